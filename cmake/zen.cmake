@@ -26,10 +26,20 @@ function(zen_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
 
+# zen_add_module(FOLDER): adds a module folder unless ZEN_SKIP_MODULES names it.
+function(zen_add_module dir)
+  if(NOT dir IN_LIST ZEN_SKIP_MODULES)
+    add_subdirectory(${dir})
+  endif()
+endfunction()
+
 # zen_forbid_gui(TARGETS...): fails the configure step when a format library
 # links a GUI toolkit.
 function(zen_forbid_gui)
   foreach(t ${ARGN})
+    if(NOT TARGET ${t})
+      continue()
+    endif()
     get_target_property(libs ${t} LINK_LIBRARIES)
     foreach(l ${libs})
       if(l MATCHES "Qt")
