@@ -1,0 +1,46 @@
+#include "archive/pak_writer.h"
+
+#include <stdexcept>
+
+#include "archive/pak_directory.h"
+#include "core/little_endian.h"
+#include "core/resource_header.h"
+
+namespace zen::archive {
+
+using core::putU32le;
+
+PakMember storedMember(std::string name, std::vector<std::uint8_t> bytes) {
+  const auto size = static_cast<std::uint32_t>(bytes.size());
+  return {std::move(name), std::move(bytes), size};
+}
+
+std::vector<std::uint8_t> buildPak(const std::vector<PakMember>& members) {
+  constexpr std::uint64_t kLimit = 0x7FFFFFFF;
+  std::uint64_t dataOffset = kPakHeaderSize;
+  for (const PakMember& m : members) dataOffset += kPakEntryFixedSize + m.name.size();
+  std::uint64_t total = dataOffset;
+  for (const PakMember& m : members) total += m.data.size();
+  if (total > kLimit || members.size() > kLimit) throw std::length_error("archive larger than 2 GiB");
+
+  std::vector<std::uint8_t> out;
+  out.reserve(static_cast<std::size_t>(total));
+  putU32le(out, core::kResourceMagic);
+  putU32le(out, core::class_id::kPak);
+  putU32le(out, 0);
+  putU32le(out, 0);
+  putU32le(out, static_cast<std::uint32_t>(members.size()));
+  std::uint64_t offset = dataOffset;
+  for (const PakMember& m : members) {
+    putU32le(out, static_cast<std::uint32_t>(m.name.size()));
+    core::putBytes(out, m.name);
+    putU32le(out, static_cast<std::uint32_t>(offset));
+    putU32le(out, static_cast<std::uint32_t>(m.data.size()));
+    putU32le(out, m.originalSize);
+    offset += m.data.size();
+  }
+  for (const PakMember& m : members) out.insert(out.end(), m.data.begin(), m.data.end());
+  return out;
+}
+
+}  // namespace zen::archive

@@ -1,0 +1,25 @@
+#pragma once
+// Builds PAK archives: the header, the directory, then each member's data in
+// directory order. A member whose packed data is as long as its original size
+// reads as stored, so only smaller implode streams may be given as imploded.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zen::archive {
+
+struct PakMember {
+  std::string name;
+  std::vector<std::uint8_t> data;  // stored bytes or an implode stream
+  std::uint32_t originalSize = 0;  // data.size() for a stored member
+};
+
+// A stored member of `bytes`.
+PakMember storedMember(std::string name, std::vector<std::uint8_t> bytes);
+
+// The archive's bytes. Throws std::length_error when the archive would not
+// fit the format's 31-bit offsets and sizes.
+std::vector<std::uint8_t> buildPak(const std::vector<PakMember>& members);
+
+}  // namespace zen::archive
