@@ -1,0 +1,19 @@
+#pragma once
+// arcex's work on one archive: list or extract the members a filter selects,
+// printing one line per member on standard output.
+
+#include <string>
+
+namespace zen::arcex {
+
+// Exit codes.
+inline constexpr int kExitFailed = 0;     // archive not opened, not an archive, unknown command
+inline constexpr int kExitDone = 1;       // listed or extracted to the end; usage shown
+inline constexpr int kExitDecodeError = 2;
+
+void printUsage();
+
+// `command` is "-l" or "-e"; anything else prints the usage text.
+int ProcessArchive(const std::string& archivePath, const std::string& command, const std::string& filter);
+
+}  // namespace zen::arcex

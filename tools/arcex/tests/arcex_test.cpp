@@ -1,0 +1,188 @@
+// arcex as a user runs it: command lines, printed lines, exit codes, files.
+
+#include <gtest/gtest.h>
+
+#include "archive/pak_writer.h"
+#include "testsupport/fixtures.h"
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
+
+namespace zen::arcex {
+namespace {
+
+using archive::PakMember;
+using archive::storedMember;
+using testsupport::Bytes;
+using testsupport::readFile;
+using testsupport::runProgram;
+
+const Bytes kAiai{0x00, 0x04, 0x82, 0x24, 0x25, 0x8F, 0x80, 0x7F};  // explodes to "AIAIAIAIAIAIA"
+
+class Arcex : public ::testing::Test {
+ protected:
+  testsupport::ProgramResult arcex(const std::vector<std::string>& args) {
+    return runProgram(testsupport::program("arcex"), args, dir.path());
+  }
+  std::string archive(const std::vector<PakMember>& members, const std::string& name = "t.pak") {
+    testsupport::writeFile(dir / name, archive::buildPak(members));
+    return name;
+  }
+  testsupport::TempDir dir;
+};
+
+std::string line(const std::string& name, const std::string& rest = "") {
+  std::string padded = name;
+  if (padded.size() < 24) padded.resize(24, ' ');
+  return padded + rest + "\n";
+}
+
+TEST_F(Arcex, SampleArchiveListsAndExtractsAsExpected) {
+  ZEN_REQUIRE_FIXTURES();
+  std::filesystem::copy_file(testsupport::fixture("game/sample.pak"), dir / "sample.pak");
+  auto r = arcex({"sample.pak"});
+  EXPECT_EQ(r.out, testsupport::readText(testsupport::fixture("game/sample.pak.list.txt")));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(arcex({"-l", "sample.pak"}).out, r.out);
+
+  r = arcex({"-e", "sample.pak"});
+  EXPECT_EQ(r.out, testsupport::readText(testsupport::fixture("game/sample.pak.extract.txt")));
+  EXPECT_EQ(r.exitCode, 1);
+  std::size_t members = 0;
+  for (const auto& expected : std::filesystem::directory_iterator(testsupport::fixture("game/sample.pak.d"))) {
+    const std::string name = expected.path().filename();
+    EXPECT_EQ(readFile(dir / name), readFile(expected.path())) << name;
+    ++members;
+  }
+  EXPECT_EQ(members, 8u);
+}
+
+TEST_F(Arcex, FiltersSelectByExtensionOrName) {
+  ZEN_REQUIRE_FIXTURES();
+  std::filesystem::copy_file(testsupport::fixture("game/sample.pak"), dir / "sample.pak");
+  auto r = arcex({"-e", "sample.pak", "*.btm"});
+  EXPECT_EQ(r.out, line("rose.btm", "    9624 bytes extracted") + line("alias.btm", "    9624 bytes extracted"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "cube.msh"));
+
+  r = arcex({"-e", "sample.pak", "*.bt"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.exitCode, 1);
+
+  EXPECT_EQ(arcex({"-l", "sample.pak", "NOEXT"}).out, line("NOEXT"));
+  EXPECT_EQ(arcex({"-l", "sample.pak", "*.*"}).out, testsupport::readText(testsupport::fixture("game/sample.pak.list.txt")));
+}
+
+TEST_F(Arcex, CommandLineErrors) {
+  const std::string usage =
+      "ARCEX 2.03\n[USAGE] : arcex -command filename [filter]\n\n\tcommand\t\tfilter\n\n"
+      "\t-l : list\t*.* (default)\n\t-e : extract\t*.extention\n\t\t\tfilename\n\n";
+  const std::string pak = archive({storedMember("a", Bytes(3))});
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{}, usage, 1},
+      {{"-e", pak, "*.*", "extra"}, usage, 1},
+      {{"-x", pak}, usage, 0},
+      {{"-L", pak}, usage, 0},
+      {{"-l"}, "File not found : -l\n", 0},
+      {{"-e", "missing.pak"}, "File not found : missing.pak\n", 0},
+  };
+  for (const Case& c : cases) {
+    const auto r = arcex(c.args);
+    EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << testing::PrintToString(c.args);
+  }
+}
+
+TEST_F(Arcex, BadMagicIsRefusedButTheClassIsNotChecked) {
+  Bytes bytes = archive::buildPak({storedMember("a", Bytes(3))});
+  bytes[4] = 0;  // another class identifier: still listed
+  testsupport::writeFile(dir / "other.pak", bytes);
+  EXPECT_EQ(arcex({"other.pak"}).out, line("a"));
+  bytes[0] = 0;
+  testsupport::writeFile(dir / "bad.pak", bytes);
+  const auto r = arcex({"bad.pak"});
+  EXPECT_EQ(r.out, "Bad file format : bad.pak\n");
+  EXPECT_EQ(r.exitCode, 0);
+  testsupport::writeFile(dir / "short.pak", Bytes(bytes.begin(), bytes.begin() + 10));
+  EXPECT_EQ(arcex({"short.pak"}).out, "Bad file format : short.pak\n");
+}
+
+TEST_F(Arcex, EmptyArchiveAndEmptyMember) {
+  const auto empty = arcex({"-e", archive({}, "e.pak")});
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.exitCode, 1);
+
+  const auto r = arcex({"-e", archive({storedMember("zero", {}), {"aiai.txt", kAiai, 13}})});
+  EXPECT_EQ(r.out, line("zero", "       0 bytes extracted") + line("aiai.txt", "      13 bytes extracted"));
+  EXPECT_TRUE(readFile(dir / "zero").empty());
+  EXPECT_EQ(testsupport::readText(dir / "aiai.txt"), "AIAIAIAIAIAIA");
+}
+
+TEST_F(Arcex, DecodeErrorEndsTheRunWithTheMemberFileAsCreated) {
+  const auto r = arcex({"-e", archive({storedMember("first", Bytes(2, 'x')), {"broken", Bytes{0x02, 0x04, 0x00}, 50},
+                                       storedMember("after", Bytes(2, 'y'))})});
+  EXPECT_EQ(r.out, line("first", "       2 bytes extracted") + line("broken", "Error: Bad header."));
+  EXPECT_EQ(r.exitCode, 2);
+  ASSERT_TRUE(std::filesystem::exists(dir / "broken"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "broken"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "after"));
+
+  for (auto [stream, message] : {std::pair{Bytes{0x01, 0x06}, "Error: Variable-length literals are not supported."},
+                                 std::pair{Bytes{0x00, 0x07}, "Error: Bad second header byte."}}) {
+    const auto e = arcex({"-e", archive({{"m", stream, 9}})});
+    EXPECT_EQ(e.out, line("m", message));
+    EXPECT_EQ(e.exitCode, 2);
+  }
+}
+
+TEST_F(Arcex, ShortStreamGivesWhatItHoldsWithoutGrowingTo2GiB) {
+  const auto r = arcex({"-e", archive({{"big", kAiai, 0x7FFFFFFF}})});
+  EXPECT_EQ(r.out, line("big", "2147483647 bytes extracted"));
+  EXPECT_EQ(testsupport::readText(dir / "big"), "AIAIAIAIAIAIA");
+  EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST_F(Arcex, UnsafeNamesAndBadEntriesAreReportedAndSkipped) {
+  std::filesystem::create_directory(dir / "work");
+  Bytes bytes = archive::buildPak({storedMember("../escape", Bytes(4, 'e')), storedMember("a/b", Bytes(1)),
+                                   storedMember("..", Bytes(1)), storedMember("", Bytes(1)),
+                                   storedMember("past", Bytes(4, 'p')), storedMember("good", Bytes(4, 'g'))});
+  // "past" claims 1000 bytes where 4 are left.
+  const std::size_t pastEntry = 20 + (16 + 9) + (16 + 3) + (16 + 2) + 16;
+  bytes[pastEntry + 4 + 4 + 4] = 0xE8;
+  bytes[pastEntry + 4 + 4 + 5] = 0x03;
+  bytes[pastEntry + 4 + 4 + 8] = 0xE8;
+  bytes[pastEntry + 4 + 4 + 9] = 0x03;
+  testsupport::writeFile(dir / "work/x.pak", bytes);
+  const auto r = runProgram(testsupport::program("arcex"), {"-e", "x.pak"}, dir / "work");
+  EXPECT_EQ(r.out, line("../escape", "not extracted: unsafe name") + line("a/b", "not extracted: unsafe name") +
+                       line("..", "not extracted: unsafe name") + line("", "not extracted: unsafe name") +
+                       line("past", "not extracted: data outside the archive") +
+                       line("good", "       4 bytes extracted"));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "escape"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "work/past"));
+  EXPECT_EQ(testsupport::readText(dir / "work/good"), "gggg");
+}
+
+TEST_F(Arcex, DirectoryEndingEarlyIsReported) {
+  Bytes bytes = archive::buildPak({storedMember("one", Bytes(1, '1'))});
+  bytes[16] = 5;  // five entries claimed, one present
+  testsupport::writeFile(dir / "cut.pak", bytes);
+  const auto r = arcex({"cut.pak"});
+  EXPECT_EQ(r.out, line("one") + "Directory ends early : cut.pak\n");
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST_F(Arcex, LongNamesArePrintedWhole) {
+  const std::string name(200, 'n');
+  const auto r = arcex({"-e", archive({storedMember(name, Bytes(1))})});
+  EXPECT_EQ(r.out, name + "       1 bytes extracted\n");
+  EXPECT_EQ(readFile(dir / name).size(), 1u);
+}
+
+}  // namespace
+}  // namespace zen::arcex
