@@ -1,0 +1,81 @@
+#include "mesh/x_text_export.h"
+
+#include <gtest/gtest.h>
+
+#include "mesh/mesh_file_reader.h"
+#include "mesh/tests/locale_guard.h"
+#include "testsupport/fixtures.h"
+#include "testsupport/temp_dir.h"
+
+namespace zen::mesh {
+namespace {
+
+const std::string kHead = "xof 0302txt 0032\r\nHeader {\r\n 1;\r\n 0;\r\n 1;\r\n}\r\n\r\nMesh  {\r\n";
+const std::string kTail =
+    "  0;\r\nMaterial {\r\n 1.0;1.0;1.0;1.0;;\r\n 50.0;\r\n 1.0;1.0;1.0;;\r\n 0.0;0.0;0.0;;\r\n }\r\n\r\n}\r\n}\r\n";
+
+Mesh meshOf(std::vector<Vertex> vertices, std::vector<Polygon> polygons) {
+  Mesh mesh;
+  mesh.vertices = std::move(vertices);
+  mesh.polygons = std::move(polygons);
+  return mesh;
+}
+
+TEST(XTextExport, CubeIsTheExplorersExport) {
+  ZEN_REQUIRE_FIXTURES();
+  MeshFileReader reader;
+  ASSERT_TRUE(reader.open(testsupport::fixture("game/cube.msh")));
+  EXPECT_EQ(xText(reader.loadBody().mesh), testsupport::readText(testsupport::fixture("game/cube.x")));
+}
+
+TEST(XTextExport, EdgeCases) {
+  const struct {
+    const char* name;
+    Mesh mesh;
+    std::string text;
+  } cases[] = {
+      {"no vertices, no polygons", meshOf({}, {}),
+       kHead + "0;\r\n\r\n0;\r\nMeshMaterialList {\r\n  1;\r\n 0;\r\n" + kTail},
+      {"one vertex, one polygon", meshOf({{2.5f, -0.5f, 1e7f, 9}}, {{{0, 0, 0}, 5}}),
+       kHead + "1;\r\n2.5;-0.5;1E+07;;\r\n\r\n1;\r\n3;0,0,0;;\r\nMeshMaterialList {\r\n  1;\r\n 1;\r\n" + kTail},
+      {"negative indices", meshOf({{0, 0, 0, 0}, {1, 1, 1, 0}}, {{{-1, -32768, 32767}, 0}, {{1, 0, 1}, 0}}),
+       kHead + "2;\r\n0;0;0;,\r\n1;1;1;;\r\n\r\n2;\r\n3;-1,-32768,32767;,\r\n3;1,0,1;;\r\n"
+               "MeshMaterialList {\r\n  1;\r\n 2;\r\n  0,\r\n" + kTail},
+  };
+  for (const auto& c : cases) EXPECT_EQ(xText(c.mesh), c.text) << c.name;
+}
+
+TEST(XTextExport, LargeMeshSpansManyBufferFills) {
+  Mesh mesh;
+  for (int i = 0; i < 30000; ++i) mesh.vertices.push_back({static_cast<float>(i) / 8, 0, -1, 0});
+  for (int i = 0; i < 30000; ++i) mesh.polygons.push_back({{static_cast<std::int16_t>(i), 1, 2}, 0});
+  const std::string text = xText(mesh);
+  EXPECT_NE(text.find("\r\n3749.875;0;-1;;\r\n\r\n30000;\r\n3;0,1,2;,\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\n3;29999,1,2;;\r\nMeshMaterialList {\r\n  1;\r\n 30000;\r\n  0,\r\n"), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8 + 1 + 30000 + 2 + 30000 + 3 + 29999 + 1 + 6 + 3);
+  EXPECT_TRUE(text.ends_with(kTail));
+}
+
+TEST(XTextExport, IgnoresTheLocale) {
+  testing::CommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma could be set or generated";
+  EXPECT_NE(xText(meshOf({{2.5f, -1234.5f, 1.5e8f, 0}}, {})).find("\r\n2.5;-1234.5;1.5E+08;;\r\n"), std::string::npos);
+}
+
+TEST(XTextExport, SaveReplacesOnlyWhenComplete) {
+  testsupport::TempDir dir;
+  const Mesh mesh = meshOf({{1, 2, 3, 0}}, {{{0, 0, 0}, 0}});
+  testsupport::writeText(dir / "old.x", "old");
+  EXPECT_EQ(saveXText(mesh, dir / "old.x"), "");
+  EXPECT_EQ(testsupport::readText(dir / "old.x"), xText(mesh));
+
+  // A folder in the way: the reason comes back, nothing is left behind.
+  std::filesystem::create_directory(dir / "busy.x");
+  EXPECT_NE(saveXText(mesh, dir / "busy.x"), "");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "busy.x"));
+  EXPECT_NE(saveXText(mesh, dir / "no-such-folder" / "a.x"), "");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+}
+
+}  // namespace
+}  // namespace zen::mesh

@@ -1,0 +1,141 @@
+#include "mesh/x_text_export.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string_view>
+
+#include "mesh/mesh_number.h"
+
+namespace zen::mesh {
+namespace {
+
+constexpr std::string_view kHeaderLines = "xof 0302txt 0032\r\nHeader {\r\n 1;\r\n 0;\r\n 1;\r\n}\r\n";
+constexpr std::string_view kMaterialLines =
+    "Material {\r\n 1.0;1.0;1.0;1.0;;\r\n 50.0;\r\n 1.0;1.0;1.0;;\r\n 0.0;0.0;0.0;;\r\n }\r\n";
+
+// Text gathered in a fixed buffer and handed to the stream in large pieces.
+class ChunkedText {
+ public:
+  explicit ChunkedText(std::ostream& out) : m_out(out) {}
+  ~ChunkedText() { flush(); }
+
+  // Room for a line of at most kMaxLine bytes; finish it with commit().
+  char* room() {
+    if (sizeof m_buffer - m_used < kMaxLine) flush();
+    return m_buffer + m_used;
+  }
+  void commit(char* end) { m_used = static_cast<std::size_t>(end - m_buffer); }
+  void text(std::string_view s) {
+    while (!s.empty()) {
+      char* p = room();
+      const std::size_t take = std::min(s.size(), kMaxLine);
+      commit(std::copy_n(s.data(), take, p));
+      s.remove_prefix(take);
+    }
+  }
+  void flush() {
+    m_out.write(m_buffer, static_cast<std::streamsize>(m_used));
+    m_used = 0;
+  }
+
+  static constexpr std::size_t kMaxLine = 128;
+
+ private:
+  std::ostream& m_out;
+  char m_buffer[1 << 16];
+  std::size_t m_used = 0;
+};
+
+char* put(char* p, std::string_view s) { return std::copy(s.begin(), s.end(), p); }
+
+// Counts are plain decimal; indices are too: the general form of a float
+// holding an i16 is its plain integer text, so no float is needed for them.
+char* putInteger(char* p, long long value) { return std::to_chars(p, p + 24, value).ptr; }
+
+}  // namespace
+
+std::string xTextHeaderLines() { return std::string(kHeaderLines); }
+
+void writeXText(const Mesh& mesh, std::ostream& out) {
+  ChunkedText text(out);
+  text.text(kHeaderLines);
+  text.text("\r\nMesh  {\r\n");
+
+  const std::size_t vertexCount = mesh.vertices.size();
+  char* p = text.room();
+  text.commit(put(putInteger(p, static_cast<long long>(vertexCount)), ";\r\n"));
+  for (std::size_t k = 0; k < vertexCount; ++k) {
+    const Vertex& v = mesh.vertices[k];
+    p = text.room();
+    p = writeMeshNumber(p, v.x);
+    *p++ = ';';
+    p = writeMeshNumber(p, v.y);
+    *p++ = ';';
+    p = writeMeshNumber(p, v.z);
+    text.commit(put(p, k + 1 < vertexCount ? ";,\r\n" : ";;\r\n"));
+  }
+
+  const std::size_t polygonCount = mesh.polygons.size();
+  p = text.room();
+  text.commit(put(putInteger(put(p, "\r\n"), static_cast<long long>(polygonCount)), ";\r\n"));
+  for (std::size_t j = 0; j < polygonCount; ++j) {
+    const Polygon& polygon = mesh.polygons[j];
+    p = put(text.room(), "3;");
+    p = putInteger(p, polygon.index[0]);
+    *p++ = ',';
+    p = putInteger(p, polygon.index[1]);
+    *p++ = ',';
+    p = putInteger(p, polygon.index[2]);
+    text.commit(put(p, j + 1 < polygonCount ? ";,\r\n" : ";;\r\n"));
+  }
+
+  // One material for all: P - 1 lines "  0,", then "  0;" (also when P is 0).
+  text.text("MeshMaterialList {\r\n  1;\r\n");
+  p = put(text.room(), " ");
+  text.commit(put(putInteger(p, static_cast<long long>(polygonCount)), ";\r\n"));
+  for (std::size_t j = 1; j < polygonCount; ++j) text.commit(put(text.room(), "  0,\r\n"));
+  text.text("  0;\r\n");
+  text.text(kMaterialLines);
+  text.text("\r\n}\r\n}\r\n");
+}
+
+std::string xText(const Mesh& mesh) {
+  std::ostringstream out;
+  writeXText(mesh, out);
+  return std::move(out).str();
+}
+
+std::string saveXText(const Mesh& mesh, const std::filesystem::path& path) {
+  std::random_device random;
+  std::filesystem::path temporary = path;
+  temporary += ".tmp" + std::to_string(random());
+  auto reason = [](const char* what) {
+    return std::string(what) + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+  };
+
+  errno = 0;
+  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+  if (!out) return reason("cannot create the file");
+  writeXText(mesh, out);
+  out.close();
+  std::error_code ec;
+  if (!out) {
+    std::string why = reason("cannot write the file");
+    std::filesystem::remove(temporary, ec);
+    return why;
+  }
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) {
+    const std::string why = "cannot replace the file: " + ec.message();
+    std::filesystem::remove(temporary, ec);
+    return why;
+  }
+  return {};
+}
+
+}  // namespace zen::mesh
