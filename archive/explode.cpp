@@ -1,5 +1,7 @@
 #include "archive/explode.h"
 
+#include "archive/implode_codes.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -30,37 +32,7 @@ std::string_view explodeErrorMessage(ExplodeError error) {
 
 namespace {
 
-// ---- Code tables ------------------------------------------------------------
-// A code is given as its bits in stream order, read as a binary number with
-// the first bit read as the top bit, and its length.
-struct CodeBits {
-  std::uint8_t value;
-  std::uint8_t length;
-};
-
-constexpr std::array<CodeBits, 16> kLengthCodes{{
-    {0b11, 2}, {0b101, 3}, {0b100, 3}, {0b011, 3}, {0b0101, 4}, {0b0100, 4}, {0b0011, 4}, {0b00101, 5},
-    {0b00100, 5}, {0b00011, 5}, {0b00010, 5}, {0b000011, 6}, {0b000010, 6}, {0b000001, 6}, {0b0000001, 7},
-    {0b0000000, 7},
-}};
-constexpr std::array<std::uint16_t, 16> kLengthBase{3, 2, 4, 5, 6, 7, 8, 9, 10, 12, 16, 24, 40, 72, 136, 264};
-constexpr std::array<std::uint8_t, 16> kLengthExtraBits{0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-constexpr std::int32_t kEndMarkLength = 519;
-
-// Distance codes: within one code length, each next symbol's code is one less.
-constexpr std::array<CodeBits, 64> makeDistanceCodes() {
-  struct Run {
-    unsigned first, last, length, firstValue;
-  };
-  constexpr Run runs[] = {{0, 0, 2, 0b11},        {1, 2, 4, 0b1011},        {3, 6, 5, 0b10011},
-                          {7, 21, 6, 0b011111},   {22, 47, 7, 0b0100001},   {48, 63, 8, 0b00001111}};
-  std::array<CodeBits, 64> codes{};
-  for (const Run& run : runs)
-    for (unsigned s = run.first; s <= run.last; ++s)
-      codes[s] = {static_cast<std::uint8_t>(run.firstValue - (s - run.first)), static_cast<std::uint8_t>(run.length)};
-  return codes;
-}
-constexpr std::array<CodeBits, 64> kDistanceCodes = makeDistanceCodes();
+using namespace dcl;
 
 // Lookup tables indexed by the next `Bits` bits of the stream (first bit read
 // = bit 0 of the index): the symbol whose code they start with, and its length.
@@ -74,8 +46,7 @@ constexpr std::array<Decoded, (1u << Bits)> makeDecodeTable(const std::array<Cod
   std::array<Decoded, (1u << Bits)> table{};
   for (std::size_t s = 0; s < N; ++s) {
     const unsigned len = codes[s].length;
-    unsigned reversed = 0;  // stream order: the code's top bit comes first
-    for (unsigned i = 0; i < len; ++i) reversed |= ((codes[s].value >> (len - 1 - i)) & 1u) << i;
+    const std::uint32_t reversed = streamOrder(codes[s]);
     for (unsigned fill = 0; fill < (1u << (Bits - len)); ++fill)
       table[reversed | (fill << len)] = {static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(len)};
   }
@@ -183,52 +154,105 @@ tcExploder::Token tcExploder::NextToken() {
   }
   const std::int32_t length = LengthCode();
   if (length < 0) return token;
-  if (length == kEndMarkLength) return {Kind::EndMark, 0, kEndMarkLength, 0};
+  if (length == static_cast<std::int32_t>(kEndMarkLength)) return {Kind::EndMark, 0, kEndMarkLength, 0};
   const std::int32_t distance = DistanceCode(length == 2 ? 2 : m_dictionaryBits);
   if (distance < 0) return token;
   return {Kind::Match, 0, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(distance)};
 }
 
+// Copies the current match (m_copyDistance back, m_copyLeft long) as far as
+// the limit allows. Bytes before this call's output come from the window
+// (zeros before the first byte of the stream); the rest from `out` itself. A
+// match longer than its distance overlaps what it writes and so repeats the
+// last distance bytes, as the format intends.
+void tcExploder::copyMatch(std::uint8_t* out, std::size_t& outCount, std::size_t limit) {
+  std::size_t n = std::min<std::size_t>(m_copyLeft, limit - outCount);
+  m_copyLeft -= static_cast<std::uint32_t>(n);
+  const std::size_t distance = m_copyDistance;
+  const std::uint32_t mask = m_dictionarySize - 1;
+  for (; n && distance > outCount; --n, ++outCount)
+    out[outCount] = m_window[(m_position + outCount - distance) & mask];
+  if (n == 0) return;
+  std::uint8_t* dst = out + outCount;
+  const std::uint8_t* src = dst - distance;
+  outCount += n;
+  if (distance >= 8 && limit - outCount >= 8) {
+    // Eight bytes at a time; the last step may write up to seven bytes past
+    // the match, inside the buffer, which the next bytes overwrite.
+    for (std::size_t done = 0; done < n; done += 8) std::memcpy(dst + done, src + done, 8);
+  } else if (distance >= n) {
+    std::memcpy(dst, src, n);
+  } else if (distance == 1) {
+    std::memset(dst, *src, n);
+  } else {
+    for (; n; --n) *dst++ = *src++;
+  }
+}
+
+// Keeps the last dictionary-size bytes of this call's output for the next call.
+void tcExploder::keepHistory(const std::uint8_t* out, std::size_t outCount) {
+  const std::size_t n = std::min<std::size_t>(outCount, m_dictionarySize);
+  const std::uint32_t mask = m_dictionarySize - 1;
+  const std::uint8_t* src = out + outCount - n;
+  std::uint32_t at = (m_position + static_cast<std::uint32_t>(outCount - n)) & mask;
+  const std::size_t first = std::min<std::size_t>(n, m_dictionarySize - at);
+  std::memcpy(m_window + at, src, first);
+  std::memcpy(m_window, src + first, n - first);
+  m_position += static_cast<std::uint32_t>(outCount);
+}
+
 void tcExploder::Explode(std::uint8_t* out, std::size_t& outCount, std::size_t limit) {
   outCount = 0;
   if (m_state != State::Running) return;
-  const std::uint32_t mask = m_dictionarySize - 1;
+  tcBitstream& in = m_bitstream;
+  constexpr unsigned kLongestElement = 1 + 7 + 8 + 8 + 6;  // flag, length code, extra bits, distance code, low bits
 
-  // Byte-by-byte copy through the circular window: a copy that overlaps what
-  // it writes repeats the last distance + 1 bytes, as the format intends.
-  // Before the first byte the window reads as zeros.
-  auto copyMatch = [&] {
-    std::size_t n = std::min<std::size_t>(m_copyLeft, limit - outCount);
-    m_copyLeft -= static_cast<std::uint32_t>(n);
-    for (; n; --n) {
-      const std::uint8_t byte = m_window[m_copyFrom++ & mask];
-      m_window[m_position++ & mask] = byte;
-      out[outCount++] = byte;
-    }
-  };
-
-  copyMatch();
+  copyMatch(out, outCount, limit);
   while (outCount < limit) {
-    const Token token = NextToken();
-    switch (token.kind) {
-      case Kind::Literal:
-        m_window[m_position++ & mask] = token.literal;
-        out[outCount++] = token.literal;
-        break;
-      case Kind::Match:
-        m_copyFrom = m_position - token.distance - 1;  // unsigned: wraps into the window
-        m_copyLeft = token.length;
-        copyMatch();
-        break;
-      case Kind::EndMark:
+    if (in.ensure(kLongestElement)) {
+      // Fast path: the whole element is in the bit buffer.
+      if (in.peek(1) == 0) {
+        out[outCount++] = static_cast<std::uint8_t>(in.peek(9) >> 1);
+        in.drop(9);
+        continue;
+      }
+      in.drop(1);
+      const Decoded lengthCode = kLengthDecode[in.peek(kLengthLookupBits)];
+      in.drop(lengthCode.length);
+      const unsigned extra = kLengthExtraBits[lengthCode.symbol];
+      const unsigned length = kLengthBase[lengthCode.symbol] + in.peek(extra);
+      in.drop(extra);
+      if (length == kEndMarkLength) {
         m_state = State::EndMark;
-        return;
-      case Kind::EndOfInput:
-        if (m_bitstream.error() != ExplodeError::None) return fail(m_bitstream.error());
-        m_state = State::EndOfInput;
-        return;
+        break;
+      }
+      const Decoded distanceCode = kDistanceDecode[in.peek(kDistanceLookupBits)];
+      in.drop(distanceCode.length);
+      const unsigned low = length == 2 ? 2 : m_dictionaryBits;
+      m_copyDistance = ((static_cast<std::uint32_t>(distanceCode.symbol) << low) | in.peek(low)) + 1;
+      in.drop(low);
+      m_copyLeft = length;
+      copyMatch(out, outCount, limit);
+      continue;
+    }
+    // Near the end of the input: element by element, each part checked.
+    const Token token = NextToken();
+    if (token.kind == Kind::Literal) {
+      out[outCount++] = token.literal;
+    } else if (token.kind == Kind::Match) {
+      m_copyDistance = token.distance + 1;
+      m_copyLeft = token.length;
+      copyMatch(out, outCount, limit);
+    } else if (token.kind == Kind::EndMark) {
+      m_state = State::EndMark;
+      break;
+    } else {
+      m_state = State::EndOfInput;
+      if (in.error() != ExplodeError::None) fail(in.error());
+      break;
     }
   }
+  keepHistory(out, outCount);
 }
 
 ExplodeResult explodeStream(ByteSource& source, std::uint64_t limit,

@@ -16,9 +16,8 @@
 //   extra bits (length 2..518, 519 = end mark), then a distance code plus d
 //   low bits (d = 2 for length 2, else k). The copy starts distance + 1 bytes
 //   back and may overlap what it writes (a run).
-// - Huffman codes are written first bit = top bit of the table's code, so a
-//   decoder reading bits LSB-first sees them bit-reversed; the tables in
-//   explode.cpp are indexed by the bits in stream order.
+// - The length and distance codes are fixed (implode_codes.h); the decoder
+//   looks them up by the next 7 or 8 bits in stream order.
 
 #include <cstdint>
 #include <functional>
@@ -103,16 +102,21 @@ class tcExploder {
 
  private:
   void fail(ExplodeError error);
+  void copyMatch(std::uint8_t* out, std::size_t& outCount, std::size_t limit);
+  void keepHistory(const std::uint8_t* out, std::size_t outCount);
 
   tcBitstream& m_bitstream;
   std::uint8_t m_dictionaryBits = 0;
   std::uint32_t m_dictionarySize = 0;
-  std::uint32_t m_position = 0;  // where the next byte goes in the window
-  std::uint32_t m_copyFrom = 0;  // read index of an unfinished match
-  std::uint32_t m_copyLeft = 0;  // bytes of it still to copy
+  std::uint32_t m_position = 0;      // where the next byte goes in the window
+  std::uint32_t m_copyDistance = 0;  // bytes back of the match being copied
+  std::uint32_t m_copyLeft = 0;      // bytes of it still to copy
   State m_state = State::Running;
   ExplodeError m_error = ExplodeError::None;
-  std::uint8_t m_window[4096] = {};  // circular; the first dictionary-size bytes are used
+  // The last bytes before the current Explode call, circular; only the first
+  // dictionary-size bytes are used. Within a call, matches copy from the
+  // caller's buffer where they can.
+  std::uint8_t m_window[4096] = {};
 };
 
 struct ExplodeResult {
