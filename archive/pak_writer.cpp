@@ -10,6 +10,23 @@ namespace zen::archive {
 
 using core::putU32le;
 
+void appendPakHeader(std::vector<std::uint8_t>& out, std::uint32_t entryCount) {
+  putU32le(out, core::kResourceMagic);
+  putU32le(out, core::class_id::kPak);
+  putU32le(out, 0);
+  putU32le(out, 0);
+  putU32le(out, entryCount);
+}
+
+void appendPakEntry(std::vector<std::uint8_t>& out, const std::string& name, std::uint32_t offset,
+                    std::uint32_t packedSize, std::uint32_t originalSize) {
+  putU32le(out, static_cast<std::uint32_t>(name.size()));
+  core::putBytes(out, name);
+  putU32le(out, offset);
+  putU32le(out, packedSize);
+  putU32le(out, originalSize);
+}
+
 PakMember storedMember(std::string name, std::vector<std::uint8_t> bytes) {
   const auto size = static_cast<std::uint32_t>(bytes.size());
   return {std::move(name), std::move(bytes), size};
@@ -25,18 +42,11 @@ std::vector<std::uint8_t> buildPak(const std::vector<PakMember>& members) {
 
   std::vector<std::uint8_t> out;
   out.reserve(static_cast<std::size_t>(total));
-  putU32le(out, core::kResourceMagic);
-  putU32le(out, core::class_id::kPak);
-  putU32le(out, 0);
-  putU32le(out, 0);
-  putU32le(out, static_cast<std::uint32_t>(members.size()));
+  appendPakHeader(out, static_cast<std::uint32_t>(members.size()));
   std::uint64_t offset = dataOffset;
   for (const PakMember& m : members) {
-    putU32le(out, static_cast<std::uint32_t>(m.name.size()));
-    core::putBytes(out, m.name);
-    putU32le(out, static_cast<std::uint32_t>(offset));
-    putU32le(out, static_cast<std::uint32_t>(m.data.size()));
-    putU32le(out, m.originalSize);
+    appendPakEntry(out, m.name, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(m.data.size()),
+                   m.originalSize);
     offset += m.data.size();
   }
   for (const PakMember& m : members) out.insert(out.end(), m.data.begin(), m.data.end());

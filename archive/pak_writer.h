@@ -15,6 +15,12 @@ struct PakMember {
   std::uint32_t originalSize = 0;  // data.size() for a stored member
 };
 
+// The 20-byte header of an archive of `entryCount` members (the two words
+// that nobody reads are 0), and one directory entry.
+void appendPakHeader(std::vector<std::uint8_t>& out, std::uint32_t entryCount);
+void appendPakEntry(std::vector<std::uint8_t>& out, const std::string& name, std::uint32_t offset,
+                    std::uint32_t packedSize, std::uint32_t originalSize);
+
 // A stored member of `bytes`.
 PakMember storedMember(std::string name, std::vector<std::uint8_t> bytes);
 

@@ -1,0 +1,120 @@
+// arcpack as a user runs it, checked by reading its archives back with arcex.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "archive/pak_directory.h"
+#include "testsupport/fixtures.h"
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
+
+namespace zen::arcpack {
+namespace {
+
+using testsupport::Bytes;
+using testsupport::readFile;
+using testsupport::runProgram;
+
+class Arcpack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(dir / "in");
+    std::filesystem::create_directories(dir / "out");
+    std::string text;
+    for (int i = 0; text.size() < 50000; ++i) text += "member " + std::to_string(i % 97) + " of the archive\r\n";
+    files = {{"readme.txt", Bytes(text.begin(), text.end())}, {"empty.dat", {}}, {"NOEXT", Bytes(3000, 'n')}};
+    std::mt19937 rng(1);
+    Bytes noise(20000);
+    for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
+    files.push_back({"noise.bin", noise});
+    for (const auto& [name, bytes] : files) testsupport::writeFile(dir / "in" / name, bytes);
+  }
+  testsupport::ProgramResult arcpack(std::vector<std::string> args) {
+    return runProgram(testsupport::program("arcpack"), args, dir.path());
+  }
+  std::vector<std::string> inputs() const {
+    std::vector<std::string> v;
+    for (const auto& f : files) v.push_back("in/" + f.first);
+    return v;
+  }
+  std::vector<std::string> leftovers() const {
+    std::vector<std::string> v;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      if (e.path().filename().string().starts_with("a.pak.")) v.push_back(e.path().filename());
+    return v;
+  }
+
+  testsupport::TempDir dir;
+  std::vector<std::pair<std::string, Bytes>> files;
+};
+
+TEST_F(Arcpack, ArcexGivesEveryFileBack) {
+  for (const std::vector<std::string>& flags : std::vector<std::vector<std::string>>{
+           {}, {"-d", "1024"}, {"-d", "2048"}, {"-d", "4096"}, {"-s"}}) {
+    std::vector<std::string> args = flags;
+    args.push_back("a.pak");
+    for (const auto& in : inputs()) args.push_back(in);
+    const auto packed = arcpack(args);
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    EXPECT_EQ(packed.out + packed.err, "");
+
+    std::string names;
+    for (const auto& f : files) names += f.first + std::string(24 - f.first.size(), ' ') + "\n";
+    EXPECT_EQ(runProgram(testsupport::program("arcex"), {"a.pak"}, dir.path()).out, names);
+
+    std::filesystem::remove_all(dir / "out");
+    std::filesystem::create_directory(dir / "out");
+    const auto extracted = runProgram(testsupport::program("arcex"), {"-e", "../a.pak"}, dir / "out");
+    EXPECT_EQ(extracted.exitCode, 1);
+    for (const auto& [name, bytes] : files) EXPECT_EQ(readFile(dir / "out" / name), bytes) << name;
+
+    const auto directory = archive::readPakDirectory((dir / "a.pak").string());
+    ASSERT_TRUE(directory);
+    const bool storeAll = !flags.empty() && flags[0] == "-s";
+    EXPECT_EQ(directory->entries[0].isStored(), storeAll) << "text implodes";
+    EXPECT_TRUE(directory->entries[3].isStored()) << "random bytes do not get smaller: stored";
+    EXPECT_LT(std::filesystem::file_size(dir / "a.pak"), storeAll ? 80000u : 40000u);
+  }
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(Arcpack, FailuresLeaveTheOldArchiveInPlace) {
+  testsupport::writeText(dir / "a.pak", "previous archive");
+  testsupport::writeText(dir / "in/dup", "1");
+  std::filesystem::create_directories(dir / "other");
+  testsupport::writeText(dir / "other/dup", "2");
+  const std::string longName(128, 'x');
+  testsupport::writeText(dir / "in" / longName, "long");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"a.pak", "in/readme.txt", "in/missing"}, "arcpack: cannot read in/missing: No such file or directory\n"},
+      {{"a.pak", "in/dup", "other/dup"}, "arcpack: two files would both be named dup in the archive\n"},
+      {{"a.pak", "in"}, "arcpack: in is not a file\n"},
+      {{"a.pak", "in/" + longName}, "arcpack: " + longName + ": member names are at most 127 bytes long\n"},
+      {{"nofolder/a.pak", "in/readme.txt"}, "arcpack: cannot create nofolder/a.pak: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    const auto r = arcpack(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.message;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(testsupport::readText(dir / "a.pak"), "previous archive");
+  }
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(Arcpack, CommandLineErrorsShowTheUsage) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"a.pak"}, {"-d", "512", "a.pak", "in/NOEXT"}, {"-d"}, {"-x", "a.pak", "in/NOEXT"}}) {
+    const auto r = arcpack(args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.starts_with("usage: arcpack")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.pak"));
+  }
+}
+
+}  // namespace
+}  // namespace zen::arcpack
