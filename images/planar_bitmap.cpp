@@ -1,8 +1,6 @@
 #include "images/planar_bitmap.h"
 
 #include <algorithm>
-#include <fstream>
-#include <system_error>
 
 #include "core/resource_header.h"
 #include "images/byte_reader.h"
@@ -27,124 +25,144 @@ BitmapHeader readBitmapHeader(std::span<const std::uint8_t> file) {
 
 namespace {
 
+// Pixels whose bytes lie further apart than this are read one by one rather
+// than in one piece of the pixel block.
+constexpr std::uint64_t kLargestBulkStep = 64;
+
 // Where the palette block would start: right after the pixel block the header announces.
 std::uint64_t paletteBlockOffset(const BitmapHeader& header) {
   return std::uint64_t{kBitmapHeaderSize} + header.dataSize;
 }
 
-// Colours of the picture's 256 values, and whether a palette gave them.
-void readColours(std::span<const std::uint8_t> file, const ReadOptions& options, PlanarBitmap& bitmap) {
-  const std::uint64_t blockAt = paletteBlockOffset(bitmap.header);
-  if (options.palette == PaletteDetection::ByPaletteHeader) {
-    const Palette palette = readPalette(bytesAt(file, blockAt, kPaletteBlockSize));
-    bitmap.hasPalette = palette.complete && palette.hasPaletteHeader();
-    bitmap.colours = bitmap.hasPalette ? thirdColours(palette.entries) : greyRamp();
-  } else {
-    // The header in front of the table is skipped unread; entries the file does not reach stay black.
-    bitmap.hasPalette = bitmap.header.formatCode != kGreyFormatCode;
-    bitmap.colours = bitmap.hasPalette
-                         ? thirdColours(readPaletteTable(bytesAt(file, blockAt + kPaletteHeaderSize, kPaletteTableSize)))
-                         : greyRamp();
-  }
+// The pixel block bytes the file holds: the data size, or less when the file ends first.
+std::uint64_t pixelBytesPresent(const ByteSource& file, const BitmapHeader& header) {
+  const std::uint64_t afterHeader = file.size() > kBitmapHeaderSize ? file.size() - kBitmapHeaderSize : 0;
+  return std::min<std::uint64_t>(header.dataSize, afterHeader);
 }
 
-// Splits `count` pixels of `step` bytes into the colour plane (byte 0 of each)
-// and, unless a pixel is one byte, the second plane (byte 1). Bytes that the
-// pixel block does not hold read as 0.
-void splitPlanes(std::span<const std::uint8_t> pixels, std::uint64_t count, std::uint64_t step, PlanarBitmap& bitmap) {
-  const auto n = static_cast<std::size_t>(count);
-  bitmap.colourPlane.resize(n);
-  if (step != 1) bitmap.secondPlane.resize(n);
-  // Every pixel lies wholly inside the block in the usual case: no checks per byte.
-  const bool inside = step == 0 ? pixels.size() >= 2 : count * step <= pixels.size();
-  if (step == 1) {
-    std::copy_n(pixels.begin(), std::min<std::size_t>(n, pixels.size()), bitmap.colourPlane.begin());
-  } else if (inside) {
-    const std::uint8_t* p = pixels.data();
-    for (std::size_t i = 0; i < n; ++i, p += step) {
-      bitmap.colourPlane[i] = p[0];
-      bitmap.secondPlane[i] = p[1];
-    }
+// Colours of the picture's 256 values, and whether a palette gave them.
+void readColours(ByteSource& file, const ReadOptions& options, BitmapLayout& layout) {
+  std::array<std::uint8_t, kPaletteBlockSize> block;
+  const std::size_t present = file.read(paletteBlockOffset(layout.header), block);
+  if (options.palette == PaletteDetection::ByPaletteHeader) {
+    const Palette palette = readPalette(std::span(block).first(present));
+    layout.hasPalette = palette.complete && palette.hasPaletteHeader();
+    layout.colours = layout.hasPalette ? thirdColours(palette.entries) : greyRamp();
   } else {
-    for (std::size_t i = 0; i < n; ++i) {
-      bitmap.colourPlane[i] = byteAt(pixels, i * step);
-      bitmap.secondPlane[i] = byteAt(pixels, i * step + 1);
-    }
+    // The header in front of the table is skipped unread; entries the file
+    // does not reach are zeros in `block`, so black.
+    layout.hasPalette = layout.header.formatCode != kGreyFormatCode;
+    layout.colours = layout.hasPalette ? thirdColours(readPaletteTable(std::span(block).subspan(kPaletteHeaderSize)))
+                                       : greyRamp();
   }
 }
 
 }  // namespace
 
-BitmapReadResult readPlanarBitmap(std::span<const std::uint8_t> file, const ReadOptions& options) {
-  BitmapReadResult result;
-  PlanarBitmap& bitmap = result.bitmap;
-  bitmap.header = readBitmapHeader(file);
-  const BitmapHeader& header = bitmap.header;
-  if (!header.isPlanarBitmap()) return result;
+BitmapLayout readBitmapLayout(ByteSource& file, const ReadOptions& options) {
+  BitmapLayout layout;
+  std::array<std::uint8_t, kBitmapHeaderSize> head;
+  file.read(0, head);
+  layout.header = readBitmapHeader(head);
+  const BitmapHeader& header = layout.header;
+  if (!header.isPlanarBitmap()) return layout;
 
-  std::span<const std::uint8_t> pixels = bytesAt(file, kBitmapHeaderSize, header.dataSize);
-  if (pixels.size() < header.dataSize && options.shortPixelBlock == ShortPixelBlock::Refuse) {
-    result.status = ReadStatus::PixelBlockTruncated;
-    return result;
+  const std::uint64_t pixelBytes = pixelBytesPresent(file, header);
+  if (pixelBytes < header.dataSize && options.shortPixelBlock == ShortPixelBlock::Refuse) {
+    layout.status = ReadStatus::PixelBlockTruncated;
+    return layout;
   }
 
-  std::uint64_t step = header.bytesPerPixel;
-  if (step == 0 && options.zeroBytesPerPixel == ZeroBytesPerPixel::OneByte) step = 1;
+  layout.pixelStep = header.bytesPerPixel;
+  if (layout.pixelStep == 0 && options.zeroBytesPerPixel == ZeroBytesPerPixel::OneByte) layout.pixelStep = 1;
+  layout.hasSecondPlane = layout.pixelStep != 1;
 
-  std::uint64_t count = 0;
   if (options.pixels == PixelCount::WidthTimesHeight) {
     // Width and height are signed numbers to the explorer; the product of two
     // values below 2^31 cannot overflow 64 bits.
     const auto width = static_cast<std::int32_t>(header.width);
     const auto height = static_cast<std::int32_t>(header.height);
-    if (width <= 0 || height <= 0) {
-      result.status = ReadStatus::BadSize;
-      return result;
+    if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > kMaxPicturePixels) {
+      layout.status = ReadStatus::BadSize;
+      return layout;
     }
-    count = std::uint64_t(width) * std::uint64_t(height);
-    if (count > kMaxPicturePixels) {
-      result.status = ReadStatus::BadSize;
-      return result;
-    }
+    layout.pixelCount = std::uint64_t(width) * std::uint64_t(height);
   } else {
     // Only the pixels whose bytes the file holds: a data size that the file
-    // does not back cannot make the reader produce more than the file holds.
-    count = pixels.size() / step;
+    // does not back cannot make the reading produce more than the file holds.
+    layout.pixelCount = pixelBytes / layout.pixelStep;
   }
 
-  readColours(file, options, bitmap);
-  splitPlanes(pixels, count, step, bitmap);
-  result.status = ReadStatus::Ok;
+  readColours(file, options, layout);
+  layout.status = ReadStatus::Ok;
+  return layout;
+}
+
+bool readPlanes(ByteSource& file, const BitmapLayout& layout, std::size_t piecePixels, const PlaneSink& deliver) {
+  const std::uint64_t step = layout.pixelStep;
+  const std::uint64_t blockBytes = pixelBytesPresent(file, layout.header);
+  const std::size_t pieceSize = std::max<std::size_t>(piecePixels, 1);
+  std::vector<std::uint8_t> colour(static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, layout.pixelCount)));
+  std::vector<std::uint8_t> second(layout.hasSecondPlane ? colour.size() : 0);
+  std::vector<std::uint8_t> bytes;
+
+  // Fills `into` from the pixel block at `offset`; what lies past the block's end is 0.
+  auto readBlock = [&](std::uint64_t offset, std::span<std::uint8_t> into) {
+    const std::uint64_t inBlock = offset < blockBytes ? std::min<std::uint64_t>(into.size(), blockBytes - offset) : 0;
+    file.read(kBitmapHeaderSize + offset, into.first(static_cast<std::size_t>(inBlock)));
+    std::fill(into.begin() + static_cast<std::ptrdiff_t>(inBlock), into.end(), std::uint8_t{0});
+  };
+
+  for (std::uint64_t first = 0; first < layout.pixelCount;) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, layout.pixelCount - first));
+    if (step == 1) {
+      readBlock(first, std::span(colour).first(count));
+    } else if (step <= kLargestBulkStep) {
+      // The piece's bytes in one read (step 0: every pixel is the first two bytes).
+      bytes.resize(step == 0 ? 2 : count * step);
+      readBlock(first * step, bytes);
+      const std::uint8_t* p = bytes.data();
+      for (std::size_t i = 0; i < count; ++i, p += step) {
+        colour[i] = p[0];
+        second[i] = p[1];
+      }
+    } else {
+      std::array<std::uint8_t, 2> pair;
+      for (std::size_t i = 0; i < count; ++i) {
+        readBlock((first + i) * step, pair);
+        colour[i] = pair[0];
+        second[i] = pair[1];
+      }
+    }
+    if (!deliver(std::span(colour).first(count), std::span(second).first(layout.hasSecondPlane ? count : 0)))
+      return false;
+    first += count;
+  }
+  return true;
+}
+
+BitmapReadResult readPlanarBitmap(ByteSource& file, const ReadOptions& options) {
+  BitmapReadResult result;
+  const BitmapLayout layout = readBitmapLayout(file, options);
+  result.status = layout.status;
+  PlanarBitmap& bitmap = result.bitmap;
+  bitmap.header = layout.header;
+  if (layout.status != ReadStatus::Ok) return result;
+  bitmap.hasPalette = layout.hasPalette;
+  bitmap.colours = layout.colours;
+  bitmap.colourPlane.reserve(static_cast<std::size_t>(layout.pixelCount));
+  if (layout.hasSecondPlane) bitmap.secondPlane.reserve(static_cast<std::size_t>(layout.pixelCount));
+  readPlanes(file, layout, std::size_t{1} << 16, [&](auto colour, auto second) {
+    bitmap.colourPlane.insert(bitmap.colourPlane.end(), colour.begin(), colour.end());
+    bitmap.secondPlane.insert(bitmap.secondPlane.end(), second.begin(), second.end());
+    return true;
+  });
   return result;
 }
 
-std::optional<std::vector<std::uint8_t>> loadPlanarBitmapFile(const std::filesystem::path& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-
-  std::vector<std::uint8_t> bytes(kBitmapHeaderSize);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  const BitmapHeader header = readBitmapHeader(bytes);
-  if (in.bad()) return std::nullopt;
-  if (!header.isPlanarBitmap() || bytes.size() < kBitmapHeaderSize) return bytes;
-
-  const std::uint64_t wanted = paletteBlockOffset(header) + kPaletteBlockSize;
-  const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
-  if (!error) bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, fileSize)));
-  constexpr std::uint64_t kChunk = std::uint64_t{1} << 24;
-  while (bytes.size() < wanted) {
-    const std::size_t have = bytes.size();
-    const auto chunk = static_cast<std::size_t>(std::min(wanted - have, kChunk));
-    bytes.resize(have + chunk);
-    in.read(reinterpret_cast<char*>(bytes.data() + have), static_cast<std::streamsize>(chunk));
-    bytes.resize(have + static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return std::nullopt;
-    if (!in) break;  // end of file
-  }
-  return bytes;
+BitmapReadResult readPlanarBitmap(std::span<const std::uint8_t> file, const ReadOptions& options) {
+  MemorySource source(file);
+  return readPlanarBitmap(source, options);
 }
 
 }  // namespace zen::images

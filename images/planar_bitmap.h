@@ -20,12 +20,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <optional>
+#include <functional>
 #include <span>
 #include <vector>
 
 #include "core/ports/picture.h"
+#include "images/byte_source.h"
 #include "images/palette.h"
 
 namespace zen::images {
@@ -103,15 +103,8 @@ inline constexpr ReadOptions kExplorerReading{PaletteDetection::ByPaletteHeader,
 inline constexpr ReadOptions kConverterReading{PaletteDetection::ByFormatCode, PixelCount::DataSize,
                                                ZeroBytesPerPixel::OneByte, ShortPixelBlock::UseBytesPresent};
 
-struct PlanarBitmap {
-  BitmapHeader header;
-  bool hasPalette = false;
-  // Colour of each colour-plane value: the palette's third colours, or the grey ramp.
-  std::array<core::Rgb, kPaletteEntryCount> colours{};
-  std::vector<std::uint8_t> colourPlane;  // byte 0 of every pixel read, in order
-  std::vector<std::uint8_t> secondPlane;  // byte 1 of every pixel read; empty for one-byte pixels
-};
-
+// What a reading decides from the header and the palette block, before any
+// pixel is read.
 enum class ReadStatus {
   Ok,
   NotPlanarBitmap,      // wrong magic or class identifier
@@ -120,18 +113,44 @@ enum class ReadStatus {
                         // (PixelCount::WidthTimesHeight)
 };
 
+struct BitmapLayout {
+  ReadStatus status = ReadStatus::NotPlanarBitmap;
+  BitmapHeader header;
+  bool hasPalette = false;
+  // Colour of each colour-plane value: the palette's third colours, or the grey ramp.
+  std::array<core::Rgb, kPaletteEntryCount> colours{};
+  std::uint64_t pixelCount = 0;   // pixels the reading takes
+  std::uint64_t pixelStep = 0;    // bytes from one pixel to the next (0: every pixel is the first)
+  bool hasSecondPlane = false;    // pixels are not one byte
+};
+
+// Reads the header and decides the palette, the colours and the pixel count.
+BitmapLayout readBitmapLayout(ByteSource& file, const ReadOptions& options);
+
+// Delivers the planes of a layout whose status is Ok, in order, in pieces of
+// at most `piecePixels` pixels: byte 0 of each pixel to `colour` and, when
+// the layout has a second plane, byte 1 to `second` (empty otherwise). Bytes
+// that the pixel block does not hold read as 0. `deliver` returns false to
+// stop; so does readPlanes.
+using PlaneSink = std::function<bool(std::span<const std::uint8_t> colour, std::span<const std::uint8_t> second)>;
+bool readPlanes(ByteSource& file, const BitmapLayout& layout, std::size_t piecePixels, const PlaneSink& deliver);
+
+// A whole picture in memory.
+struct PlanarBitmap {
+  BitmapHeader header;
+  bool hasPalette = false;
+  std::array<core::Rgb, kPaletteEntryCount> colours{};
+  std::vector<std::uint8_t> colourPlane;  // byte 0 of every pixel read, in order
+  std::vector<std::uint8_t> secondPlane;  // byte 1 of every pixel read; empty for one-byte pixels
+};
+
 struct BitmapReadResult {
   ReadStatus status = ReadStatus::NotPlanarBitmap;
   PlanarBitmap bitmap;  // filled when status is Ok
 };
 
-// Reads the planar bitmap held in `file` (the whole file, or at least the part
-// that `loadPlanarBitmapFile` returns).
+// Reads the whole picture, its planes in memory.
+BitmapReadResult readPlanarBitmap(ByteSource& file, const ReadOptions& options);
 BitmapReadResult readPlanarBitmap(std::span<const std::uint8_t> file, const ReadOptions& options);
-
-// The bytes of the file at `path` that a reader looks at: the header, the
-// pixel block and the palette block, never more than the file holds. None
-// when the file cannot be opened or read.
-std::optional<std::vector<std::uint8_t>> loadPlanarBitmapFile(const std::filesystem::path& path);
 
 }  // namespace zen::images

@@ -18,7 +18,7 @@ constexpr std::uint8_t kTopLeftOrigin = 0x20;
 
 // Pixels converted per write: small enough to stay in cache, large enough
 // that the stream sees few calls.
-constexpr std::size_t kPixelsPerChunk = 1 << 15;
+constexpr std::size_t kPixelsPerChunk = std::size_t{1} << 16;
 }  // namespace
 
 std::array<std::uint8_t, kTgaHeaderSize> tgaHeader(std::uint32_t width, std::uint32_t height) {
@@ -33,24 +33,35 @@ std::array<std::uint8_t, kTgaHeaderSize> tgaHeader(std::uint32_t width, std::uin
   return header;
 }
 
+TgaWriter::TgaWriter(std::ostream& out, std::uint32_t width, std::uint32_t height,
+                     std::span<const core::Rgb, 256> colours)
+    : m_out(out) {
+  const auto header = tgaHeader(width, height);
+  m_out.write(reinterpret_cast<const char*>(header.data()), header.size());
+  for (std::size_t i = 0; i < 256; ++i)
+    m_bgr[i] = {static_cast<char>(colours[i].b), static_cast<char>(colours[i].g), static_cast<char>(colours[i].r)};
+}
+
+bool TgaWriter::write(std::span<const std::uint8_t> plane) {
+  m_buffer.resize(std::min(plane.size(), kPixelsPerChunk) * 3);
+  for (std::size_t start = 0; start < plane.size() && m_out; start += kPixelsPerChunk) {
+    const std::size_t count = std::min(kPixelsPerChunk, plane.size() - start);
+    char* p = m_buffer.data();
+    for (std::size_t i = 0; i < count; ++i, p += 3) {
+      const std::array<char, 3>& bgr = m_bgr[plane[start + i]];
+      p[0] = bgr[0];
+      p[1] = bgr[1];
+      p[2] = bgr[2];
+    }
+    m_out.write(m_buffer.data(), static_cast<std::streamsize>(count * 3));
+  }
+  return static_cast<bool>(m_out);
+}
+
 bool writeTga(std::ostream& out, std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> plane,
               std::span<const core::Rgb, 256> colours) {
-  const auto header = tgaHeader(width, height);
-  out.write(reinterpret_cast<const char*>(header.data()), header.size());
-
-  // Each value's three bytes in file order, looked up once per pixel.
-  std::array<std::array<char, 3>, 256> bgr{};
-  for (std::size_t i = 0; i < 256; ++i)
-    bgr[i] = {static_cast<char>(colours[i].b), static_cast<char>(colours[i].g), static_cast<char>(colours[i].r)};
-
-  std::vector<char> buffer(std::min(plane.size(), kPixelsPerChunk) * 3);
-  for (std::size_t start = 0; start < plane.size() && out; start += kPixelsPerChunk) {
-    const std::size_t count = std::min(kPixelsPerChunk, plane.size() - start);
-    char* p = buffer.data();
-    for (std::size_t i = 0; i < count; ++i, p += 3) std::copy_n(bgr[plane[start + i]].data(), 3, p);
-    out.write(buffer.data(), static_cast<std::streamsize>(count * 3));
-  }
-  return static_cast<bool>(out);
+  TgaWriter writer(out, width, height, colours);
+  return writer.write(plane);
 }
 
 }  // namespace zen::images

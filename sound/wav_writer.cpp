@@ -1,5 +1,6 @@
 #include "sound/wav_writer.h"
 
+#include <bit>
 #include <cstring>
 
 namespace zen::sound {
@@ -45,6 +46,10 @@ void appendSamples(std::vector<std::uint8_t>& out, std::span<const std::int16_t>
   const std::size_t at = out.size();
   out.resize(at + samples.size() * 2);
   std::uint8_t* p = out.data() + at;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, samples.data(), samples.size() * 2);  // already in file order
+    return;
+  }
   for (std::int16_t s : samples) {
     put16(p, static_cast<std::uint16_t>(s));
     p += 2;

@@ -208,26 +208,63 @@ TEST(PlanarBitmap, FixturesAgreeBetweenTheReadingsWhereTheFormatSaysSo) {
   EXPECT_TRUE(readOk(odd, kConverterReading).hasPalette);
 }
 
-TEST(LoadPlanarBitmapFile, ReadsNothingAfterThePaletteBlock) {
-  testsupport::TempDir dir;
-  auto file = rawBitmap({.width = 2, .height = 1, .dataSize = 2, .pixels = {1, 2}, .tail = rawPaletteBlock(testColour)});
-  const std::size_t pictureSize = file.size();
-  file.resize(pictureSize + 1000, 0xEE);
-  testsupport::writeFile(dir / "a.btm", file);
-  const auto loaded = loadPlanarBitmapFile(dir / "a.btm");
-  ASSERT_TRUE(loaded);
-  EXPECT_EQ(*loaded, std::vector<std::uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(pictureSize)));
+TEST(PlanarBitmap, PiecesOfTheStreamedPlanesMakeTheWholePlanes) {
+  // 7 pixels of 3 bytes, delivered 3 at a time; the piece edges fall inside no pixel.
+  std::vector<std::uint8_t> pixels;
+  for (std::uint8_t i = 0; i < 21; ++i) pixels.push_back(i);
+  const auto file = rawBitmap({.formatCode = 8, .width = 7, .height = 1, .bytesPerPixel = 3, .dataSize = 21,
+                               .pixels = pixels});
+  MemorySource source(file);
+  const BitmapLayout layout = readBitmapLayout(source, kConverterReading);
+  ASSERT_EQ(layout.status, ReadStatus::Ok);
+  std::vector<std::size_t> pieceSizes;
+  std::vector<std::uint8_t> colour, second;
+  EXPECT_TRUE(readPlanes(source, layout, 3, [&](auto c, auto s) {
+    pieceSizes.push_back(c.size());
+    colour.insert(colour.end(), c.begin(), c.end());
+    second.insert(second.end(), s.begin(), s.end());
+    return true;
+  }));
+  EXPECT_THAT(pieceSizes, ElementsAre(3, 3, 1));
+  EXPECT_THAT(colour, ElementsAre(0, 3, 6, 9, 12, 15, 18));
+  EXPECT_THAT(second, ElementsAre(1, 4, 7, 10, 13, 16, 19));
+  // The sink stops the reading.
+  int calls = 0;
+  EXPECT_FALSE(readPlanes(source, layout, 3, [&](auto, auto) { return ++calls < 2; }));
+  EXPECT_EQ(calls, 2);
 }
 
-TEST(LoadPlanarBitmapFile, ShortAndMissingFiles) {
+TEST(PlanarBitmap, PixelsFarApartAreReadOneByOne) {
+  // 3 pixels of 100 bytes: bytes 0, 1, 100, 101, 200, 201 matter; the block ends inside the third pixel.
+  std::vector<std::uint8_t> pixels(201, 0xEE);
+  for (std::size_t n = 0; n < 3; ++n) {
+    pixels[n * 100] = static_cast<std::uint8_t>(n + 1);
+    if (n * 100 + 1 < pixels.size()) pixels[n * 100 + 1] = static_cast<std::uint8_t>(n + 11);
+  }
+  const auto file = rawBitmap({.formatCode = 8, .width = 3, .height = 1, .bytesPerPixel = 100, .dataSize = 201,
+                               .pixels = pixels, .tail = {0x55, 0x55}});
+  const PlanarBitmap bitmap = readOk(file, kExplorerReading);
+  EXPECT_THAT(bitmap.colourPlane, ElementsAre(1, 2, 3));
+  EXPECT_THAT(bitmap.secondPlane, ElementsAre(11, 12, 0));  // not the byte after the block
+}
+
+TEST(FileSource, ReadsAtAnyOffsetAndPadsWithZeros) {
   testsupport::TempDir dir;
-  const auto file = rawBitmap({.width = 2, .height = 1, .dataSize = 0x7FFFFFFF, .pixels = {1, 2}});
-  testsupport::writeFile(dir / "short.btm", file);
-  EXPECT_EQ(loadPlanarBitmapFile(dir / "short.btm"), file);
-  testsupport::writeFile(dir / "tiny.btm", {0x71, 0x6E});
-  EXPECT_EQ(loadPlanarBitmapFile(dir / "tiny.btm"), (std::vector<std::uint8_t>{0x71, 0x6E}));
-  EXPECT_FALSE(loadPlanarBitmapFile(dir / "missing.btm"));
-  EXPECT_FALSE(loadPlanarBitmapFile(dir.path()));
+  testsupport::writeFile(dir / "f", {1, 2, 3, 4, 5});
+  FileSource file(dir / "f");
+  ASSERT_TRUE(file.isOpen());
+  EXPECT_EQ(file.size(), 5u);
+  std::array<std::uint8_t, 4> into{};
+  EXPECT_EQ(file.read(3, into), 2u);
+  EXPECT_THAT(into, ElementsAre(4, 5, 0, 0));
+  EXPECT_EQ(file.read(0, into), 4u);
+  EXPECT_THAT(into, ElementsAre(1, 2, 3, 4));
+  EXPECT_EQ(file.read(4, into), 1u);  // straight on from the last read
+  EXPECT_THAT(into, ElementsAre(5, 0, 0, 0));
+  EXPECT_EQ(file.read(99, into), 0u);
+  EXPECT_THAT(into, ElementsAre(0, 0, 0, 0));
+  EXPECT_FALSE(FileSource(dir / "missing").isOpen());
+  EXPECT_FALSE(FileSource(dir.path()).isOpen());
 }
 
 }  // namespace
