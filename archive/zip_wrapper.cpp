@@ -37,7 +37,7 @@ bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes
   std::filesystem::remove(path, ec);
   File out = openFile(path, "wb");
   if (!out) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
+  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
   return std::fclose(out.release()) == 0 && written;
 }
 
@@ -52,7 +52,8 @@ std::optional<std::vector<std::uint8_t>> readMemberData(const std::string& pakPa
                       static_cast<std::uint64_t>(size))
     return std::nullopt;
   std::vector<std::uint8_t> data(static_cast<std::size_t>(packedSize));
-  if (std::fseek(pak.get(), offset, SEEK_SET) != 0 || std::fread(data.data(), 1, data.size(), pak.get()) != data.size())
+  if (std::fseek(pak.get(), offset, SEEK_SET) != 0 ||
+      (!data.empty() && std::fread(data.data(), 1, data.size(), pak.get()) != data.size()))
     return std::nullopt;
   return data;
 }
