@@ -16,6 +16,10 @@ std::string GetPath(std::string_view path);
 // True when the path names an existing entry (file, folder or other); false on any error.
 bool FileExists(const std::string& path);
 
+// True when both paths name one existing file (through links, other
+// spellings or hard links).
+bool isSameFile(const std::string& a, const std::string& b);
+
 // A member name that may be used as a file name inside a destination folder:
 // not empty, not "." or "..", and without "/", "\" or NUL. Anything else
 // could write outside the folder.

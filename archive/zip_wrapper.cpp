@@ -109,9 +109,11 @@ bool ExtractMember(const std::string& destDir, const std::string& pakPath, const
   if (!data) return false;
 
   const std::string ownPath = destDir + memberName;
+  const std::string wrapperPath = ownPath + ".zip";
+  // A member never replaces the archive it comes from.
+  if (isSameFile(ownPath, pakPath) || isSameFile(wrapperPath, pakPath)) return false;
   if (packedSize == originalSize) return writeWholeFile(ownPath, *data);
 
-  const std::string wrapperPath = ownPath + ".zip";
   std::error_code ec;
   std::filesystem::remove(ownPath, ec);
   const auto unsignedSize = static_cast<std::uint32_t>(originalSize);

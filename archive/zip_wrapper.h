@@ -48,8 +48,8 @@ std::vector<std::uint8_t> buildZipWrapper(std::string_view name, std::span<const
 // destDir + name, an imploded one as the ZIP wrapper destDir + name + ".zip"
 // (an existing file destDir + name is deleted then). Existing destinations
 // are replaced. False, with nothing touched, when the name is not a plain file
-// name or too long to wrap, or the member's data cannot be read; false also
-// when writing fails.
+// name or too long to wrap, when the member's data cannot be read, or when
+// the destination is the archive itself; false also when writing fails.
 bool ExtractMember(const std::string& destDir, const std::string& pakPath, const std::string& memberName,
                    std::int32_t packedSize, std::int32_t originalSize, std::int32_t memberOffset);
 

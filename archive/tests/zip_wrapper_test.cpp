@@ -111,6 +111,12 @@ TEST_F(ExtractMemberTest, UnreadableOrUnsafeMembersTouchNothing) {
   EXPECT_FALSE(std::filesystem::exists(dest + "b.msh.zip"));
 }
 
+TEST_F(ExtractMemberTest, AMemberNeverReplacesItsArchive) {
+  const testsupport::Bytes before = testsupport::readFile(pak);
+  EXPECT_FALSE(ExtractMember((dir.path() / "out/..").string() + "/", pak, "a.pak", 1000, 1000, kA));
+  EXPECT_EQ(testsupport::readFile(pak), before);
+}
+
 TEST_F(ExtractMemberTest, UnwritableDestinationIsFalse) {
   EXPECT_FALSE(ExtractMember((dir / "no-such-folder").string() + "/", pak, "b.msh", 8, 13, kB));
   EXPECT_FALSE(ExtractMember((dir / "no-such-folder").string() + "/", pak, "a.btm", 1000, 1000, kA));

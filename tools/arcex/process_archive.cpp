@@ -24,12 +24,13 @@ using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 void printName(const std::string& name) { std::printf("%-24s", name.c_str()); }
 
 // What became of one member when extracting it.
-enum class Extracted { Done, UnsafeName, OutsideArchive, CannotCreate, CannotWrite, DecodeError };
+enum class Extracted { Done, UnsafeName, OutsideArchive, IsTheArchive, CannotCreate, CannotWrite, DecodeError };
 
 const char* notExtractedText(Extracted what) {
   switch (what) {
     case Extracted::UnsafeName: return "not extracted: unsafe name";
     case Extracted::OutsideArchive: return "not extracted: data outside the archive";
+    case Extracted::IsTheArchive: return "not extracted: it would replace the archive";
     case Extracted::CannotCreate: return "not extracted: cannot create the file";
     case Extracted::CannotWrite: return "not extracted: cannot write the file";
     default: return "";
@@ -48,10 +49,11 @@ bool copyStored(std::FILE* archive, std::FILE* out, std::uint64_t size) {
 
 // Writes the member into the current folder under its own name. A decode
 // error leaves the output file as created and sets `error`.
-Extracted extract(std::FILE* archive, const PakDirectoryReader& directory, const PakEntry& entry,
-                  archive::ExplodeError& error) {
+Extracted extract(std::FILE* archive, const std::string& archivePath, const PakDirectoryReader& directory,
+                  const PakEntry& entry, archive::ExplodeError& error) {
   if (!archive::isPlainFileName(entry.name)) return Extracted::UnsafeName;
   if (!directory.dataInFile(entry)) return Extracted::OutsideArchive;
+  if (archive::isSameFile(entry.name, archivePath)) return Extracted::IsTheArchive;
   File out(std::fopen(entry.name.c_str(), "wb"), &std::fclose);
   if (!out) return Extracted::CannotCreate;
   if (std::fseek(archive, entry.offset, SEEK_SET) != 0) return Extracted::OutsideArchive;
@@ -116,7 +118,7 @@ int ProcessArchive(const std::string& archivePath, const std::string& command, c
     printName(entry.name);
     if (extracting) {
       archive::ExplodeError error = archive::ExplodeError::None;
-      const Extracted what = extract(archive.get(), directory, entry, error);
+      const Extracted what = extract(archive.get(), archivePath, directory, entry, error);
       if (what == Extracted::DecodeError) {
         std::printf("%s\n", std::string(archive::explodeErrorMessage(error)).c_str());
         return kExitDecodeError;

@@ -168,6 +168,14 @@ TEST_F(Arcex, UnsafeNamesAndBadEntriesAreReportedAndSkipped) {
   EXPECT_EQ(testsupport::readText(dir / "work/good"), "gggg");
 }
 
+TEST_F(Arcex, AMemberNeverReplacesTheArchiveItself) {
+  const std::string pak = archive({storedMember("t.pak", Bytes(5, 'm')), storedMember("next", Bytes(1, 'n'))});
+  const Bytes before = readFile(dir / pak);
+  const auto r = arcex({"-e", pak});
+  EXPECT_EQ(r.out, line("t.pak", "not extracted: it would replace the archive") + line("next", "       1 bytes extracted"));
+  EXPECT_EQ(readFile(dir / pak), before);
+}
+
 TEST_F(Arcex, DirectoryEndingEarlyIsReported) {
   Bytes bytes = archive::buildPak({storedMember("one", Bytes(1, '1'))});
   bytes[16] = 5;  // five entries claimed, one present
