@@ -3,7 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 #include <vector>
 
 #include "images/planar_bitmap.h"
@@ -27,11 +28,19 @@ std::vector<std::uint8_t> bitmapFile(std::uint32_t side) {
   return zen::images::writePlanarBitmap(image);
 }
 
+// A stream that drops what it gets, so that only the conversion is timed.
+class NullBuffer : public std::streambuf {
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+  int overflow(int c) override { return c; }
+};
+
 void BM_BitmapToTga(benchmark::State& state) {
   const auto file = bitmapFile(static_cast<std::uint32_t>(state.range(0)));
   for (auto _ : state) {
     const auto read = zen::images::readPlanarBitmap(file, zen::images::kConverterReading);
-    std::ostringstream colour, second;
+    NullBuffer sink;
+    std::ostream colour(&sink), second(&sink);
     zen::images::writeTga(colour, 1, 1, read.bitmap.colourPlane, read.bitmap.colours);
     zen::images::writeTga(second, 1, 1, read.bitmap.secondPlane, zen::images::greyRamp());
     benchmark::DoNotOptimize(colour.tellp());
