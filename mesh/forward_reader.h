@@ -28,6 +28,14 @@ class ForwardReader {
       readSlow(dst, n);
     }
   }
+  // The unread bytes at hand, without copying: refilled when empty, empty
+  // only at the end of the data. consume() moves past some of them.
+  std::span<const std::uint8_t> window() {
+    if (m_pos == m_end) refill();
+    return {m_pos, m_end};
+  }
+  void consume(std::size_t n) { m_pos += n; }
+
   std::uint32_t readU32();
   std::int32_t readI32() { return static_cast<std::int32_t>(readU32()); }
   void skip(std::uint64_t n);

@@ -1,9 +1,14 @@
 #include "mesh/mesh_loader.h"
 
+#include <algorithm>
 #include <bit>
 #include <new>
 
 #include "core/little_endian.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace zen::mesh {
 namespace {
@@ -39,6 +44,22 @@ Record24 decodeRecord24(const std::uint8_t* p) {
   return record;
 }
 
+// A large record list is filled once, front to back. Where the system offers
+// huge pages on request, ask for them: filling then takes a few page faults
+// instead of thousands, which is most of the cost of loading a big mesh.
+void adviseFillOnce(void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint only
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 // One load: the reader, the zero-fill allowance left, and the failure text.
 class BodyLoader {
  public:
@@ -52,14 +73,29 @@ class BodyLoader {
     if (!countUsable(count, what)) return false;
     if (!spendBeyondEnd(static_cast<std::uint64_t>(count) * Size)) return tooLarge(count, what);
     try {
-      records.resize(static_cast<std::size_t>(count));
+      records.reserve(static_cast<std::size_t>(count));
+      adviseFillOnce(records.data(), records.capacity() * sizeof(Record));
     } catch (const std::bad_alloc&) {
       return fail(std::string("out of memory for ") + std::to_string(count) + " " + what + " records");
     }
-    std::uint8_t bytes[Size];
-    for (Record& record : records) {
-      m_in.read(bytes, Size);
-      record = decode(bytes);
+    // Whole records are decoded where they lie in the reader's window; one
+    // that straddles two windows is copied out. Past the end, records are zero.
+    for (std::size_t left = static_cast<std::size_t>(count); left > 0;) {
+      const std::span<const std::uint8_t> window = m_in.window();
+      if (window.empty()) {
+        records.resize(records.size() + left);
+        break;
+      }
+      const std::size_t whole = std::min(left, window.size() / Size);
+      for (std::size_t i = 0; i < whole; ++i) records.push_back(decode(window.data() + i * Size));
+      m_in.consume(whole * Size);
+      left -= whole;
+      if (whole == 0) {
+        std::uint8_t bytes[Size];
+        m_in.read(bytes, Size);
+        records.push_back(decode(bytes));
+        --left;
+      }
     }
     return true;
   }

@@ -53,9 +53,29 @@ class ChunkedText {
 
 char* put(char* p, std::string_view s) { return std::copy(s.begin(), s.end(), p); }
 
-// Counts are plain decimal; indices are too: the general form of a float
-// holding an i16 is its plain integer text, so no float is needed for them.
+// Counts are plain decimal.
 char* putInteger(char* p, long long value) { return std::to_chars(p, p + 24, value).ptr; }
+
+// Polygon indices go through the number text of the export, but the general
+// form of a float holding an i16 is its plain integer text, so no float is
+// needed. There are millions of them: the texts of 0..32767 are made once
+// (up to 5 characters, the length in byte 7).
+class IndexTexts {
+ public:
+  IndexTexts() {
+    for (int i = 0; i < kCount; ++i) m_text[i][7] = static_cast<char>(putInteger(m_text[i], i) - m_text[i]);
+  }
+  char* put(char* p, std::int16_t index) const {
+    if (index < 0) return putInteger(p, index);
+    const char* text = m_text[index];
+    std::copy_n(text, 8, p);  // fixed length copy: lines have room to spare
+    return p + text[7];
+  }
+
+ private:
+  static constexpr int kCount = 32768;
+  char m_text[kCount][8] = {};
+};
 
 }  // namespace
 
@@ -81,16 +101,17 @@ void writeXText(const Mesh& mesh, std::ostream& out) {
   }
 
   const std::size_t polygonCount = mesh.polygons.size();
+  static const IndexTexts indexTexts;
   p = text.room();
   text.commit(put(putInteger(put(p, "\r\n"), static_cast<long long>(polygonCount)), ";\r\n"));
   for (std::size_t j = 0; j < polygonCount; ++j) {
     const Polygon& polygon = mesh.polygons[j];
     p = put(text.room(), "3;");
-    p = putInteger(p, polygon.index[0]);
+    p = indexTexts.put(p, polygon.index[0]);
     *p++ = ',';
-    p = putInteger(p, polygon.index[1]);
+    p = indexTexts.put(p, polygon.index[1]);
     *p++ = ',';
-    p = putInteger(p, polygon.index[2]);
+    p = indexTexts.put(p, polygon.index[2]);
     text.commit(put(p, j + 1 < polygonCount ? ";,\r\n" : ";;\r\n"));
   }
 
@@ -129,7 +150,11 @@ std::string saveXText(const Mesh& mesh, const std::filesystem::path& path) {
     std::filesystem::remove(temporary, ec);
     return why;
   }
-  std::filesystem::rename(temporary, path, ec);
+  // The old file goes first: renaming over it would make some file systems
+  // (ext4) write the new file out at once, which costs more than the export.
+  std::error_code noFile;
+  if (std::filesystem::is_regular_file(path, noFile)) std::filesystem::remove(path, ec);
+  if (!ec) std::filesystem::rename(temporary, path, ec);
   if (ec) {
     const std::string why = "cannot replace the file: " + ec.message();
     std::filesystem::remove(temporary, ec);

@@ -18,10 +18,10 @@ std::string xTextHeaderLines();
 void writeXText(const Mesh& mesh, std::ostream& out);
 std::string xText(const Mesh& mesh);
 
-// Writes the export to `path`. The text goes to a new file beside it that is
-// renamed to `path` only when complete, so a failed write leaves no partial
-// file and an existing file at `path` untouched. Returns the reason of a
-// failure, or the empty text.
+// Writes the export to `path`. The text goes to a new file beside it that
+// takes the place of `path` only when complete, so a failed write leaves no
+// partial file and an existing file at `path` untouched. Returns the reason
+// of a failure, or the empty text.
 std::string saveXText(const Mesh& mesh, const std::filesystem::path& path);
 
 }  // namespace zen::mesh

@@ -7,6 +7,12 @@
 
 #include "mesh/tests/locale_guard.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// glibc keeps the LOCPATH list of a generated locale for the life of the
+// process; the leak checker should not count it against these tests.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+#endif
+
 namespace zen::mesh {
 namespace {
 
@@ -35,12 +41,6 @@ TEST(MeshNumber, GeneralFormWithSevenSignificantDigits) {
       {-0.0f, "0"},                 // no "-" on a value that is not below zero
   };
   for (const auto& c : cases) EXPECT_EQ(meshNumberText(c.value), c.text) << c.value;
-}
-
-// The export writes polygon indices as integers directly; that is the same
-// text as the general form of the index as a float, for every i16.
-TEST(MeshNumber, EveryI16IsItsPlainInteger) {
-  for (int i = -32768; i <= 32767; ++i) ASSERT_EQ(meshNumberText(static_cast<float>(i)), std::to_string(i));
 }
 
 TEST(MeshNumber, IgnoresTheLocale) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mesh/mesh_file_reader.h"
+#include "mesh/mesh_number.h"
 #include "mesh/tests/locale_guard.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/temp_dir.h"
@@ -43,6 +44,23 @@ TEST(XTextExport, EdgeCases) {
                "MeshMaterialList {\r\n  1;\r\n 2;\r\n  0,\r\n" + kTail},
   };
   for (const auto& c : cases) EXPECT_EQ(xText(c.mesh), c.text) << c.name;
+}
+
+// Indices are written as integers without a float; that must be the general
+// form of the index as a float, for every i16.
+TEST(XTextExport, IndicesAreTheirNumberText) {
+  Mesh mesh;
+  std::string expected;
+  for (int i = -32768; i <= 32767; ++i) {
+    const auto index = static_cast<std::int16_t>(i);
+    mesh.polygons.push_back({{index, 0, index}, 0});
+    const std::string text = meshNumberText(static_cast<float>(i));
+    expected += "3;" + text + ",0," + text + (i < 32767 ? ";,\r\n" : ";;\r\n");
+  }
+  const std::string text = xText(mesh);
+  const std::string countLine = "\r\n65536;\r\n";
+  const std::size_t start = text.find(countLine) + countLine.size();
+  EXPECT_TRUE(text.compare(start, expected.size(), expected) == 0);  // no diff of megabytes
 }
 
 TEST(XTextExport, LargeMeshSpansManyBufferFills) {

@@ -65,6 +65,7 @@ TEST(Mshex, FailuresNameTheFileAndTheReason) {
   testsupport::writeFile(dir / "broken.msh", broken);
   testsupport::writeFile(dir / "good.msh", mesh::writeMesh(mesh::Mesh{}));
   std::filesystem::create_directory(dir / "good.msh.x");
+  testsupport::writeText(dir / "broken.msh.x", "an earlier export");
 
   const struct {
     std::vector<std::string> args;
@@ -84,8 +85,8 @@ TEST(Mshex, FailuresNameTheFileAndTheReason) {
     EXPECT_NE(result.err.find(std::string("mshex: ") + c.named + ": "), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
   }
-  // Nothing written for a mesh that does not load; the folder in the way stays.
-  EXPECT_FALSE(std::filesystem::exists(dir / "broken.msh.x"));
+  // Nothing written for a mesh that does not load; what was there stays.
+  EXPECT_EQ(readText(dir / "broken.msh.x"), "an earlier export");
   EXPECT_FALSE(std::filesystem::exists(dir / "notes.msh.x"));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "good.msh.x"));
 
