@@ -12,7 +12,7 @@ namespace zen::archive {
 
 static_assert(std::endian::native == std::endian::little, "the bit reader loads bytes little-endian");
 
-std::size_t MemorySource::read(std::uint8_t* dst, std::size_t max) {
+std::size_t MemoryStream::read(std::uint8_t* dst, std::size_t max) {
   const std::size_t n = std::min(max, m_rest.size());
   if (n) std::memcpy(dst, m_rest.data(), n);
   m_rest = m_rest.subspan(n);
@@ -63,7 +63,7 @@ constexpr std::int32_t kEndOfInput = tcBitstream::kEndOfInput;
 
 // ---- Bit reader ---------------------------------------------------------------
 
-tcBitstream::tcBitstream(ByteSource& source) : m_source(source), m_block(new std::uint8_t[kBlock]) {}
+tcBitstream::tcBitstream(ByteStream& source) : m_source(source), m_block(new std::uint8_t[kBlock]) {}
 
 // Makes at least n (<= 56) bits visible, 8 bytes at a time while the block
 // has them and byte by byte near its end. False when the source runs out
@@ -255,7 +255,7 @@ void tcExploder::Explode(std::uint8_t* out, std::size_t& outCount, std::size_t l
   keepHistory(out, outCount);
 }
 
-ExplodeResult explodeStream(ByteSource& source, std::uint64_t limit,
+ExplodeResult explodeStream(ByteStream& source, std::uint64_t limit,
                             const std::function<bool(std::span<const std::uint8_t>)>& sink) {
   tcBitstream bits(source);
   tcExploder exploder(bits);

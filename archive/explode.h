@@ -25,7 +25,7 @@
 #include <span>
 #include <string_view>
 
-#include "archive/byte_source.h"
+#include "archive/byte_stream.h"
 
 namespace zen::archive {
 
@@ -46,7 +46,7 @@ class tcBitstream {
  public:
   static constexpr std::int32_t kEndOfInput = -1;
 
-  explicit tcBitstream(ByteSource& source);
+  explicit tcBitstream(ByteStream& source);
 
   // The next n bits (n <= 31) as a number whose bit 0 is the first bit read,
   // or kEndOfInput when the source runs out first (or n > 31, see error()).
@@ -62,7 +62,7 @@ class tcBitstream {
   bool refill(unsigned n);
 
   static constexpr std::size_t kBlock = 64 * 1024;
-  ByteSource& m_source;
+  ByteStream& m_source;
   std::unique_ptr<std::uint8_t[]> m_block;
   const std::uint8_t* m_next = nullptr;
   const std::uint8_t* m_end = nullptr;
@@ -130,7 +130,7 @@ struct ExplodeResult {
 // bytes; memory stays the same whatever the size. A sink that returns false
 // stops decoding (a write failure). The header is checked before the first
 // call to the sink.
-ExplodeResult explodeStream(ByteSource& source, std::uint64_t limit,
+ExplodeResult explodeStream(ByteStream& source, std::uint64_t limit,
                             const std::function<bool(std::span<const std::uint8_t>)>& sink);
 
 }  // namespace zen::archive

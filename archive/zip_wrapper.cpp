@@ -61,7 +61,7 @@ std::optional<std::vector<std::uint8_t>> readMemberData(const std::string& pakPa
 }  // namespace
 
 std::uint32_t explodedCrc32(std::span<const std::uint8_t> stream, std::uint32_t originalSize) {
-  MemorySource source(stream);
+  MemoryStream source(stream);
   uLong crc = crc32(0L, Z_NULL, 0);
   const ExplodeResult result = explodeStream(source, std::uint64_t{originalSize} + 1, [&](auto block) {
     crc = crc32(crc, block.data(), static_cast<uInt>(block.size()));

@@ -20,7 +20,7 @@ void BM_Explode(benchmark::State& state) {
   const auto stream = archive::implode(corpus(), static_cast<unsigned>(state.range(0)));
   std::vector<std::uint8_t> block(256 * 1024);
   for (auto _ : state) {
-    archive::MemorySource source(stream);
+    archive::MemoryStream source(stream);
     archive::tcBitstream bits(source);
     archive::tcExploder exploder(bits);
     std::size_t total = 0;

@@ -47,7 +47,7 @@ struct Decoded {
 };
 
 Decoded explodeAll(const Bytes& stream, std::uint64_t limit = ~std::uint64_t{0}) {
-  MemorySource source(stream);
+  MemoryStream source(stream);
   Decoded d;
   d.result = explodeStream(source, limit, [&](auto block) {
     d.out.insert(d.out.end(), block.begin(), block.end());
@@ -100,7 +100,7 @@ TEST(Explode, LimitStopsExactlyAndResumesMidMatch) {
   EXPECT_EQ(cut.out.size(), 600u);
   EXPECT_EQ(cut.result.state, tcExploder::State::Running) << "stopped by the limit, not by the stream";
 
-  MemorySource source(stream);
+  MemoryStream source(stream);
   tcBitstream bits(source);
   tcExploder exploder(bits);
   Bytes pieces;
@@ -145,7 +145,7 @@ TEST(Explode, StreamCutInsideAnElementProducesWhatCameBefore) {
 
 TEST(Bitstream, GetReadsLowestBitFirstAndRefusesMoreThan31Bits) {
   const Bytes bytes{0xB4, 0x01, 0xFF, 0xFF, 0xFF, 0xFF};
-  MemorySource source(bytes);
+  MemoryStream source(bytes);
   tcBitstream bits(source);
   EXPECT_EQ(bits.Get(2), 0);          // 0xB4 = 1011 0100: lowest two bits 00
   EXPECT_EQ(bits.Get(3), 0b101);
@@ -159,7 +159,7 @@ TEST(Bitstream, GetReadsLowestBitFirstAndRefusesMoreThan31Bits) {
 
 TEST(Bitstream, ExhaustedSourceGivesEndOfInput) {
   const Bytes bytes{0xAA};
-  MemorySource source(bytes);
+  MemoryStream source(bytes);
   tcBitstream bits(source);
   EXPECT_EQ(bits.Get(8), 0xAA);
   EXPECT_EQ(bits.Get(1), tcBitstream::kEndOfInput);

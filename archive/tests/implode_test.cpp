@@ -15,7 +15,7 @@ namespace {
 using testsupport::Bytes;
 
 Bytes explodeAll(const Bytes& stream, tcExploder::State* state = nullptr) {
-  MemorySource source(stream);
+  MemoryStream source(stream);
   Bytes out;
   const ExplodeResult r = explodeStream(source, ~std::uint64_t{0}, [&](auto block) {
     out.insert(out.end(), block.begin(), block.end());

@@ -33,7 +33,7 @@ TEST(Mutation, DamagedStreamsEndWithinTheirLimit) {
     for (int round = 0; round < 150; ++round) {
       const Bytes damaged = mutate(original, rng);
       const std::uint64_t limit = 1 + rng() % 400000;
-      MemorySource source(damaged);
+      MemoryStream source(damaged);
       std::uint64_t produced = 0;
       const ExplodeResult r = explodeStream(source, limit, [&](auto block) {
         produced += block.size();

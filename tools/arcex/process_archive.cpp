@@ -64,7 +64,7 @@ Extracted extract(std::FILE* archive, const std::string& archivePath, const PakD
   } else {
     // The stream is read as far as it goes (not only its packed size), and
     // decoded in blocks straight into the file.
-    archive::FileSource source(archive);
+    archive::FileStream source(archive);
     const archive::ExplodeResult result =
         archive::explodeStream(source, static_cast<std::uint64_t>(entry.originalSize), [&](auto block) {
           return std::fwrite(block.data(), 1, block.size(), out.get()) == block.size();

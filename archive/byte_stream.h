@@ -1,5 +1,5 @@
 #pragma once
-// Where the implode decoder takes its bytes from: an open file or memory.
+// The bytes an implode stream is read from, in order: an open file or memory.
 
 #include <cstdint>
 #include <cstdio>
@@ -7,26 +7,26 @@
 
 namespace zen::archive {
 
-class ByteSource {
+class ByteStream {
  public:
-  virtual ~ByteSource() = default;
+  virtual ~ByteStream() = default;
   // Copies up to `max` next bytes into `dst`; 0 means the source is exhausted.
   virtual std::size_t read(std::uint8_t* dst, std::size_t max) = 0;
 };
 
 // Reads a stdio stream from its current position; the caller owns the stream.
-class FileSource final : public ByteSource {
+class FileStream final : public ByteStream {
  public:
-  explicit FileSource(std::FILE* file) : m_file(file) {}
+  explicit FileStream(std::FILE* file) : m_file(file) {}
   std::size_t read(std::uint8_t* dst, std::size_t max) override { return std::fread(dst, 1, max, m_file); }
 
  private:
   std::FILE* m_file;
 };
 
-class MemorySource final : public ByteSource {
+class MemoryStream final : public ByteStream {
  public:
-  explicit MemorySource(std::span<const std::uint8_t> bytes) : m_rest(bytes) {}
+  explicit MemoryStream(std::span<const std::uint8_t> bytes) : m_rest(bytes) {}
   std::size_t read(std::uint8_t* dst, std::size_t max) override;
 
  private:
