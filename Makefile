@@ -32,6 +32,7 @@ run: build
 	scripts/run-main $(BUILD)
 
 bench: build
+	scripts/install-deps --bench
 	scripts/run-bench $(BUILD)
 
 clean:
