@@ -160,25 +160,14 @@ tcExploder::Token tcExploder::NextToken() {
   return {Kind::Match, 0, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(distance)};
 }
 
-// Copies the current match (m_copyDistance back, m_copyLeft long) as far as
-// the limit allows. Bytes before this call's output come from the window
-// (zeros before the first byte of the stream); the rest from `out` itself. A
-// match longer than its distance overlaps what it writes and so repeats the
-// last distance bytes, as the format intends.
-void tcExploder::copyMatch(std::uint8_t* out, std::size_t& outCount, std::size_t limit) {
-  std::size_t n = std::min<std::size_t>(m_copyLeft, limit - outCount);
-  m_copyLeft -= static_cast<std::uint32_t>(n);
-  const std::size_t distance = m_copyDistance;
-  const std::uint32_t mask = m_dictionarySize - 1;
-  for (; n && distance > outCount; --n, ++outCount)
-    out[outCount] = m_window[(m_position + outCount - distance) & mask];
-  if (n == 0) return;
-  std::uint8_t* dst = out + outCount;
+// Copies n bytes that start `distance` bytes before `dst`, all of them
+// output already. A copy longer than its distance overlaps what it writes and
+// so repeats the last distance bytes, as the format intends. With eight bytes
+// of `room` after the copy it goes eight bytes at a time; the last step may
+// then write up to seven bytes past it, which later output overwrites.
+static inline void copyFromEarlier(std::uint8_t* dst, std::size_t distance, std::size_t n, std::size_t room) {
   const std::uint8_t* src = dst - distance;
-  outCount += n;
-  if (distance >= 8 && limit - outCount >= 8) {
-    // Eight bytes at a time; the last step may write up to seven bytes past
-    // the match, inside the buffer, which the next bytes overwrite.
+  if (distance >= 8 && room >= 8) {
     for (std::size_t done = 0; done < n; done += 8) std::memcpy(dst + done, src + done, 8);
   } else if (distance >= n) {
     std::memcpy(dst, src, n);
@@ -187,6 +176,21 @@ void tcExploder::copyMatch(std::uint8_t* out, std::size_t& outCount, std::size_t
   } else {
     for (; n; --n) *dst++ = *src++;
   }
+}
+
+// Copies the current match (m_copyDistance back, m_copyLeft long) as far as
+// the limit allows. Bytes before this call's output come from the window
+// (zeros before the first byte of the stream); the rest from `out` itself.
+void tcExploder::copyMatch(std::uint8_t* out, std::size_t& outCount, std::size_t limit) {
+  std::size_t n = std::min<std::size_t>(m_copyLeft, limit - outCount);
+  m_copyLeft -= static_cast<std::uint32_t>(n);
+  const std::size_t distance = m_copyDistance;
+  const std::uint32_t mask = m_dictionarySize - 1;
+  for (; n && distance > outCount; --n, ++outCount)
+    out[outCount] = m_window[(m_position + outCount - distance) & mask];
+  if (n == 0) return;
+  copyFromEarlier(out + outCount, distance, n, limit - outCount - n);
+  outCount += n;
 }
 
 // Keeps the last dictionary-size bytes of this call's output for the next call.
@@ -201,41 +205,74 @@ void tcExploder::keepHistory(const std::uint8_t* out, std::size_t outCount) {
   m_position += static_cast<std::uint32_t>(outCount);
 }
 
+// Decodes whole elements while the block holds enough input bytes for one
+// (so the bit buffer can be topped up without the source), keeping the bit
+// buffer in locals: stores into `out` could otherwise alias it.
+void tcExploder::decodeFast(std::uint8_t* out, std::size_t& outCount, std::size_t limit) {
+  constexpr unsigned kLongestElement = 1 + 7 + 8 + 8 + 6;  // flag, length code, extra bits, distance code, low bits
+  tcBitstream& in = m_bitstream;
+  std::uint64_t bits = in.m_bits;
+  unsigned count = in.m_count;
+  const std::uint8_t* next = in.m_next;
+  const std::uint8_t* const end = in.m_end;
+  auto peek = [&](unsigned n) { return static_cast<std::uint32_t>(bits & ((1ull << n) - 1)); };
+  auto drop = [&](unsigned n) {
+    bits >>= n;
+    count -= n;
+  };
+
+  while (outCount < limit) {
+    if (count < kLongestElement) {
+      if (end - next < 8) break;
+      std::uint64_t next8;
+      std::memcpy(&next8, next, 8);
+      bits |= next8 << count;
+      next += (63 - count) >> 3;
+      count |= 56;
+    }
+    if (peek(1) == 0) {
+      out[outCount++] = static_cast<std::uint8_t>(peek(9) >> 1);
+      drop(9);
+      continue;
+    }
+    drop(1);
+    const Decoded lengthCode = kLengthDecode[peek(kLengthLookupBits)];
+    drop(lengthCode.length);
+    const unsigned extra = kLengthExtraBits[lengthCode.symbol];
+    const unsigned length = kLengthBase[lengthCode.symbol] + peek(extra);
+    drop(extra);
+    if (length == kEndMarkLength) {
+      m_state = State::EndMark;
+      break;
+    }
+    const Decoded distanceCode = kDistanceDecode[peek(kDistanceLookupBits)];
+    drop(distanceCode.length);
+    const unsigned low = length == 2 ? 2 : m_dictionaryBits;
+    const std::size_t distance = ((static_cast<std::size_t>(distanceCode.symbol) << low) | peek(low)) + 1;
+    drop(low);
+    if (distance <= outCount && length <= limit - outCount) {  // the common case: all from this block
+      copyFromEarlier(out + outCount, distance, length, limit - outCount - length);
+      outCount += length;
+      continue;
+    }
+    m_copyDistance = static_cast<std::uint32_t>(distance);
+    m_copyLeft = length;
+    copyMatch(out, outCount, limit);
+  }
+  in.m_bits = bits;
+  in.m_count = count;
+  in.m_next = next;
+}
+
 void tcExploder::Explode(std::uint8_t* out, std::size_t& outCount, std::size_t limit) {
   outCount = 0;
   if (m_state != State::Running) return;
-  tcBitstream& in = m_bitstream;
-  constexpr unsigned kLongestElement = 1 + 7 + 8 + 8 + 6;  // flag, length code, extra bits, distance code, low bits
 
   copyMatch(out, outCount, limit);
-  while (outCount < limit) {
-    if (in.ensure(kLongestElement)) {
-      // Fast path: the whole element is in the bit buffer.
-      if (in.peek(1) == 0) {
-        out[outCount++] = static_cast<std::uint8_t>(in.peek(9) >> 1);
-        in.drop(9);
-        continue;
-      }
-      in.drop(1);
-      const Decoded lengthCode = kLengthDecode[in.peek(kLengthLookupBits)];
-      in.drop(lengthCode.length);
-      const unsigned extra = kLengthExtraBits[lengthCode.symbol];
-      const unsigned length = kLengthBase[lengthCode.symbol] + in.peek(extra);
-      in.drop(extra);
-      if (length == kEndMarkLength) {
-        m_state = State::EndMark;
-        break;
-      }
-      const Decoded distanceCode = kDistanceDecode[in.peek(kDistanceLookupBits)];
-      in.drop(distanceCode.length);
-      const unsigned low = length == 2 ? 2 : m_dictionaryBits;
-      m_copyDistance = ((static_cast<std::uint32_t>(distanceCode.symbol) << low) | in.peek(low)) + 1;
-      in.drop(low);
-      m_copyLeft = length;
-      copyMatch(out, outCount, limit);
-      continue;
-    }
-    // Near the end of the input: element by element, each part checked.
+  while (outCount < limit && m_state == State::Running) {
+    decodeFast(out, outCount, limit);
+    if (outCount >= limit || m_state != State::Running) break;
+    // Near the end of the block or of the input: element by element, each part checked.
     const Token token = NextToken();
     if (token.kind == Kind::Literal) {
       out[outCount++] = token.literal;
@@ -245,11 +282,9 @@ void tcExploder::Explode(std::uint8_t* out, std::size_t& outCount, std::size_t l
       copyMatch(out, outCount, limit);
     } else if (token.kind == Kind::EndMark) {
       m_state = State::EndMark;
-      break;
     } else {
       m_state = State::EndOfInput;
-      if (in.error() != ExplodeError::None) fail(in.error());
-      break;
+      if (m_bitstream.error() != ExplodeError::None) fail(m_bitstream.error());
     }
   }
   keepHistory(out, outCount);

@@ -53,12 +53,17 @@ class tcBitstream {
   std::int32_t Get(unsigned n);
   ExplodeError error() const { return m_error; }
 
-  // The decoder's fast path: make n <= 57 bits visible, look, consume.
+ private:
+  friend class tcExploder;  // decodes codes by looking ahead, and keeps the bit buffer in registers
+
+  // Make n <= 56 bits visible (false when the source runs out first; the
+  // missing bits then read as 0), look at them, consume them.
   bool ensure(unsigned n) { return m_count >= n || refill(n); }
   std::uint32_t peek(unsigned n) const { return static_cast<std::uint32_t>(m_bits & ((1ull << n) - 1)); }
-  void drop(unsigned n) { m_bits >>= n; m_count -= n; }
-
- private:
+  void drop(unsigned n) {
+    m_bits >>= n;
+    m_count -= n;
+  }
   bool refill(unsigned n);
 
   static constexpr std::size_t kBlock = 64 * 1024;
@@ -103,6 +108,7 @@ class tcExploder {
  private:
   void fail(ExplodeError error);
   void copyMatch(std::uint8_t* out, std::size_t& outCount, std::size_t limit);
+  void decodeFast(std::uint8_t* out, std::size_t& outCount, std::size_t limit);
   void keepHistory(const std::uint8_t* out, std::size_t outCount);
 
   tcBitstream& m_bitstream;
