@@ -5,7 +5,7 @@ BUILD_ASAN ?= build-asan
 CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build test run test-asan bench clean
+.PHONY: all deps build test run test-asan bench fuzz clean
 
 all: build
 
@@ -35,5 +35,9 @@ bench: build
 	scripts/install-deps --bench
 	scripts/run-bench $(BUILD)
 
+# Every reader of game files under libFuzzer, FUZZ_SECONDS each (default 60).
+fuzz: deps
+	scripts/run-fuzz
+
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) build-fuzz

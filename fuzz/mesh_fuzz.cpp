@@ -1,0 +1,16 @@
+// Any bytes as a mesh: headers, body, report and export.
+
+#include "mesh/mesh_format.h"
+#include "mesh/mesh_loader.h"
+#include "mesh/mesh_report.h"
+#include "mesh/x_text_export.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> file(data, size);
+  const auto headers = zen::mesh::readMeshHeaders(file);
+  if (!zen::mesh::isValidMesh(headers)) return 0;
+  const auto body = zen::mesh::loadMeshBody(file, headers);
+  (void)zen::mesh::meshReport(body);
+  if (body.loaded) (void)zen::mesh::xText(body.mesh);
+  return 0;
+}
