@@ -1,5 +1,5 @@
 #pragma once
-// Decoder of the PKWARE DCL "implode" stream: the compression of the game's
+// Decoder of the DCL "implode" stream: the compression of the game's
 // PAK members. Binary (uncoded-literal) streams with 1, 2 or 4 KiB
 // dictionaries are decoded; coded-literal streams are refused.
 //
