@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <exception>
 
 #include "core/little_endian.h"
 
@@ -84,12 +83,20 @@ bool CVeskFiles::Initialize(const std::string& lpPathName, Picture* hDesDC, Memb
   if (m_oFile) {
     try {
       result = m_oFile->Initialize(lpPathName, hDesDC, oLv);
-    } catch (const std::exception&) {
+    } catch (...) {  // a handler that raises has not recognised the file
       result = false;
     }
   }
   m_bLastResult = result;
   return result;
+}
+
+void CVeskFiles::Forget() {
+  m_oFile.reset();
+  closeFile();
+  forgetIdentity();
+  m_sPath.clear();
+  m_bLastResult = false;
 }
 
 std::string CVeskFiles::Information() {

@@ -33,6 +33,10 @@ class CVeskFiles {
   std::int32_t Height();
   std::int32_t Width();
   bool Initialize(const std::string& lpPathName, Picture* hDesDC, MemberList* oLv);
+  // Releases the handler and the file and forgets the path, so that the next
+  // Initialize reads the file again even under the same name (after a
+  // refresh, or a save over the selected file).
+  void Forget();
   bool SaveAs();
   bool Show(Picture* hDesDC);
   const std::string& Extension() const { return m_sExtension; }

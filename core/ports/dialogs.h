@@ -7,6 +7,14 @@
 
 namespace zen::core {
 
+// Options of the shared file dialog, combined in FileDialogSettings::flags.
+namespace dialog_flag {
+inline constexpr unsigned kPathMustExist = 1u << 0;     // the chosen folder must exist
+inline constexpr unsigned kFileMustExist = 1u << 1;     // open dialogs: the chosen file must exist
+inline constexpr unsigned kHideReadOnly = 1u << 2;      // no "open read-only" choice
+inline constexpr unsigned kOverwritePrompt = 1u << 3;   // the dialog itself asks before replacing
+}  // namespace dialog_flag
+
 // What the shared file dialog shows; the values stay until the next use sets them.
 struct FileDialogSettings {
   std::string filter;       // "Description|pattern|Description|pattern"

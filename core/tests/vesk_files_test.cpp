@@ -35,7 +35,7 @@ struct FakeHandler : CVeskFile {
   bool Initialize(const std::string& path, Picture*, MemberList*) override {
     ++log->initialized;
     log->lastPath = path;
-    if (raise) throw std::runtime_error("handler failed");
+    if (raise) throw 42;  // not even an exception class
     return accept;
   }
   bool SaveAs() override { return true; }
@@ -164,6 +164,21 @@ TEST_F(VeskFilesTest, OneHandlerAtATime) {
   EXPECT_TRUE(registry.Initialize(file("n", resource(kResourceMagic, 0x049B2991)), nullptr, nullptr));
   EXPECT_EQ(log.destroyed, 2);
   EXPECT_EQ(registry.Information(), "Sequence");
+}
+
+TEST_F(VeskFilesTest, ForgetMakesTheNextInitializeReadTheFileAgain) {
+  registerFake(HandlerClass::CMeshFile);
+  const std::string path = file("m.msh", resource(kResourceMagic, 0x00553C98));
+  ASSERT_TRUE(registry.Initialize(path, nullptr, nullptr));
+  registry.Forget();
+  EXPECT_EQ(log.destroyed, 1) << "the handler is released at once";
+  EXPECT_EQ(registry.Information(), "Unknow File");
+  EXPECT_TRUE(registry.HideListView());
+  // The same name now holds another kind of file: it is identified afresh.
+  testsupport::writeFile(path, resource(kResourceMagic, 0x049B2991));
+  EXPECT_TRUE(registry.Initialize(path, nullptr, nullptr));
+  EXPECT_EQ(registry.Information(), "Sequence");
+  EXPECT_EQ(log.created, 1);
 }
 
 }  // namespace

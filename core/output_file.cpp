@@ -1,0 +1,187 @@
+#include "core/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+
+namespace zen::core {
+namespace {
+
+constexpr std::size_t kBufferSize = 256 * 1024;
+
+// Temporary names that a fatal signal must not leave behind. Each slot is
+// claimed, filled, then published; the handler reads only published slots
+// and calls nothing but unlink, which is safe in a signal handler.
+constexpr int kSlotCount = 64;
+constexpr std::size_t kSlotPathSize = 4096;
+struct TempSlot {
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 published
+  char path[kSlotPathSize];
+};
+std::array<TempSlot, kSlotCount> g_slots;
+
+extern "C" void removeTempFilesAndDie(int signal) {
+  for (TempSlot& slot : g_slots)
+    if (slot.state.load() == 2) ::unlink(slot.path);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// Installs the handler for the three ending signals once, and only where the
+// program left them at their default action (a GUI toolkit may own them).
+void installSignalCleanup() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction current{};
+      if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+      struct sigaction action{};
+      action.sa_handler = removeTempFilesAndDie;
+      sigemptyset(&action.sa_mask);
+      sigaction(signal, &action, nullptr);
+    }
+  });
+}
+
+int claimSlot(const std::string& path) {
+  if (path.size() >= kSlotPathSize) return -1;
+  for (int i = 0; i < kSlotCount; ++i) {
+    int expected = 0;
+    if (g_slots[i].state.compare_exchange_strong(expected, 1)) {
+      std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+      g_slots[i].state.store(2);
+      return i;
+    }
+  }
+  return -1;  // more files open at once than slots: written safely, just not cleaned on a signal
+}
+
+void releaseSlot(int slot) {
+  if (slot >= 0) g_slots[slot].state.store(0);
+}
+
+// The permissions a plainly created file would get: 0666 less the umask.
+mode_t newFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+}  // namespace
+
+std::string systemErrorText(int error) { return error ? std::strerror(error) : std::string(); }
+
+OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::fail(int error) {
+  if (m_error == 0) m_error = error ? error : EIO;
+  return false;
+}
+
+bool OutputFile::open(const std::filesystem::path& destination) {
+  discard();
+  m_destination = destination;
+  m_error = 0;
+  m_written = 0;
+  m_buffer.clear();
+  if (destination.filename().empty()) return fail(EISDIR);
+
+  installSignalCleanup();
+  const std::filesystem::path folder = destination.parent_path();
+  std::string pattern = (folder.empty() ? std::filesystem::path(".") : folder) / ".ztXXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  m_fd = fd;
+  m_tempPath = pattern;
+  m_slot = claimSlot(m_tempPath);
+  if (::fchmod(m_fd, newFileMode()) != 0) {
+    const int error = errno;
+    closeAndRemove();
+    return fail(error);
+  }
+  m_buffer.reserve(kBufferSize);
+  return true;
+}
+
+bool OutputFile::writeAll(std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
+  m_written += bytes.size();
+  return true;
+}
+
+bool OutputFile::flush() {
+  const bool ok = writeAll(m_buffer);
+  m_buffer.clear();
+  return ok;
+}
+
+bool OutputFile::write(std::span<const std::uint8_t> bytes) {
+  if (m_fd < 0 || m_error) return fail(m_error ? m_error : EBADF);
+  if (bytes.size() >= kBufferSize) return flush() && writeAll(bytes);
+  if (m_buffer.size() + bytes.size() > kBufferSize && !flush()) return false;
+  m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+  return true;
+}
+
+bool OutputFile::write(std::string_view text) {
+  return write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+bool OutputFile::commit() {
+  if (m_fd < 0) return fail(m_error ? m_error : EBADF);
+  if (m_error || !flush()) {
+    closeAndRemove();
+    return false;
+  }
+  const int fd = m_fd;
+  m_fd = -1;
+  if (::close(fd) != 0 || ::rename(m_tempPath.c_str(), m_destination.c_str()) != 0) {
+    const int error = errno;
+    closeAndRemove();
+    return fail(error);
+  }
+  releaseSlot(m_slot);
+  m_slot = -1;
+  m_tempPath.clear();
+  return true;
+}
+
+void OutputFile::closeAndRemove() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  if (!m_tempPath.empty()) ::unlink(m_tempPath.c_str());
+  m_tempPath.clear();
+  releaseSlot(m_slot);
+  m_slot = -1;
+  m_buffer.clear();
+}
+
+void OutputFile::discard() { closeAndRemove(); }
+
+std::string OutputFile::errorText() const { return systemErrorText(m_error); }
+
+bool writeWholeFile(const std::filesystem::path& destination, std::span<const std::uint8_t> bytes,
+                    std::string* errorText) {
+  OutputFile out(destination);
+  const bool ok = out.isOpen() && out.write(bytes) && out.commit();
+  if (!ok && errorText) *errorText = out.errorText();
+  return ok;
+}
+
+}  // namespace zen::core
