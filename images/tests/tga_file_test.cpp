@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "images/tests/ppm.h"
+#include "images/tests/reference_pictures.h"
 #include "images/tests/tga_bytes.h"
 #include "images/tga_writer.h"
 #include "testsupport/fixtures.h"

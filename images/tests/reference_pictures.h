@@ -1,6 +1,7 @@
 #pragma once
-// Reading binary PPM (P6, maxval 255) pictures, the independent decode the
-// shared picture fixtures are compared with.
+// Pictures to compare with in tests: binary PPM (P6, maxval 255), the
+// independent decode the shared picture fixtures come with, and the 24-bit
+// BMP files the handlers save.
 
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +34,22 @@ inline std::optional<RgbPicture> readPpm(const std::filesystem::path& path) {
   if (bytes.size() < start + std::size_t{3} * p.width * p.height) return std::nullopt;
   for (std::size_t i = start; p.pixels.size() < std::size_t{1} * p.width * p.height; i += 3)
     p.pixels.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
+  return p;
+}
+
+// A 24-bit BMP with a positive height (rows bottom up, padded to 4 bytes).
+inline std::optional<RgbPicture> readBmp24(const std::filesystem::path& path) {
+  const testsupport::Bytes b = testsupport::readFile(path);
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || b[28] != 24) return std::nullopt;
+  auto u32 = [&](std::size_t at) { return std::uint32_t{b[at]} | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24; };
+  RgbPicture p{static_cast<int>(u32(18)), static_cast<int>(u32(22)), {}};
+  const std::size_t pitch = (std::size_t{3} * p.width + 3) & ~std::size_t{3};
+  if (p.width <= 0 || p.height <= 0 || b.size() < u32(10) + pitch * p.height) return std::nullopt;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const std::size_t at = u32(10) + (p.height - 1 - y) * pitch + 3 * std::size_t(x);
+      p.pixels.push_back({b[at + 2], b[at + 1], b[at]});
+    }
   return p;
 }
 
