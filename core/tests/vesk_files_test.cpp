@@ -155,7 +155,7 @@ TEST_F(VeskFilesTest, ShowAndSaveFlagsDoNotOutliveTheirFile) {
       {"too short", file("five", five)},
       {"known class without flags", file("s.seq", resource(kResourceMagic, 0x049B2991))},
   };
-  // Each follower after a showable file, then all of them one after another.
+  // Each follower right after the showable file, then a missing and an unknown one in a row.
   for (const auto& [what, path] : followers) {
     SCOPED_TRACE(what);
     ASSERT_TRUE(registry.Initialize(pak, nullptr, nullptr));

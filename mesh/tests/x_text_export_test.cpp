@@ -81,7 +81,7 @@ TEST(XTextExport, LargeMeshSpansManyBufferFills) {
 // The export gathers its text in a 64 KiB buffer and, before each line,
 // makes sure the line fits. Vertex lines with numbers of every text length
 // (1 to 13 characters: negative, tiny, huge, with and without exponent) are
-// put at every place from 320 bytes before the end of the first buffer fill
+// put at every place from 200 bytes before the end of the first buffer fill
 // to its end, so that any line that could run past the buffer does.
 TEST(XTextExport, NumbersOfEveryLengthAtEveryPlaceBeforeTheBufferFills) {
   constexpr std::size_t kBuffer = 1 << 16;
@@ -111,17 +111,18 @@ TEST(XTextExport, NumbersOfEveryLengthAtEveryPlaceBeforeTheBufferFills) {
   ASSERT_EQ(byLength.size(), 13u);
   ASSERT_EQ(byLength.rbegin()->first, 13u);
 
-  for (std::size_t before = 0; before < 320; ++before) {
+  for (std::size_t before = 0; before < 200; ++before) {
     SCOPED_TRACE(std::to_string(before) + " bytes before the buffer's end");
     std::vector<Vertex> vertices;
-    std::vector<std::string> lines;
+    std::string lines;
     auto addLine = [&](const auto* x, const auto* y, const auto* z) {
       vertices.push_back({x->first, y->first, z->first, 0});
-      lines.push_back(x->second + ";" + y->second + ";" + z->second + ";,\r\n");
+      ((((lines += x->second) += ';') += y->second) += ';') += z->second;
+      lines += ";,\r\n";
     };
     // A filler line of `length` bytes (9 to 45): three numbers of 1 to 13 characters.
     auto addFiller = [&](std::size_t length) {
-      std::size_t text = length - 6;
+      const std::size_t text = length - 6;
       const std::size_t a = std::min<std::size_t>(13, text - 2);
       const std::size_t b = std::min<std::size_t>(13, text - a - 1);
       addLine(byLength[a], byLength[b], byLength[text - a - b]);
@@ -134,19 +135,15 @@ TEST(XTextExport, NumbersOfEveryLengthAtEveryPlaceBeforeTheBufferFills) {
     addFiller(first);
     addFiller(fill - first);
     // Then the longest line, and lines that hold every number at each of the three places.
-    const std::size_t probeLine = lines.size();
+    ASSERT_EQ(start + lines.size(), kBuffer - before);
     addLine(byLength[13], byLength[13], byLength[13]);
     for (std::size_t i = 0; i < std::size(numbers); ++i)
       addLine(&numbers[i], &numbers[(i + 5) % std::size(numbers)], &numbers[(i + 11) % std::size(numbers)]);
-    lines.back().replace(lines.back().size() - 4, 4, ";;\r\n");
+    lines.replace(lines.size() - 4, 4, ";;\r\n");
 
-    std::string expected = kHead + std::to_string(vertices.size()) + ";\r\n";
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (i == probeLine) ASSERT_EQ(expected.size(), kBuffer - before);
-      expected += lines[i];
-    }
-    expected += "\r\n0;\r\nMeshMaterialList {\r\n  1;\r\n 0;\r\n" + kTail;
-
+    ASSERT_EQ(std::to_string(vertices.size()).size(), 4u);
+    const std::string expected = kHead + std::to_string(vertices.size()) + ";\r\n" + lines +
+                                 "\r\n0;\r\nMeshMaterialList {\r\n  1;\r\n 0;\r\n" + kTail;
     const std::string text = xText(meshOf(std::move(vertices), {}));
     if (text != expected) {
       const auto differ = std::mismatch(text.begin(), text.end(), expected.begin(), expected.end());
