@@ -93,13 +93,11 @@ bool CBtm::build() {
     m_oDib.Color(i, toColourValue(layout.colours[static_cast<std::size_t>(i)]));
 
   // The colour plane goes straight into the bitmap's rows, which run top to
-  // bottom as the file's do; the second plane is kept beside it.
+  // bottom as the file's do. The second plane is not kept.
   const std::span<std::uint8_t> colourPlane = m_oDib.pixels();
-  m_aSecondPlane.assign(layout.hasSecondPlane ? colourPlane.size() : 0, 0);
   std::size_t at = 0;
-  readPlanes(*m_hFile, layout, kPiecePixels, [&](auto colour, auto second) {
+  readPlanes(*m_hFile, layout, kPiecePixels, [&](auto colour, auto) {
     std::copy(colour.begin(), colour.end(), colourPlane.begin() + static_cast<std::ptrdiff_t>(at));
-    std::copy(second.begin(), second.end(), m_aSecondPlane.begin() + static_cast<std::ptrdiff_t>(at));
     at += colour.size();
     return true;
   });

@@ -6,13 +6,13 @@
 // The file is read once: the first Show (or a SaveAs before any Show) builds
 // the handler's own 8-bit picture of the colour plane, drawn through the
 // palette block's third colours or, without a valid palette block, the grey
-// ramp; later previews and saves use that picture alone. The second plane is
-// split off and kept beside it, never shown.
+// ramp; later previews and saves use that picture alone. The second plane
+// (byte 1 of each pixel) is split off and dropped: nothing shows or saves it,
+// and holding it would double the memory a preview takes.
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/ports/handler_services.h"
 #include "core/vesk_file.h"
@@ -50,9 +50,6 @@ class CBtm final : public core::CVeskFile {
   // table and its colour-table effects. Empty until built.
   IndexedBitmap& Dib() { return m_oDib; }
   const IndexedBitmap& Dib() const { return m_oDib; }
-  // Byte 1 of every pixel (width × height values) once built; empty for
-  // one-byte pixels.
-  const std::vector<std::uint8_t>& SecondPlane() const { return m_aSecondPlane; }
   // The file carries a valid palette block (known once built).
   bool HasPalette() const { return m_bPalette; }
   const BitmapHeader& Header() const { return m_oHeader; }
@@ -72,7 +69,6 @@ class CBtm final : public core::CVeskFile {
   bool m_bPalette = false;
   BitmapHeader m_oHeader;
   IndexedBitmap m_oDib;
-  std::vector<std::uint8_t> m_aSecondPlane;
 };
 
 // The name proposed for a preview's BMP: the name part of `path` (after its

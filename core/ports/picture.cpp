@@ -17,23 +17,41 @@ void MemoryPicture::setPixel(int x, int y, Rgb colour) {
     m_aPixels[static_cast<std::size_t>(y) * m_iWidth + x] = colour;
 }
 
+namespace {
+
+// Copies a `width` × `height` block whose item i (rows top to bottom) is
+// `item(i)` to (x, y) of a `pictureWidth` × `pictureHeight` picture. The
+// clipping is worked out once; only the first `count` items exist, so the
+// copy stops at the end of the data.
+template <typename Item>
+void drawBlock(std::vector<Rgb>& pixels, int pictureWidth, int pictureHeight, int x, int y, int width, int height,
+               std::size_t count, Item item) {
+  if (width <= 0 || height <= 0) return;
+  const std::int64_t firstCol = std::max<std::int64_t>(0, -std::int64_t{x});
+  const std::int64_t endCol = std::min<std::int64_t>(width, std::int64_t{pictureWidth} - x);
+  const std::int64_t firstRow = std::max<std::int64_t>(0, -std::int64_t{y});
+  const std::int64_t endRow = std::min<std::int64_t>(height, std::int64_t{pictureHeight} - y);
+  if (firstCol >= endCol) return;
+  for (std::int64_t row = firstRow; row < endRow; ++row) {
+    const std::uint64_t first = static_cast<std::uint64_t>(row * width + firstCol);
+    if (first >= count) return;
+    const std::uint64_t end = std::min<std::uint64_t>(static_cast<std::uint64_t>(row * width + endCol), count);
+    Rgb* out = pixels.data() + static_cast<std::size_t>((y + row) * pictureWidth + x + firstCol);
+    for (std::uint64_t i = first; i < end; ++i) *out++ = item(static_cast<std::size_t>(i));
+  }
+}
+
+}  // namespace
+
 void MemoryPicture::drawIndexed(int x, int y, int width, int height, std::span<const std::uint8_t> indices,
                                 std::span<const Rgb, 256> colours) {
-  for (int row = 0; row < height; ++row)
-    for (int col = 0; col < width; ++col) {
-      const std::size_t i = static_cast<std::size_t>(row) * width + col;
-      if (i >= indices.size()) return;
-      setPixel(x + col, y + row, colours[indices[i]]);
-    }
+  drawBlock(m_aPixels, m_iWidth, m_iHeight, x, y, width, height, indices.size(),
+            [&](std::size_t i) { return colours[indices[i]]; });
 }
 
 void MemoryPicture::drawRgb(int x, int y, int width, int height, std::span<const Rgb> pixels) {
-  for (int row = 0; row < height; ++row)
-    for (int col = 0; col < width; ++col) {
-      const std::size_t i = static_cast<std::size_t>(row) * width + col;
-      if (i >= pixels.size()) return;
-      setPixel(x + col, y + row, pixels[i]);
-    }
+  drawBlock(m_aPixels, m_iWidth, m_iHeight, x, y, width, height, pixels.size(),
+            [&](std::size_t i) { return pixels[i]; });
 }
 
 }  // namespace zen::core

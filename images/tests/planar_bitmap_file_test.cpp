@@ -77,11 +77,6 @@ TEST(CBtm, RosePreviewIsTheColourPlaneInThePalettesThirdColours) {
   const auto expected = testing::readTga24(testsupport::fixture("game/rose.btm.tga"));
   ASSERT_EQ(expected.width, 70);
   EXPECT_TRUE(samePixels(picture.pixels(), expected.pixels, 70));
-
-  // The second plane is split off, byte 1 of every pixel, as the converter's grey picture shows it.
-  const auto second = testing::readTga24(testsupport::fixture("game/rose.btmv.tga"));
-  ASSERT_EQ(h.btm.SecondPlane().size(), second.pixels.size());
-  for (std::size_t i = 0; i < second.pixels.size(); ++i) ASSERT_EQ(h.btm.SecondPlane()[i], second.pixels[i].r) << i;
 }
 
 TEST(CBtm, OddPreviewIsGreyBecauseItsPaletteHeaderNamesAnotherClass) {
