@@ -1,10 +1,12 @@
 // The planar bitmap preview against reading the planes alone: showing a
 // 4096 x 4096 picture of two bytes per pixel with a palette should take at
-// most twice as long as reading its planes from the same file. The ratios are
-// printed after the runs.
+// most twice as long as reading its planes from the same file. Each is run
+// five times; the ratios of the fastest runs (the least disturbed by other
+// work on the machine) are printed at the end.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -64,7 +66,7 @@ void BM_ReadPlanes(benchmark::State& state) {
   }
   setBytes(state);
 }
-BENCHMARK(BM_ReadPlanes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPlanes)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // The planes read into memory, as the converter holds them.
 void BM_ReadPlanarBitmap(benchmark::State& state) {
@@ -75,7 +77,7 @@ void BM_ReadPlanarBitmap(benchmark::State& state) {
   }
   setBytes(state);
 }
-BENCHMARK(BM_ReadPlanarBitmap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPlanarBitmap)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // What the explorer does on activating the file: a new handler, Initialize,
 // Show into the preview picture, which the window has sized beforehand.
@@ -88,16 +90,24 @@ void BM_ShowPreview(benchmark::State& state) {
   }
   setBytes(state);
 }
-BENCHMARK(BM_ShowPreview)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowPreview)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// The console report, and each run's time per iteration kept for the ratios.
+// The console report, and the fastest repetition of each benchmark (wall
+// clock and processor time per iteration) kept for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> seconds;
+  struct Times {
+    double real = 1e300, cpu = 1e300;
+  };
+  std::map<std::string, Times> fastest;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        Times& t = fastest[run.run_name.function_name];
+        const double n = static_cast<double>(run.iterations);
+        t.real = std::min(t.real, run.real_accumulated_time / n);
+        t.cpu = std::min(t.cpu, run.cpu_accumulated_time / n);
+      }
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -108,11 +118,17 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& t = reporter.seconds;
+  const auto& t = reporter.fastest;
   if (t.count("BM_ShowPreview") && t.count("BM_ReadPlanes") && t.count("BM_ReadPlanarBitmap")) {
-    const double show = t.at("BM_ShowPreview");
-    std::printf("preview / planes delivered:    %.2f (target at most 2)\n", show / t.at("BM_ReadPlanes"));
-    std::printf("preview / planes held in memory: %.2f\n", show / t.at("BM_ReadPlanarBitmap"));
+    const auto& show = t.at("BM_ShowPreview");
+    const auto& planes = t.at("BM_ReadPlanes");
+    const auto& held = t.at("BM_ReadPlanarBitmap");
+    std::printf("fastest runs: preview %.1f ms, planes delivered %.1f ms, planes held in memory %.1f ms\n",
+                show.real * 1e3, planes.real * 1e3, held.real * 1e3);
+    std::printf("preview / planes delivered:      %.2f wall clock, %.2f processor (target at most 2)\n",
+                show.real / planes.real, show.cpu / planes.cpu);
+    std::printf("preview / planes held in memory: %.2f wall clock, %.2f processor\n", show.real / held.real,
+                show.cpu / held.cpu);
   }
   fs::remove_all(bitmapPath().parent_path());
   benchmark::Shutdown();

@@ -45,13 +45,15 @@ void drawBlock(std::vector<Rgb>& pixels, int pictureWidth, int pictureHeight, in
 
 void MemoryPicture::drawIndexed(int x, int y, int width, int height, std::span<const std::uint8_t> indices,
                                 std::span<const Rgb, 256> colours) {
+  // Plain pointers held by value: stores of byte-sized colours could otherwise
+  // alias the spans and make every pixel reload them.
   drawBlock(m_aPixels, m_iWidth, m_iHeight, x, y, width, height, indices.size(),
-            [&](std::size_t i) { return colours[indices[i]]; });
+            [in = indices.data(), table = colours.data()](std::size_t i) { return table[in[i]]; });
 }
 
 void MemoryPicture::drawRgb(int x, int y, int width, int height, std::span<const Rgb> pixels) {
   drawBlock(m_aPixels, m_iWidth, m_iHeight, x, y, width, height, pixels.size(),
-            [&](std::size_t i) { return pixels[i]; });
+            [in = pixels.data()](std::size_t i) { return in[i]; });
 }
 
 }  // namespace zen::core
