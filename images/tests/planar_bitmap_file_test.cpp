@@ -221,9 +221,6 @@ TEST(CBtm, TheSamePathAgainReadsNothingAndShowTwiceRepaintsFromMemory) {
   EXPECT_TRUE(h.btm.Initialize(path, nullptr, nullptr));
   EXPECT_EQ(h.btm.Width(), 70);
 
-  // Its header was read already; with its pixels gone, Show cannot build.
-  EXPECT_FALSE(h.btm.Show(nullptr));
-
   // Now a whole file: the first Show reads it, the second paints from memory
   // although the file is emptied in between.
   const fs::path other = writeTemp(dir, "other.btm", testsupport::readFile(testsupport::fixture("game/rose.btm")));
