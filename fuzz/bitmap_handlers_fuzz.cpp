@@ -1,0 +1,52 @@
+// Any bytes as the file of the explorer's planar bitmap and palette handlers:
+// initialise, describe, show twice and save without a dialog.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/output_file.h"
+#include "images/palette_file.h"
+#include "images/planar_bitmap_file.h"
+
+namespace {
+
+// The handlers read a path: each input is written to one file in a private
+// folder, removed when the run ends.
+std::filesystem::path folder;
+
+const std::filesystem::path& inputPath() {
+  static const std::filesystem::path path = [] {
+    std::string name = (std::filesystem::temp_directory_path() / "zen-fuzz-XXXXXX").string();
+    if (!mkdtemp(name.data())) std::abort();
+    folder = name;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    });
+    return folder / "input";
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (!zen::core::writeWholeFile(inputPath(), std::span<const std::uint8_t>(data, size))) std::abort();
+  // A fixed picture: the header's size is the file's to choose, the preview's is not.
+  zen::core::MemoryPicture picture(64, 64);
+
+  zen::images::CBtm btm{zen::core::HandlerServices{}};
+  if (btm.Initialize(inputPath(), &picture, nullptr)) {
+    (void)btm.Information();
+    (void)btm.Show(&picture);
+    (void)btm.Show(&picture);
+    (void)btm.SaveAs();
+  }
+  zen::images::CPLTFile plt;
+  if (plt.Initialize(inputPath(), &picture, nullptr)) {
+    (void)plt.Show(&picture);
+    (void)plt.Show(nullptr);
+  }
+  return 0;
+}

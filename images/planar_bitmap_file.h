@@ -1,0 +1,82 @@
+#pragma once
+// The explorer's handler of planar bitmaps: checks the file's header, names
+// its size and pixel format, paints a preview of its colour plane and saves
+// that preview as a 24-bit BMP file.
+//
+// The file is read once: the first Show (or a SaveAs before any Show) builds
+// the handler's own 8-bit picture of the colour plane, drawn through the
+// palette block's third colours or, without a valid palette block, the grey
+// ramp; later previews and saves use that picture alone. The second plane
+// (byte 1 of each pixel) is split off and dropped: nothing shows or saves it,
+// and holding it would double the memory a preview takes.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/ports/handler_services.h"
+#include "core/vesk_file.h"
+#include "images/byte_source.h"
+#include "images/indexed_bitmap.h"
+#include "images/planar_bitmap.h"
+
+namespace zen::images {
+
+class CBtm final : public core::CVeskFile {
+ public:
+  explicit CBtm(core::HandlerServices services);
+  ~CBtm() override;
+
+  // True when the file holds the whole 56-byte bitmap header with the resource
+  // magic and the planar bitmap class. The same path again answers as before
+  // and reads nothing.
+  bool Initialize(const std::string& lpPathName, core::Picture* hDesDC, core::MemberList* oLv) override;
+  // Asks for a destination in the shared save dialog, confirms replacing an
+  // existing file, and writes the preview as a 24-bit BMP. False when there is
+  // nothing to save, the dialog is cancelled or the file cannot be written;
+  // true when the user declines to replace a file (nothing written).
+  bool SaveAs() override;
+  // "PPlanarBitmap : 256x128 (2 Bytes/Pixel)".
+  std::string Information() override;
+  // Paints the preview into `hDesDC` at (0, 0); false when the file cannot
+  // give a picture (pixel block cut short, no positive size) or there is no
+  // picture to paint into.
+  bool Show(core::Picture* hDesDC) override;
+  // The header's width and height; 0 before Initialize.
+  std::int32_t Width() override;
+  std::int32_t Height() override;
+
+  // The picture half: the bitmap built from the colour plane, its colour
+  // table and its colour-table effects. Empty until built.
+  IndexedBitmap& Dib() { return m_oDib; }
+  const IndexedBitmap& Dib() const { return m_oDib; }
+  // The file carries a valid palette block (known once built).
+  bool HasPalette() const { return m_bPalette; }
+  const BitmapHeader& Header() const { return m_oHeader; }
+
+ private:
+  // Reads the pixel and palette blocks and builds the picture; false, with
+  // the built flag clear, when the file cannot give one.
+  bool build();
+
+  core::HandlerServices m_oServices;
+  core::Picture* m_hDesDC = nullptr;  // held, not used
+  core::MemberList* m_oLv = nullptr;  // held, not used
+  std::unique_ptr<FileSource> m_hFile;
+  std::string m_sPath;
+  bool m_bLastResult = false;  // what Initialize answered for m_sPath
+  bool m_bBuilt = false;
+  bool m_bPalette = false;
+  BitmapHeader m_oHeader;
+  IndexedBitmap m_oDib;
+};
+
+// The name proposed for a preview's BMP: the name part of `path` (after its
+// last "/") with every occurrence of "." and the path's extension (the text
+// after its last ".") replaced by ".bmp": "/x/a.btm.btm" gives "a.bmp.bmp".
+std::string bmpNameFor(const std::string& path);
+
+// The shared save dialog's filter for previews.
+inline constexpr const char* kBmpFilter = "Bitmap 24 bits (*.bmp)|*.bmp";
+
+}  // namespace zen::images
