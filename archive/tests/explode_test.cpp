@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "archive/implode.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/temp_dir.h"
 
@@ -111,6 +113,76 @@ TEST(Explode, LimitStopsExactlyAndResumesMidMatch) {
   }
   EXPECT_EQ(pieces, Bytes(1000, 'q'));
   EXPECT_EQ(exploder.state(), tcExploder::State::EndMark);
+}
+
+// Data the encoder can only shrink with far matches: a dictionary's worth of
+// noise, then echoes of what came `period` bytes earlier, the period (between
+// half the dictionary and all of it) changing now and then, and a new byte
+// here and there that ends a match.
+Bytes farEchoes(std::size_t size, unsigned dictionary, unsigned seed) {
+  std::mt19937 rng(seed);
+  Bytes b(dictionary);
+  for (auto& x : b) x = static_cast<std::uint8_t>(rng());
+  std::size_t period = dictionary;
+  while (b.size() < size) {
+    const unsigned roll = rng() % 1024;
+    if (roll < 16)
+      b.push_back(static_cast<std::uint8_t>(rng()));
+    else if (roll < 18)
+      period = dictionary - rng() % (dictionary / 2);
+    else
+      b.push_back(b[b.size() - period]);
+  }
+  return b;
+}
+
+// The decoder keeps the last dictionary-size bytes of one output block for the
+// next; these streams copy across every block boundary from far back, and are
+// decoded whole (256 KiB blocks) and through small, uneven output buffers.
+TEST(Explode, HistoryCarriesAcrossBlocksAtEveryDictionarySize) {
+  constexpr std::size_t kBlock = 256 * 1024;
+  for (unsigned dictionary : {1024u, 2048u, 4096u}) {
+    SCOPED_TRACE(dictionary);
+    const Bytes data = farEchoes(2 * kBlock + 100000, dictionary, dictionary);
+    const Bytes stream = implode(data, dictionary);
+
+    // The stream does what the test is for: at each block boundary, matches
+    // that start after it copy from before it, from at least half a dictionary back.
+    MemoryStream tokenSource(stream);
+    tcBitstream tokenBits(tokenSource);
+    tcExploder tokens(tokenBits);
+    std::size_t at = 0, across[2] = {0, 0};
+    for (tcExploder::Token t = tokens.NextToken(); t.kind == tcExploder::Kind::Literal || t.kind == tcExploder::Kind::Match;
+         t = tokens.NextToken()) {
+      const std::size_t length = t.kind == tcExploder::Kind::Match ? t.length : 1;
+      const std::size_t back = t.distance + 1;
+      for (std::size_t k = 0; k < 2; ++k) {
+        const std::size_t boundary = (k + 1) * kBlock;
+        if (t.kind == tcExploder::Kind::Match && at >= boundary && at - back < boundary && back >= dictionary / 2) ++across[k];
+      }
+      at += length;
+    }
+    ASSERT_EQ(at, data.size());
+    EXPECT_GE(across[0], 5u) << across[0];
+    EXPECT_GE(across[1], 5u) << across[1];
+
+    const Decoded whole = explodeAll(stream);
+    EXPECT_EQ(whole.result.state, tcExploder::State::EndMark);
+    EXPECT_TRUE(whole.out == data) << "decoded whole";
+
+    MemoryStream source(stream);
+    tcBitstream bits(source);
+    tcExploder exploder(bits);
+    Bytes pieces;
+    std::vector<std::uint8_t> buf(5000);
+    const std::size_t limits[] = {1, 7, 300, 999, 1023, 2049, 4095, 4097, 5000};
+    for (std::size_t call = 0, got = 1; got; ++call) {
+      exploder.Explode(buf.data(), got, limits[call % std::size(limits)]);
+      pieces.insert(pieces.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    EXPECT_EQ(exploder.state(), tcExploder::State::EndMark);
+    EXPECT_TRUE(pieces == data) << "decoded through small output buffers";
+  }
 }
 
 TEST(Explode, RefusedHeadersAreErrorValues) {

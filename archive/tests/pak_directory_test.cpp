@@ -40,11 +40,23 @@ TEST_F(PakDirectoryTest, ReadsWhatTheWriterWrote) {
   EXPECT_TRUE(d->entries[2].isStored());
 }
 
-TEST_F(PakDirectoryTest, EmptyArchiveListsNothing) {
-  const auto d = read(buildPak({}));
-  ASSERT_TRUE(d);
-  EXPECT_TRUE(d->entries.empty());
-  EXPECT_FALSE(d->truncated);
+// No members, or only empty ones: the file ends with the directory, the last
+// entry's last byte being the file's last byte.
+TEST_F(PakDirectoryTest, EmptyArchiveAndArchivesOfEmptyMembers) {
+  const std::vector<std::vector<std::string>> cases = {{}, {"a"}, {"a", "bb", "empty.btm"}};
+  for (const auto& names : cases) {
+    std::vector<PakMember> members;
+    for (const std::string& name : names) members.push_back(storedMember(name, {}));
+    const auto d = read(buildPak(members));
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->truncated) << names.size() << " members";
+    ASSERT_EQ(d->entries.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(d->entries[i].name, names[i]);
+      EXPECT_EQ(d->entries[i].packedSize, 0);
+      EXPECT_EQ(d->entries[i].originalSize, 0);
+    }
+  }
 }
 
 TEST_F(PakDirectoryTest, ShortHeaderIsNoDirectory) {

@@ -112,9 +112,29 @@ TEST_F(ExtractMemberTest, UnreadableOrUnsafeMembersTouchNothing) {
 }
 
 TEST_F(ExtractMemberTest, AMemberNeverReplacesItsArchive) {
-  const testsupport::Bytes before = testsupport::readFile(pak);
-  EXPECT_FALSE(ExtractMember((dir.path() / "out/..").string() + "/", pak, "a.pak", 1000, 1000, kA));
-  EXPECT_EQ(testsupport::readFile(pak), before);
+  // Extracted into the archive's own folder (named another way): a stored and
+  // an imploded member with the archive's name, and an imploded member whose
+  // wrapper would take the archive's name.
+  const std::string folder = (dir.path() / "out/..").string() + "/";
+  const std::string wrapperNamed = (dir / "b.msh.zip").string();
+  std::filesystem::copy_file(pak, wrapperNamed);
+  const struct {
+    std::string archive;
+    const char* member;
+    std::int32_t packed, original, offset;
+  } cases[] = {
+      {pak, "a.pak", 1000, 1000, kA},
+      {pak, "a.pak", 8, 13, kB},
+      {wrapperNamed, "b.msh", 8, 13, kB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.member) + (c.packed == c.original ? ", stored" : ", imploded"));
+    const Bytes before = testsupport::readFile(c.archive);
+    EXPECT_FALSE(ExtractMember(folder, c.archive, c.member, c.packed, c.original, c.offset));
+    ASSERT_TRUE(std::filesystem::exists(c.archive));
+    EXPECT_EQ(testsupport::readFile(c.archive), before);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.pak.zip"));
 }
 
 TEST_F(ExtractMemberTest, UnwritableDestinationIsFalse) {

@@ -142,6 +142,39 @@ TEST_F(VeskFilesTest, PaletteCanBeShownButNotSaved) {
   EXPECT_EQ(registry.Information(), "Planar Bitmap Palette") << "no palette handler registered: the name stands";
 }
 
+// A showable, saveable file, then files whose identity gives no flags: the
+// flags of the first never carry over, whatever kind of file follows.
+TEST_F(VeskFilesTest, ShowAndSaveFlagsDoNotOutliveTheirFile) {
+  registerFake(HandlerClass::CPAKFile);
+  const std::string pak = file("a.pak", resource(kResourceMagic, 0x097DD4D3));
+  Bytes five = resource(kResourceMagic, 0x097DD4D3);
+  five.resize(5);
+  const std::pair<const char*, std::string> followers[] = {
+      {"missing", (dir / "absent").string()},
+      {"unknown class", file("u", resource(kResourceMagic, 0x000012AB))},
+      {"too short", file("five", five)},
+      {"known class without flags", file("s.seq", resource(kResourceMagic, 0x049B2991))},
+  };
+  // Each follower right after the showable file, then a missing and an unknown one in a row.
+  for (const auto& [what, path] : followers) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(registry.Initialize(pak, nullptr, nullptr));
+    ASSERT_TRUE(registry.IsAble2Show() && registry.IsAble2Save());
+    registry.Initialize(path, nullptr, nullptr);
+    EXPECT_FALSE(registry.IsAble2Show());
+    EXPECT_FALSE(registry.IsAble2Save());
+    EXPECT_TRUE(registry.HideListView());
+    EXPECT_FALSE(registry.Show(nullptr));
+    EXPECT_FALSE(registry.SaveAs());
+  }
+  ASSERT_TRUE(registry.Initialize(pak, nullptr, nullptr));
+  EXPECT_FALSE(registry.Initialize(followers[0].second, nullptr, nullptr));
+  EXPECT_TRUE(registry.Initialize(followers[1].second, nullptr, nullptr));
+  EXPECT_FALSE(registry.IsAble2Show());
+  EXPECT_FALSE(registry.IsAble2Save());
+  EXPECT_EQ(registry.Information(), "Unknow Vesk's File (0x12AB)");
+}
+
 TEST_F(VeskFilesTest, HideListViewBeforeAnyFile) { EXPECT_TRUE(registry.HideListView()); }
 
 TEST_F(VeskFilesTest, HandlerResultIsTheRegistryResult) {

@@ -175,10 +175,21 @@ TEST(PlanarBitmap, PixelBlockCutShortByTheEndOfTheFile) {
 }
 
 TEST(PlanarBitmap, ExplorerRefusesSizesItCannotShow) {
-  for (auto [width, height] : {std::pair<std::uint32_t, std::uint32_t>{0, 5}, {5, 0}, {0x80000000, 1},
-                               {1, 0xFFFFFFFF}, {65536, 65536}}) {
-    const auto file = rawBitmap({.formatCode = 8, .width = width, .height = height, .dataSize = 1, .pixels = {1}});
-    EXPECT_EQ(readPlanarBitmap(file, kExplorerReading).status, ReadStatus::BadSize) << width << " x " << height;
+  constexpr std::uint32_t kLargest = 1u << 26;  // pixels
+  const struct {
+    std::uint32_t width, height;
+    bool shown;
+  } cases[] = {{0, 5, false},          {5, 0, false},         {0x80000000, 1, false}, {1, 0xFFFFFFFF, false},
+               {65536, 65536, false},  {8192, 8192, true},    {kLargest, 1, true},    {1, kLargest, true},
+               {8193, 8192, false},    {kLargest + 1, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const auto file = rawBitmap({.formatCode = 8, .width = c.width, .height = c.height, .dataSize = 1, .pixels = {1}});
+    // The layout alone: the planes of the largest picture are not read here.
+    MemorySource source(file);
+    const BitmapLayout layout = readBitmapLayout(source, kExplorerReading);
+    EXPECT_EQ(layout.status, c.shown ? ReadStatus::Ok : ReadStatus::BadSize);
+    if (c.shown) EXPECT_EQ(layout.pixelCount, std::uint64_t{c.width} * c.height);
     // The converter does not look at the size.
     EXPECT_EQ(readPlanarBitmap(file, kConverterReading).status, ReadStatus::Ok);
   }

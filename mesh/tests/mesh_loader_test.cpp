@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include "mesh/mesh_file_reader.h"
@@ -186,19 +187,20 @@ TEST(MeshLoader, FileEndingEarlyReadsAsZeros) {
 TEST(MeshLoader, NegativeCountFailsAndKeepsTheCountsReadSoFar) {
   const Mesh mesh = sampleMesh();
   const std::vector<std::size_t> offsets = countOffsets(mesh);
-  for (std::size_t block = 0; block < offsets.size(); ++block) {
-    SCOPED_TRACE(block);
-    Bytes file = writeMesh(mesh);
-    patchU32(file, offsets[block], 0xFFFFFFFE);
-    const MeshBody body = loadBytes(file);
-    EXPECT_FALSE(body.loaded);
-    EXPECT_NE(body.failure.find("negative"), std::string::npos) << body.failure;
-    const std::array<std::int32_t, 7> counts = countsInOrder(body.counts);
-    for (std::size_t i = 0; i < offsets.size(); ++i) {
-      const std::int32_t expected = i < block ? kSampleCounts[i] : i == block ? -2 : 0;
-      EXPECT_EQ(counts[i], expected) << "count " << i;
+  for (const std::int32_t negative : {-1, -2, std::numeric_limits<std::int32_t>::min()})
+    for (std::size_t block = 0; block < offsets.size(); ++block) {
+      SCOPED_TRACE("count " + std::to_string(negative) + " in block " + std::to_string(block));
+      Bytes file = writeMesh(mesh);
+      patchU32(file, offsets[block], static_cast<std::uint32_t>(negative));
+      const MeshBody body = loadBytes(file);
+      EXPECT_FALSE(body.loaded);
+      EXPECT_NE(body.failure.find("negative"), std::string::npos) << body.failure;
+      const std::array<std::int32_t, 7> counts = countsInOrder(body.counts);
+      for (std::size_t i = 0; i < offsets.size(); ++i) {
+        const std::int32_t expected = i < block ? kSampleCounts[i] : i == block ? negative : 0;
+        EXPECT_EQ(counts[i], expected) << "count " << i;
+      }
     }
-  }
 }
 
 // A count whose records lie beyond the end of the file is taken as zeros up to

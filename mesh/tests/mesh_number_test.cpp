@@ -37,6 +37,8 @@ TEST(MeshNumber, GeneralFormWithSevenSignificantDigits) {
       {0.00001f, "1E-05"},
       {std::numeric_limits<float>::max(), "3.402823E+38"},
       {std::numeric_limits<float>::denorm_min(), "1.401298E-45"},
+      {-1.234567e-38f, "-1.234567E-38"},  // the longest texts: 13 characters
+      {-0.0001234567f, "-0.0001234567"},
       {0.0f, "0"},
       {-0.0f, "0"},                 // no "-" on a value that is not below zero
   };

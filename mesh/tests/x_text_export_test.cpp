@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <map>
+
 #include "mesh/mesh_file_reader.h"
 #include "mesh/mesh_number.h"
 #include "mesh/tests/locale_guard.h"
@@ -72,6 +76,82 @@ TEST(XTextExport, LargeMeshSpansManyBufferFills) {
   EXPECT_NE(text.find("\r\n3;29999,1,2;;\r\nMeshMaterialList {\r\n  1;\r\n 30000;\r\n  0,\r\n"), std::string::npos);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8 + 1 + 30000 + 2 + 30000 + 3 + 29999 + 1 + 6 + 3);
   EXPECT_TRUE(text.ends_with(kTail));
+}
+
+// The export gathers its text in a 64 KiB buffer and, before each line,
+// makes sure the line fits. Vertex lines with numbers of every text length
+// (1 to 13 characters: negative, tiny, huge, with and without exponent) are
+// put at every place from 200 bytes before the end of the first buffer fill
+// to its end, so that any line that could run past the buffer does.
+TEST(XTextExport, NumbersOfEveryLengthAtEveryPlaceBeforeTheBufferFills) {
+  constexpr std::size_t kBuffer = 1 << 16;
+  const std::pair<float, std::string> numbers[] = {
+      {0.0f, "0"},
+      {-1.0f, "-1"},
+      {0.5f, "0.5"},
+      {-0.5f, "-0.5"},
+      {1e7f, "1E+07"},
+      {-1e7f, "-1E+07"},
+      {1.5e8f, "1.5E+08"},
+      {-2.5e-7f, "-2.5E-07"},
+      {-123456.7f, "-123456.7"},
+      {1.2345e-10f, "1.2345E-10"},
+      {-1.2345e-10f, "-1.2345E-10"},
+      {std::numeric_limits<float>::denorm_min(), "1.401298E-45"},
+      {-0.0001234567f, "-0.0001234567"},
+      {-1.234567e-38f, "-1.234567E-38"},
+      {-std::numeric_limits<float>::max(), "-3.402823E+38"},
+      {-std::numeric_limits<float>::denorm_min(), "-1.401298E-45"},
+  };
+  std::map<std::size_t, const std::pair<float, std::string>*> byLength;  // the last of each length
+  for (const auto& n : numbers) {
+    ASSERT_EQ(meshNumberText(n.first), n.second);
+    byLength[n.second.size()] = &n;
+  }
+  ASSERT_EQ(byLength.size(), 13u);
+  ASSERT_EQ(byLength.rbegin()->first, 13u);
+
+  for (std::size_t before = 0; before < 200; ++before) {
+    SCOPED_TRACE(std::to_string(before) + " bytes before the buffer's end");
+    std::vector<Vertex> vertices;
+    std::string lines;
+    auto addLine = [&](const auto* x, const auto* y, const auto* z) {
+      vertices.push_back({x->first, y->first, z->first, 0});
+      ((((lines += x->second) += ';') += y->second) += ';') += z->second;
+      lines += ";,\r\n";
+    };
+    // A filler line of `length` bytes (9 to 45): three numbers of 1 to 13 characters.
+    auto addFiller = [&](std::size_t length) {
+      const std::size_t text = length - 6;
+      const std::size_t a = std::min<std::size_t>(13, text - 2);
+      const std::size_t b = std::min<std::size_t>(13, text - a - 1);
+      addLine(byLength[a], byLength[b], byLength[text - a - b]);
+    };
+    // Fillers up to `before` bytes short of the buffer's end (the count line is 4 digits).
+    const std::size_t start = kHead.size() + std::string("1234;\r\n").size();
+    std::size_t fill = kBuffer - before - start;
+    for (; fill - 18 >= 45; fill -= 45) addFiller(45);
+    const std::size_t first = std::min<std::size_t>(45, fill - 9);
+    addFiller(first);
+    addFiller(fill - first);
+    // Then the longest line, and lines that hold every number at each of the three places.
+    ASSERT_EQ(start + lines.size(), kBuffer - before);
+    addLine(byLength[13], byLength[13], byLength[13]);
+    for (std::size_t i = 0; i < std::size(numbers); ++i)
+      addLine(&numbers[i], &numbers[(i + 5) % std::size(numbers)], &numbers[(i + 11) % std::size(numbers)]);
+    lines.replace(lines.size() - 4, 4, ";;\r\n");
+
+    ASSERT_EQ(std::to_string(vertices.size()).size(), 4u);
+    const std::string expected = kHead + std::to_string(vertices.size()) + ";\r\n" + lines +
+                                 "\r\n0;\r\nMeshMaterialList {\r\n  1;\r\n 0;\r\n" + kTail;
+    const std::string text = xText(meshOf(std::move(vertices), {}));
+    if (text != expected) {
+      const auto differ = std::mismatch(text.begin(), text.end(), expected.begin(), expected.end());
+      const auto at = static_cast<std::size_t>(differ.second - expected.begin());
+      ADD_FAILURE() << "the texts differ from byte " << at << ": \"" << text.substr(at > 20 ? at - 20 : 0, 60)
+                    << "\" instead of \"" << expected.substr(at > 20 ? at - 20 : 0, 60) << "\"";
+    }
+  }
 }
 
 TEST(XTextExport, IgnoresTheLocale) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "sound/sound_effect_writer.h"
@@ -32,13 +33,20 @@ TEST(SoundEffect, FrameCountCountsWholeFramesAfterTheHeader) {
 }
 
 TEST(SoundEffect, HeaderFields) {
-  const std::vector<std::uint8_t> file = {0x32, 0x54, 0x76, 0x98, 0xFE, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
-                                          0x22, 0x56, 0, 0};
+  std::vector<std::uint8_t> file = {0x32, 0x54, 0x76, 0x98, 0xFE, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
+                                    0x22, 0x56, 0, 0};
   const SoundEffectHeader header = readSoundEffectHeader(file);
   EXPECT_TRUE(header.isSoundEffect());
   EXPECT_EQ(header.channelMode, -2);
   EXPECT_FALSE(header.isMono());
   EXPECT_EQ(header.sampleRate, 22050u);
+  // The rate is all four bytes: rates that need more than 16 bits.
+  const std::pair<std::array<std::uint8_t, 4>, std::uint32_t> rates[] = {
+      {{0x00, 0x77, 0x01, 0x00}, 96000}, {{0x78, 0x56, 0x34, 0x12}, 0x12345678}, {{0xFF, 0xFF, 0xFF, 0xFF}, 0xFFFFFFFF}};
+  for (const auto& [bytes, rate] : rates) {
+    std::copy(bytes.begin(), bytes.end(), file.begin() + 16);
+    EXPECT_EQ(readSoundEffectHeader(file).sampleRate, rate);
+  }
   // A file shorter than the header: the missing fields are 0.
   const SoundEffectHeader shortHeader = readSoundEffectHeader(std::span(file).first(6));
   EXPECT_TRUE(shortHeader.isSoundEffect());

@@ -26,6 +26,9 @@ TEST(SoundEffectWriter, HeaderAndFramesPaddedToWholeFrames) {
   EXPECT_EQ(header.sampleRate, 11025u);
   for (std::size_t i = 6; i < 16; ++i) EXPECT_EQ(file[i], 0) << i;
   EXPECT_EQ(frameCount(file.size()), 4u);
+  // A rate that needs more than 16 bits takes all four bytes 16..19.
+  const auto fast = writeSoundEffect(sine(kSamplesPerFrame), 96000, 1);
+  EXPECT_EQ(std::vector<std::uint8_t>(fast.begin() + 16, fast.begin() + 20), (std::vector<std::uint8_t>{0x00, 0x77, 0x01, 0x00}));
   EXPECT_EQ(writeSoundEffect({}).size(), kSoundEffectHeaderSize);
 }
 

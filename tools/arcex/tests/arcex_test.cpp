@@ -110,15 +110,18 @@ TEST_F(Arcex, BadMagicIsRefusedButTheClassIsNotChecked) {
   EXPECT_EQ(arcex({"short.pak"}).out, "Bad file format : short.pak\n");
 }
 
-TEST_F(Arcex, EmptyArchiveAndEmptyMember) {
+TEST_F(Arcex, EmptyArchiveAndMemberLengths) {
   const auto empty = arcex({"-e", archive({}, "e.pak")});
   EXPECT_EQ(empty.out, "");
   EXPECT_EQ(empty.exitCode, 1);
 
-  const auto r = arcex({"-e", archive({storedMember("zero", {}), {"aiai.txt", kAiai, 13}})});
-  EXPECT_EQ(r.out, line("zero", "       0 bytes extracted") + line("aiai.txt", "      13 bytes extracted"));
+  // "five" holds a stream that decodes past its original size: the file ends there.
+  const auto r = arcex({"-e", archive({storedMember("zero", {}), {"aiai.txt", kAiai, 13}, {"five", kAiai, 5}})});
+  EXPECT_EQ(r.out, line("zero", "       0 bytes extracted") + line("aiai.txt", "      13 bytes extracted") +
+                       line("five", "       5 bytes extracted"));
   EXPECT_TRUE(readFile(dir / "zero").empty());
   EXPECT_EQ(testsupport::readText(dir / "aiai.txt"), "AIAIAIAIAIAIA");
+  EXPECT_EQ(testsupport::readText(dir / "five"), "AIAIA");
 }
 
 TEST_F(Arcex, DecodeErrorEndsTheRunWithTheMemberFileAsCreated) {
@@ -169,11 +172,15 @@ TEST_F(Arcex, UnsafeNamesAndBadEntriesAreReportedAndSkipped) {
 }
 
 TEST_F(Arcex, AMemberNeverReplacesTheArchiveItself) {
-  const std::string pak = archive({storedMember("t.pak", Bytes(5, 'm')), storedMember("next", Bytes(1, 'n'))});
-  const Bytes before = readFile(dir / pak);
-  const auto r = arcex({"-e", pak});
-  EXPECT_EQ(r.out, line("t.pak", "not extracted: it would replace the archive") + line("next", "       1 bytes extracted"));
-  EXPECT_EQ(readFile(dir / pak), before);
+  for (const PakMember& member : {storedMember("t.pak", Bytes(5, 'm')), PakMember{"t.pak", kAiai, 13}}) {
+    SCOPED_TRACE(member.data.size() == member.originalSize ? "stored" : "imploded");
+    const std::string pak = archive({member, storedMember("next", Bytes(1, 'n'))});
+    const Bytes before = readFile(dir / pak);
+    const auto r = arcex({"-e", pak});
+    EXPECT_EQ(r.out, line("t.pak", "not extracted: it would replace the archive") + line("next", "       1 bytes extracted"));
+    ASSERT_TRUE(std::filesystem::exists(dir / pak));
+    EXPECT_EQ(readFile(dir / pak), before);
+  }
 }
 
 TEST_F(Arcex, DirectoryEndingEarlyIsReported) {

@@ -14,6 +14,7 @@ TEST(MemberFilter, Forms) {
   const Case cases[] = {
       {"*.*", "anything", true},     {"*.*", "", true},
       {"*.btm", "rose.btm", true},   {"*.btm", "rose.BTM", false},  {"*.btm", "xbtm", true},
+      {"*.btm", "btm", true},        // a name of exactly three characters
       {"*.btmx", "rose.btm", true},  // only the first three characters of the extension count
       {"*.bt", "rose.bt", false},    {"*.", "a.", false},           {"*.btm", "tm", false},
       {"NOEXT", "NOEXT", true},      {"NOEXT", "noext", false},     {"rose.btm", "rose.btmx", false},

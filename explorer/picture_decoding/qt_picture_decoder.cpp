@@ -1,0 +1,36 @@
+#include "explorer/picture_decoding/qt_picture_decoder.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+#include <filesystem>
+
+namespace zen::explorer {
+
+std::optional<core::DecodedPicture> QtPictureDecoder::decode(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+
+  QImageReader reader(QFile::decodeName(QByteArray::fromStdString(path)));
+  reader.setDecideFormatFromContent(true);
+  reader.setAllocationLimit(m_allocationLimitMb);
+  QImage image = reader.read();
+  if (image.isNull()) return std::nullopt;
+  // The RGB copy and the vector below stay within the same limit.
+  const std::uint64_t bytes = std::uint64_t(image.width()) * std::uint64_t(image.height()) * 3;
+  if (bytes > (std::uint64_t(m_allocationLimitMb) << 20)) return std::nullopt;
+  image = image.convertToFormat(QImage::Format_RGB888);
+  if (image.isNull()) return std::nullopt;
+
+  core::DecodedPicture picture{image.width(), image.height(), {}};
+  picture.pixels.reserve(static_cast<std::size_t>(bytes / 3));
+  for (int y = 0; y < image.height(); ++y) {
+    const uchar* line = image.constScanLine(y);
+    for (int x = 0; x < image.width(); ++x, line += 3) picture.pixels.push_back({line[0], line[1], line[2]});
+  }
+  return picture;
+}
+
+}  // namespace zen::explorer

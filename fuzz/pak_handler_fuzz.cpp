@@ -1,0 +1,60 @@
+// Any bytes as an archive in the explorer: the handler lists it, then saves
+// the first rows in every form (the member list may hold any rows), writing
+// only inside its own folder.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "archive/pak_file.h"
+#include "core/output_file.h"
+#include "testsupport/port_fakes.h"
+
+namespace {
+
+char g_folder[] = "/tmp/zen-pak-handler-fuzz-XXXXXX";
+
+void removeFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(g_folder, ec);
+}
+
+// A folder of its own for the run, removed when the run ends.
+const std::string& folder() {
+  static const std::string path = [] {
+    if (!mkdtemp(g_folder)) std::abort();
+    std::atexit(removeFolder);
+    return std::string(g_folder);
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string archive = folder() + "/in.pak";
+  if (!zen::core::writeWholeFile(archive, {data, size})) return 0;
+
+  zen::testsupport::ScriptedFileDialog dialog;
+  zen::testsupport::ScriptedMessageBoxes messages;
+  zen::testsupport::MemoryMemberList list;
+  zen::archive::CPAKFile pak{zen::core::HandlerServices{&dialog, &messages, nullptr}};
+  pak.Initialize(archive, nullptr, &list);
+  pak.Show(nullptr);
+  const std::string out = folder() + "/out";
+  for (int i = 0; i < std::min(list.count(), 4); ++i) {
+    list.selectDisplayed(i);
+    for (int filter : {1, 2}) {
+      dialog.choose(out, filter);
+      messages.answers = {true};
+      pak.SaveAs();
+    }
+  }
+  // Nothing but the archive and the one output may appear.
+  for (const auto& entry : std::filesystem::directory_iterator(folder()))
+    if (entry.path() != archive && entry.path() != out) std::abort();
+  return 0;
+}

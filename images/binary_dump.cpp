@@ -1,0 +1,63 @@
+#include "images/binary_dump.h"
+
+#include <array>
+#include <cerrno>
+#include <vector>
+
+#include "images/dump_layout.h"
+#include "images/dump_text.h"
+
+namespace zen::images {
+
+CBINFile::CBINFile(core::ReportPane& report, core::ScrollBar& scroll) : m_tReport(report), m_oVScroll(scroll) {
+  m_oVScroll.setOnChange([this] {
+    if (!m_bShowing) Show(nullptr);
+  });
+}
+
+CBINFile::~CBINFile() { m_oVScroll.setOnChange({}); }
+
+bool CBINFile::Initialize(const std::string& lpPathName, core::Picture* hDesDC, core::MemberList* oLv) {
+  m_hDesDC = hDesDC;
+  m_oLv = oLv;
+  if (lpPathName == m_sPath && m_hFile.isOpen()) return true;
+  // The old file is closed before the bar returns to page 0, so that the
+  // change notification does not show a page of the file being left.
+  m_hFile.close();
+  m_sPath = lpPathName;
+  m_oVScroll.setValue(0);
+  return m_hFile.open(lpPathName) == 0;
+}
+
+bool CBINFile::Show(core::Picture*) {
+  if (!m_hFile.isOpen()) return false;
+  m_bShowing = true;
+  m_oVScroll.setMaximum(dump::scrollMaximum(m_hFile.size()));
+  const std::uint64_t offset = dump::pageOffset(m_oVScroll.value());
+  m_bShowing = false;
+
+  std::array<std::uint8_t, dump::kPageSize> page;
+  const std::size_t count = m_hFile.read(offset, page);
+  m_tReport.setText(dump::pageText(std::span(page).first(count)));
+  return count == dump::kPageSize;
+}
+
+std::string CBINFile::Information() {
+  const auto dot = m_sPath.rfind('.');
+  return dot == std::string::npos ? std::string() : m_sPath.substr(dot + 1);
+}
+
+std::string CBINFile::ReadAll(std::string& sFileName) {
+  for (auto at = sFileName.find(":\\\\"); at != std::string::npos; at = sFileName.find(":\\\\", at + 2))
+    sFileName.erase(at + 1, 1);
+  ReadOnlyFile file;
+  if (const int error = file.open(sFileName)) return std::to_string(error);
+  if (file.size() > kReadAllLimit) return std::to_string(EFBIG);
+  std::string text(static_cast<std::size_t>(file.size()), '\0');
+  const std::size_t count =
+      file.read(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+  text.resize(count);  // a file that became shorter gives what it still holds
+  return text;
+}
+
+}  // namespace zen::images

@@ -1,0 +1,61 @@
+#pragma once
+// The binary dump handler: any selected file shown as a hexadecimal dump in
+// the report pane, one 256-byte page at a time, and text files read whole.
+//
+// The window keeps one CBINFile for its whole life. The report pane's scroll
+// bar position is the page number; every change of the position (the page
+// keys, the bar itself, a new file) shows the page there. Three parts do the
+// work, each on its own: the file (ReadOnlyFile: one page read at a 64-bit
+// offset, nothing else), the page arithmetic (dump_layout.h) and the page
+// text (dump_text.h).
+
+#include <cstdint>
+#include <string>
+
+#include "core/ports/report_pane.h"
+#include "core/ports/scroll_bar.h"
+#include "core/vesk_file.h"
+#include "images/read_only_file.h"
+
+namespace zen::images {
+
+class CBINFile : public core::CVeskFile {
+ public:
+  // Largest file ReadAll takes into memory; a longer one gives EFBIG's number.
+  static constexpr std::uint64_t kReadAllLimit = std::uint64_t{256} << 20;
+
+  // Attaches to the bar's change notification; the destructor detaches.
+  CBINFile(core::ReportPane& report, core::ScrollBar& scroll);
+  ~CBINFile() override;
+  CBINFile(const CBINFile&) = delete;
+  CBINFile& operator=(const CBINFile&) = delete;
+
+  // Opens the file for dumping; the scroll bar goes back to page 0 for a new
+  // path. False when the file cannot be opened (or is no regular file). The
+  // same path again answers true without reading, while its file is open.
+  bool Initialize(const std::string& lpPathName, core::Picture* hDesDC, core::MemberList* oLv) override;
+  // Sets the scroll maximum to the last page and puts the page at the bar's
+  // position into the report pane, in one step. True when a full page was read.
+  bool Show(core::Picture* hDesDC) override;
+  // The text after the last "." of the path.
+  std::string Information() override;
+  bool SaveAs() override { return false; }
+  std::int32_t Width() override { return -1; }
+  std::int32_t Height() override { return -1; }
+
+  // The whole file as text, one Latin-1 character per byte (zero bytes
+  // included), or the errno of the failure written in decimal. Every ":\\"
+  // in the name becomes ":\" first, in the caller's variable too.
+  static std::string ReadAll(std::string& sFileName);
+
+ private:
+  core::ReportPane& m_tReport;
+  core::ScrollBar& m_oVScroll;
+  core::Picture* m_hDesDC = nullptr;   // held, not used
+  core::MemberList* m_oLv = nullptr;   // held, not used
+  std::string m_sPath;
+  ReadOnlyFile m_hFile;
+  bool m_bShowing = false;  // a change notification while Show runs needs no second Show
+};
+
+}  // namespace zen::images

@@ -1,0 +1,30 @@
+#include "images/dump_text.h"
+
+#include "images/dump_layout.h"
+
+namespace zen::images::dump {
+
+std::string pageText(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(kLinesPerPage * (kBytesPerLine * 4 + 3));
+  for (int line = 0; line < kLinesPerPage; ++line) {
+    const std::size_t first = static_cast<std::size_t>(line) * kBytesPerLine;
+    for (std::size_t i = first; i < first + kBytesPerLine; ++i) {
+      if (i < bytes.size()) {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+        text += ' ';
+      } else {
+        text += "   ";
+      }
+    }
+    text += ' ';
+    for (std::size_t i = first; i < first + kBytesPerLine && i < bytes.size(); ++i)
+      text += bytes[i] > 32 ? static_cast<char>(bytes[i]) : '.';
+    if (line + 1 < kLinesPerPage) text += "\r\n";
+  }
+  return text;
+}
+
+}  // namespace zen::images::dump

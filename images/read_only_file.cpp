@@ -1,0 +1,56 @@
+#include "images/read_only_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+namespace zen::images {
+
+int ReadOnlyFile::open(const std::filesystem::path& path) {
+  close();
+  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is
+  // refused below, and regular files ignore the flag.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  }
+  m_fd = fd;
+  m_size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return 0;
+}
+
+void ReadOnlyFile::close() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  m_size = 0;
+}
+
+std::size_t ReadOnlyFile::read(std::uint64_t offset, std::span<std::uint8_t> into) {
+  std::size_t count = 0;
+  constexpr auto kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  if (m_fd >= 0 && offset < m_size && offset <= kMaxOffset) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), m_size - offset));
+    while (count < wanted) {
+      const ssize_t got = ::pread(m_fd, into.data() + count, wanted - count, static_cast<off_t>(offset + count));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;  // an error, or the file became shorter
+      count += static_cast<std::size_t>(got);
+    }
+  }
+  std::fill(into.begin() + static_cast<std::ptrdiff_t>(count), into.end(), std::uint8_t{0});
+  return count;
+}
+
+}  // namespace zen::images
