@@ -270,7 +270,7 @@ TEST_F(Window, SelectingAndActivatingAnArchive) {
   EXPECT_FALSE(window->oImg()->isVisible());
   EXPECT_TRUE(saveOn());
   EXPECT_TRUE(arcexOn());
-  EXPECT_EQ(window->oListView()->count(), 7);
+  ASSERT_EQ(window->oListView()->count(), 7);
   EXPECT_EQ(window->oListView()->row(0).text, "valley.btm");
 
   // Selecting another file keeps the member list in its place.
