@@ -1,0 +1,337 @@
+#include "explorer/frm_main.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QApplication>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+
+#include "core/vesk_files.h"
+#include "explorer/file_system_lists.h"
+#include "explorer/picture_decoding/qt_picture_decoder.h"
+#include "explorer/preview_viewport.h"
+#include "explorer/qt_member_list.h"
+#include "explorer/qt_ports.h"
+#include "explorer/wav_player.h"
+#include "images/binary_dump.h"
+#include "images/image_files.h"
+
+namespace zen::explorer {
+
+namespace {
+
+// Design heights of the toolbar and the status bar, in twips.
+constexpr int kToolbarHeight = 360;
+constexpr int kStatusBarHeight = 300;
+
+void place(QWidget* w, const TwipRect& r) {
+  w->setGeometry(toPixels(r.left), toPixels(r.top), toPixels(r.width), toPixels(r.height));
+}
+
+template <class W>
+W* named(W* w, const char* name, const QString& accessible) {
+  w->setObjectName(name);
+  w->setAccessibleName(accessible);
+  return w;
+}
+
+}  // namespace
+
+// ---- creation and load
+
+frmMain::frmMain(Options options, QWidget* parent) : QMainWindow(parent), m_options(std::move(options)) {
+  // Creation: the wave player, the settings. (The ZIP wrapper's byte
+  // templates are constants of the archive library, filled at compile time.)
+  m_oWavPlayer = new cWavPlayer(this);
+  m_oWavPlayer->Attach(this);
+  readSettings();
+  createActions();
+  createMenus();
+  createToolBars();
+  createStatusBar();
+  createControls();
+  loadWindow();
+}
+
+frmMain::~frmMain() = default;
+
+QtPicture* frmMain::oPicture() const { return m_oImg->oPicture(); }
+
+void frmMain::readSettings() {
+  if (!m_options.settingsStore) m_ownStore = std::make_unique<SettingsStore>();
+  m_store = m_options.settingsStore ? m_options.settingsStore : m_ownStore.get();
+  m_settings = loadSettings(*m_store);
+}
+
+void frmMain::createActions() {
+  auto action = [&](const QString& text, bool enabled) {
+    auto* a = new QAction(text, this);
+    a->setEnabled(enabled);
+    return a;
+  };
+  m_mnuSubFile[0] = action("&Open", false);  // nothing enables it
+  m_mnuSubFile[1] = action("S&ave As", true);
+  m_mnuSubFile[2] = action("&Show", true);
+  m_mnuSubFile[3] = new QAction(this);
+  m_mnuSubFile[3]->setSeparator(true);
+  m_mnuSubFile[4] = action("E&xit", true);
+  m_mnuSubTools[0] = action("&Arcex", false);
+  m_mnuSubTools[0]->setShortcut(QKeySequence("Ctrl+U"));
+  m_mnuSubTools[1] = new QAction(this);
+  m_mnuSubTools[1]->setSeparator(true);
+  m_mnuSubTools[2] = action("O&ptions", true);
+  m_mnuSubTools[2]->setShortcut(QKeySequence("Ctrl+O"));
+  connect(m_mnuSubFile[1], &QAction::triggered, this, &frmMain::saveAs);
+  connect(m_mnuSubFile[2], &QAction::triggered, this, &frmMain::showCommand);
+  connect(m_mnuSubFile[4], &QAction::triggered, this, &QWidget::close);
+  connect(m_mnuSubTools[0], &QAction::triggered, this, &frmMain::arcexCommand);
+  connect(m_mnuSubTools[2], &QAction::triggered, this, &frmMain::optionsCommand);
+
+  // The toolbar's buttons: 1 a separator, 2 "Extract", 3 "Save as ...", 4 "Quick view ...".
+  auto button = [&](QStyle::StandardPixmap icon, const QString& tip) {
+    auto* a = new QAction(style()->standardIcon(icon), tip, this);
+    a->setToolTip(tip);
+    a->setEnabled(false);
+    return a;
+  };
+  m_toolbarButtons[0] = new QAction(this);
+  m_toolbarButtons[0]->setSeparator(true);
+  m_toolbarButtons[1] = button(QStyle::SP_ArrowDown, "Extract");
+  m_toolbarButtons[2] = button(QStyle::SP_DialogSaveButton, "Save as ...");
+  m_toolbarButtons[3] = button(QStyle::SP_FileDialogContentsView, "Quick view ...");
+  connect(m_toolbarButtons[1], &QAction::triggered, this, [this] {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::restoreOverrideCursor();  // back to the default before the modal window opens
+    arcexCommand();
+  });
+  connect(m_toolbarButtons[2], &QAction::triggered, this, [this] {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    saveAs();
+    QApplication::restoreOverrideCursor();
+  });
+  connect(m_toolbarButtons[3], &QAction::triggered, this, [this] {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    showCommand();
+    QApplication::restoreOverrideCursor();
+  });
+
+  // The folder shortcuts: game folder, program folder, custom folder, a gap, parent.
+  const std::pair<QStyle::StandardPixmap, const char*> shortcuts[] = {{QStyle::SP_DriveHDIcon, "Zenthar"},
+                                                                      {QStyle::SP_ComputerIcon, "ZentharRipper"},
+                                                                      {QStyle::SP_DirHomeIcon, "Custom"},
+                                                                      {QStyle::SP_CustomBase, ""},
+                                                                      {QStyle::SP_FileDialogToParent, "..."}};
+  for (int i = 0; i < 5; ++i) {
+    if (i == 3) continue;  // the placeholder is a gap, made with the toolbar
+    m_folderButtons[i] = new QAction(style()->standardIcon(shortcuts[i].first), shortcuts[i].second, this);
+    m_folderButtons[i]->setToolTip(shortcuts[i].second);
+    connect(m_folderButtons[i], &QAction::triggered, this, [this, i] { folderToolbarClick(i + 1); });
+  }
+  m_folderButtons[4]->setText("Parent folder");
+  m_folderButtons[4]->setToolTip("...");
+}
+
+void frmMain::createMenus() {
+  QMenu* file = menuBar()->addMenu("&File");
+  file->setObjectName("mnuFile");
+  for (QAction* a : m_mnuSubFile) file->addAction(a);
+  QMenu* tools = menuBar()->addMenu("&Tools");
+  tools->setObjectName("mnuTools");
+  for (QAction* a : m_mnuSubTools) tools->addAction(a);
+}
+
+void frmMain::createToolBars() {
+  m_oToolbar = named(addToolBar("Toolbar"), "oToolbar", "Toolbar");
+  m_oToolbar->setMovable(false);
+  m_oToolbar->setFloatable(false);
+  m_oToolbar->setIconSize({16, 16});
+  m_oToolbar->setFixedHeight(toPixels(kToolbarHeight));
+  for (QAction* a : m_toolbarButtons) m_oToolbar->addAction(a);
+}
+
+void frmMain::createStatusBar() {
+  QStatusBar* bar = statusBar();
+  named(bar, "oStatusBar", "Status bar");
+  bar->setSizeGripEnabled(false);
+  bar->setFixedHeight(toPixels(kStatusBarHeight));
+  for (int p = 0; p < 2; ++p) {
+    m_panels[p] = named(new QLabel(bar), p ? "panel2" : "panel1", p ? "Extension" : "File kind");
+    m_panels[p]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    m_panels[p]->installEventFilter(this);  // a click shows the credit
+  }
+  m_panels[1]->setFixedWidth(toPixels(1200));
+  bar->addPermanentWidget(m_panels[0], 1);
+  bar->addPermanentWidget(m_panels[1], 0);
+}
+
+void frmMain::createControls() {
+  setWindowTitle("Zenthar Ripper (beta version)");
+  setWindowIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+
+  m_fraMain = named(new QFrame(central), "fraMain", "Explorer");
+  m_oSSTab = named(new QTabWidget(m_fraMain), "oSSTab", "Documents");
+  m_oSSTab->addTab(new QWidget, "Documents");  // a border around the document area; the tab does nothing
+  m_fraDocMain = named(new QFrame(m_fraMain), "fraDocMain", "Document area");
+
+  m_oFolderTbar = named(new QToolBar(m_fraDocMain), "oFolderTbar", "Folder shortcuts");
+  m_oFolderTbar->setIconSize({16, 16});
+  for (int i = 0; i < 5; ++i) {
+    if (m_folderButtons[i]) {
+      m_oFolderTbar->addAction(m_folderButtons[i]);
+    } else {
+      auto* gap = new QWidget(m_oFolderTbar);
+      gap->setFixedWidth(toPixels(100));
+      m_oFolderTbar->addWidget(gap);
+    }
+  }
+  place(m_oFolderTbar, {120, 150, 1935, 330});
+
+  m_oDir = named(new FolderList(m_fraDocMain), "oDir", "Folders");
+  place(m_oDir, {60, 510, 2055, 2565});
+  m_oDrive = named(new DriveList(m_fraDocMain), "oDrive", "Drives");
+  place(m_oDrive, {65, 3100, 2055, 315});
+  m_oFile = named(new FileList(m_fraDocMain), "oFile", "Files");
+  place(m_oFile, {2160, 150, 2415, 2820});
+  m_lInfo = named(new QLabel(m_fraDocMain), "lInfo", "About");
+  place(m_lInfo, {2160, 3000, 2295, 375});
+  m_tReport = named(new QPlainTextEdit(m_fraDocMain), "tReport", "Report");
+  m_tReport->setReadOnly(true);
+  m_tReport->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  m_tReport->setLineWrapMode(QPlainTextEdit::NoWrap);
+  m_tReport->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));  // dumps line up in columns
+  m_tReport->installEventFilter(this);  // page keys
+  m_oVScroll = named(new QScrollBar(Qt::Vertical, m_fraDocMain), "oVScroll", "Dump page");
+  m_oVScroll->setRange(0, 0);
+  m_oVScroll->setSingleStep(1);
+  m_oVScroll->setPageStep(1);
+
+  m_oImg = named(new PreviewViewport(m_fraMain), "oImg", "Preview");
+  m_oListView = named(new QtMemberList(m_fraMain), "oListView", "Archive members");
+  m_oListView->hide();  // the picture viewport shows until an archive is opened
+
+  m_reportPane = std::make_unique<QtReportPane>(*m_tReport);
+  m_pageBar = std::make_unique<QtScrollBar>(*m_oVScroll);
+  if (!m_options.fileDialog) m_ownFileDialog = std::make_unique<QtFileDialog>(this);
+  if (!m_options.messages) m_ownMessages = std::make_unique<QtMessageBoxes>(this);
+  m_fileDialog = m_options.fileDialog ? m_options.fileDialog : m_ownFileDialog.get();
+  m_messages = m_options.messages ? m_options.messages : m_ownMessages.get();
+
+  connect(m_oDrive, &DriveList::driveChanged, this, &frmMain::driveChange);
+  connect(m_oDir, &FolderList::pathChanged, this, [this](const QString& path) { m_oFile->setFolder(path); });
+  connect(m_oFile, &FileList::fileClicked, this, &frmMain::selectFile);
+  connect(m_oFile, &FileList::fileDoubleClicked, this, &frmMain::activateFile);
+  connect(m_oFile, &FileList::keyTyped, this, &frmMain::fileKeyPress);
+  connect(m_tReport, &QPlainTextEdit::textChanged, this,
+          [this] { m_oVScroll->setEnabled(!m_tReport->document()->isEmpty()); });
+  connect(m_oListView, &QtMemberList::doubleClicked, this, &frmMain::saveSelectedMember);
+  connect(m_oListView, &QtMemberList::enterPressed, this, &frmMain::saveSelectedMember);
+  connect(m_oListView->header(), &QHeaderView::sectionClicked, this, [this](int section) { sortMembers(section + 1); });
+  connect(m_oWavPlayer, &cWavPlayer::Complete, this, &frmMain::waveComplete);
+
+  applyRects();
+  resize(toPixels(9135), toPixels(7830) + menuBar()->sizeHint().height());
+}
+
+void frmMain::loadWindow() {
+  m_lastSortedColumn = 1;
+  m_selectionKind = kMeshOrNothing;
+  const QString start = m_options.startFolder.isEmpty() ? m_options.programFolder : m_options.startFolder;
+  if (!m_oDir->setPath(start)) m_oDir->setPath(m_options.programFolder);
+  m_lInfo->setText("Zenthar Ripper by Tessary\r\nVersion 0.97");
+  m_oVScroll->setEnabled(false);
+}
+
+// ---- layout
+
+void frmMain::applyRects() {
+  const TwipRect& f = m_rects.fraMain;
+  // The frame's design top counts from the top of the client area, which the
+  // toolbar shares; below the toolbar it starts at once.
+  place(m_fraMain, {f.left, std::max(0, f.top - kToolbarHeight), f.width, f.height});
+  place(m_oSSTab, m_rects.oSSTab);
+  place(m_fraDocMain, m_rects.fraDocMain);
+  m_fraDocMain->raise();
+  place(m_tReport, m_rects.tReport);
+  place(m_oVScroll, m_rects.oVScroll);
+  m_oVScroll->raise();
+  place(m_oImg, m_rects.oImg);
+  place(m_oListView, m_rects.oListView);
+}
+
+void frmMain::layoutWindow() {
+  if (m_inLayout) return;
+  m_inLayout = true;
+  const QRect frame = frameGeometry();
+  const int w = toTwips(frame.width());
+  const int h = toTwips(frame.height()) - toTwips(m_oToolbar->height()) - toTwips(statusBar()->height());
+  const LayoutResult r = explorer::layoutWindow(w, h, m_rects);
+  m_rects = r.rects;
+  applyRects();
+  m_oVScroll->setEnabled(!m_tReport->document()->isEmpty());  // the report pane's change rule
+  m_inLayout = false;
+  // The snap is itself a size change, which lays the window out again.
+  const int extraW = frame.width() - width(), extraH = frame.height() - height();
+  if (r.windowWidth || r.windowHeight)
+    resize(r.windowWidth ? toPixels(*r.windowWidth) - extraW : width(),
+           r.windowHeight ? toPixels(*r.windowHeight) - extraH : height());
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (!isMinimized()) layoutWindow();
+}
+
+// ---- drives, folders, shortcuts
+
+void frmMain::driveChange(const QString& root) {
+  const QString remembered = m_oDir->path();
+  if (m_oDir->setPath(root)) return;
+  // Not ready or gone: back to the folder shown, then to the root drive.
+  m_oDir->setPath(remembered);
+  if (root != "/") m_oDrive->selectDrive("/");
+}
+
+void frmMain::folderToolbarClick(int index) {
+  switch (index) {
+    case 1: m_oDir->setPath(m_settings.gameFolder); break;  // an empty or missing folder changes nothing
+    case 2: m_oDir->setPath(m_options.programFolder); break;
+    case 3: m_oDir->setPath(m_settings.shortcutPath.isEmpty() ? m_options.programFolder : m_settings.shortcutPath); break;
+    case 5:
+      if (m_oDir->path() != "/") m_oDir->setPath(m_oDir->path() + "/..");  // at the root nothing happens
+      break;
+    default: break;
+  }
+}
+
+// ---- close
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  if (m_oWavPlayer->Playing()) m_oWavPlayer->StopPlay();
+  m_oWavPlayer->CloseFile();
+  m_oWavPlayer->Detach();
+  event->accept();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease && (watched == m_panels[0] || watched == m_panels[1])) {
+    showCredit();
+    return true;
+  }
+  if (event->type() == QEvent::KeyPress && watched == m_tReport)
+    reportKeyDown(static_cast<QKeyEvent*>(event)->key());  // not consumed: the pane handles the key too
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace zen::explorer

@@ -1,0 +1,189 @@
+#pragma once
+// frmMain, ZentharRipper's main window: drive, folder and file lists, the
+// report pane with its page bar, the preview (a picture viewport and the
+// archive member list sharing one place), a toolbar, a status bar and the
+// File and Tools menus.
+//
+// Its work is split by topic: frm_main.cpp builds and lays out the window and
+// walks the file system, frm_main_dispatch.cpp decides what a selected file
+// is and shows it, frm_main_commands.cpp runs the menu and toolbar commands,
+// the member list's sorting and the preview's and report pane's scrolling.
+
+#include <QMainWindow>
+#include <memory>
+
+#include "core/ports/dialogs.h"
+#include "explorer/settings.h"
+#include "explorer/window_layout.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QScrollBar;
+class QTabWidget;
+class QToolBar;
+class QFrame;
+
+namespace zen::core {
+class CVeskFiles;
+class ReportPane;
+class ScrollBar;
+}  // namespace zen::core
+namespace zen::images {
+class CImageFiles;
+class CBINFile;
+}  // namespace zen::images
+
+namespace zen::explorer {
+
+class cWavPlayer;
+class DriveList;
+class FileList;
+class FolderList;
+class PreviewViewport;
+class QtMemberList;
+class QtPicture;
+class QtPictureDecoder;
+
+// What the current file list selection is (read by activation and Save As).
+enum SelectionKind : int { kMeshOrNothing = 0, kTextFile = 1, kStandardPicture = 2, kResource = 3 };
+
+class frmMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  struct Options {
+    QString programFolder;  // the program's own folder (the "ZentharRipper" shortcut)
+    QString startFolder;    // the folder shown first; the program's folder when empty
+    // Replacements of the dialogs and the settings store, for tests; the
+    // window's own Qt ones when null.
+    core::FileDialog* fileDialog = nullptr;
+    core::MessageBoxes* messages = nullptr;
+    SettingsStore* settingsStore = nullptr;
+  };
+
+  explicit frmMain(Options options, QWidget* parent = nullptr);
+  ~frmMain() override;
+
+  // ---- controls, by their names
+  QToolBar* oToolbar() const { return m_oToolbar; }
+  QToolBar* oFolderTbar() const { return m_oFolderTbar; }
+  QLabel* statusPanel(int panel) const { return m_panels[panel - 1]; }  // 1 or 2
+  DriveList* oDrive() const { return m_oDrive; }
+  FolderList* oDir() const { return m_oDir; }
+  FileList* oFile() const { return m_oFile; }
+  QLabel* lInfo() const { return m_lInfo; }
+  QPlainTextEdit* tReport() const { return m_tReport; }
+  QScrollBar* oVScroll() const { return m_oVScroll; }
+  PreviewViewport* oImg() const { return m_oImg; }
+  QtPicture* oPicture() const;
+  QtMemberList* oListView() const { return m_oListView; }
+  QFrame* fraMain() const { return m_fraMain; }
+  QTabWidget* oSSTab() const { return m_oSSTab; }
+  QFrame* fraDocMain() const { return m_fraDocMain; }
+  QAction* mnuSubFile(int index) const { return m_mnuSubFile[index]; }
+  QAction* mnuSubTools(int index) const { return m_mnuSubTools[index]; }
+  // Toolbar buttons by 1-based index (1 is a separator).
+  QAction* toolbarButton(int index) const { return m_toolbarButtons[index - 1]; }
+  QAction* folderButton(int index) const { return m_folderButtons[index - 1]; }
+  cWavPlayer& oWavPlayer() const { return *m_oWavPlayer; }
+
+  // ---- window state
+  int selectionKind() const { return m_selectionKind; }
+  int lastSortedColumn() const { return m_lastSortedColumn; }
+  ProgramSettings& settings() { return m_settings; }
+  const WindowRects& rects() const { return m_rects; }
+
+  // ---- file selection and activation
+  void selectFile();
+  void activateFile();
+  void fileKeyPress(int code);
+
+  // ---- commands
+  void saveAs();
+  void showCommand();
+  void arcexCommand();
+  void optionsCommand();
+  void sortMembers(int column);  // 1-based
+  void saveSelectedMember();
+  void reportKeyDown(int key);
+  void showCredit();
+  void waveComplete();
+
+  // ---- drives, folders and folder shortcuts
+  void driveChange(const QString& root);
+  void folderToolbarClick(int index);  // 1-based
+
+  // Runs the layout for the window's current size.
+  void layoutWindow();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void createActions();
+  void createMenus();
+  void createToolBars();
+  void createStatusBar();
+  void createControls();
+  void readSettings();
+  void loadWindow();
+  void applyRects();
+
+  QString fullPath() const;
+  void setSaveEnabled(bool on);
+  void setShowEnabled(bool on);
+  void setArcexEnabled(bool on);
+  void showTextFile(const std::string& path);
+  void afterSave();
+
+  core::CVeskFiles& registry();
+  images::CImageFiles& imageFiles();
+  images::CBINFile& binFile();
+
+  Options m_options;
+  ProgramSettings m_settings;
+  std::unique_ptr<SettingsStore> m_ownStore;
+  SettingsStore* m_store = nullptr;
+  std::unique_ptr<core::FileDialog> m_ownFileDialog;
+  std::unique_ptr<core::MessageBoxes> m_ownMessages;
+  core::FileDialog* m_fileDialog = nullptr;
+  core::MessageBoxes* m_messages = nullptr;
+
+  int m_selectionKind = kMeshOrNothing;
+  int m_lastSortedColumn = 1;
+  WindowRects m_rects;
+  bool m_inLayout = false;
+
+  QToolBar* m_oToolbar = nullptr;
+  QToolBar* m_oFolderTbar = nullptr;
+  QLabel* m_panels[2] = {};
+  QFrame* m_fraMain = nullptr;
+  QTabWidget* m_oSSTab = nullptr;
+  QFrame* m_fraDocMain = nullptr;
+  DriveList* m_oDrive = nullptr;
+  FolderList* m_oDir = nullptr;
+  FileList* m_oFile = nullptr;
+  QLabel* m_lInfo = nullptr;
+  QPlainTextEdit* m_tReport = nullptr;
+  QScrollBar* m_oVScroll = nullptr;
+  PreviewViewport* m_oImg = nullptr;
+  QtMemberList* m_oListView = nullptr;
+  QAction* m_mnuSubFile[5] = {};
+  QAction* m_mnuSubTools[3] = {};
+  QAction* m_toolbarButtons[4] = {};
+  QAction* m_folderButtons[5] = {};
+
+  cWavPlayer* m_oWavPlayer = nullptr;
+  std::unique_ptr<core::ReportPane> m_reportPane;
+  std::unique_ptr<core::ScrollBar> m_pageBar;
+  std::unique_ptr<QtPictureDecoder> m_decoder;
+  // The handler objects, each made when first needed and kept for the window's life.
+  std::unique_ptr<core::CVeskFiles> m_registry;
+  std::unique_ptr<images::CImageFiles> m_imageFiles;
+  std::unique_ptr<images::CBINFile> m_binFile;
+};
+
+}  // namespace zen::explorer

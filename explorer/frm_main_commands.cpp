@@ -1,0 +1,106 @@
+// The explorer's commands: Save As, Show, the tool windows, the member
+// list's sorting and saving, the report pane's page keys, the status bar's
+// credit and the end of a wave playback.
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+
+#include "core/vesk_files.h"
+#include "explorer/file_system_lists.h"
+#include "explorer/frm_main.h"
+#include "explorer/frm_opt.h"
+#include "explorer/qt_member_list.h"
+#include "explorer/wav_player.h"
+#include "images/image_files.h"
+
+namespace zen::explorer {
+
+// Save As goes to the handler the selection kind names; a plain text file has none.
+void frmMain::saveAs() {
+  switch (m_selectionKind) {
+    case kMeshOrNothing:
+    case kResource: registry().SaveAs(); break;
+    case kStandardPicture: imageFiles().SaveAs(); break;
+    default: return;
+  }
+  afterSave();
+}
+
+// A file saved into the folder on show appears in the file list at once.
+void frmMain::afterSave() { m_oFile->refresh(); }
+
+void frmMain::showCommand() { activateFile(); }
+
+// The archive extraction script window is a piece of work of its own. Until
+// it is there this command, wired as it will be (the menu item and the
+// "Extract" button, enabled for an opened archive), opens nothing.
+void frmMain::arcexCommand() {}
+
+void frmMain::optionsCommand() {
+  frmOpt options(m_settings, *m_store, *m_fileDialog, *m_messages, this);
+  options.exec();
+}
+
+// Header arrows: the column sorted last shows "ASC" or "DESC" (Qt's sort
+// indicator); the list starts sorted by "File Name" with no arrow, so the
+// first click there sorts it descending.
+void frmMain::sortMembers(int column) {
+  QHeaderView* header = m_oListView->header();
+  const bool showsDesc = header->isSortIndicatorShown() && header->sortIndicatorSection() == column - 1 &&
+                         header->sortIndicatorOrder() == Qt::DescendingOrder;
+  core::SortOrder order = core::SortOrder::Ascending;
+  if (column != m_lastSortedColumn) {
+    m_lastSortedColumn = column;
+  } else if (!showsDesc) {
+    order = core::SortOrder::Descending;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  header->setSortIndicator(column - 1, order == core::SortOrder::Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  header->setSortIndicatorShown(true);
+  m_oListView->setSortState({column - 1, order});
+  QApplication::restoreOverrideCursor();
+}
+
+// A double-click or Enter on a member saves it, while "Save as ..." is enabled.
+void frmMain::saveSelectedMember() {
+  if (!m_toolbarButtons[2]->isEnabled()) return;
+  registry().SaveAs();
+  afterSave();
+}
+
+// Home, Page Up, Page Down and End step through the dump's pages while the
+// page bar shows; the pane handles the key as well.
+void frmMain::reportKeyDown(int key) {
+  if (m_oVScroll->isHidden()) return;
+  QScrollBar& bar = *m_oVScroll;
+  switch (key) {
+    case Qt::Key_Home:
+      if (bar.value() != bar.minimum()) bar.setValue(bar.minimum());
+      break;
+    case Qt::Key_PageUp:
+      if (bar.value() != bar.minimum()) bar.setValue(bar.value() - 1);
+      break;
+    case Qt::Key_PageDown:
+      if (bar.value() != bar.maximum()) bar.setValue(bar.value() + 1);
+      break;
+    case Qt::Key_End:
+      if (bar.value() != bar.maximum()) bar.setValue(bar.maximum());
+      break;
+    default: break;
+  }
+}
+
+void frmMain::showCredit() {
+  m_messages->show("Zenthar Ripper, by the Tessary team.\r\nThanks to every modder who mapped the game's files.",
+                   "Zenthar Ripper", core::MessageIcon::Information);
+}
+
+void frmMain::waveComplete() {
+  m_oWavPlayer->StopPlay();
+  m_oWavPlayer->CloseFile();
+}
+
+}  // namespace zen::explorer

@@ -1,0 +1,268 @@
+// File selection and activation: what a file chosen in the file list is,
+// which handler presents it, and which commands apply to it.
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <array>
+#include <fstream>
+#include <new>
+#include <stdexcept>
+
+#include "archive/path_helpers.h"
+#include "core/vesk_files.h"
+#include "explorer/file_system_lists.h"
+#include "explorer/frm_main.h"
+#include "explorer/picture_decoding/qt_picture_decoder.h"
+#include "explorer/preview_viewport.h"
+#include "explorer/qt_member_list.h"
+#include "explorer/qt_ports.h"
+#include "explorer/resource_handlers/resource_handlers.h"
+#include "explorer/wav_player.h"
+#include "images/binary_dump.h"
+#include "images/image_files.h"
+
+namespace zen::explorer {
+
+namespace {
+
+// Extensions of the files shown whole as text, in upper case.
+constexpr std::array<std::string_view, 7> kTextExtensions{"BAT", "MAP", "TIL", "TXT", "ACTS", "CAM", "MVLST"};
+
+// The largest text file read whole into the report pane; a longer one is
+// shown as its first part, as a text the pane cannot take is.
+constexpr std::uintmax_t kMaxTextFile = 64u << 20;
+constexpr std::size_t kTextCut = 32000;
+
+std::string upperExtension(const QString& fileName) {
+  std::string e = archive::GetExtension(toLatin1(fileName));
+  for (char& c : e) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return e;
+}
+
+bool isTextExtension(const std::string& upper) {
+  for (std::string_view e : kTextExtensions)
+    if (upper == e) return true;
+  return false;
+}
+
+// The hourglass while long work runs; pending paint events run first so the
+// window is drawn with it.
+class BusyCursor {
+ public:
+  BusyCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
+
+// ---- the handler objects, made when first needed
+
+core::CVeskFiles& frmMain::registry() {
+  if (!m_registry) {
+    m_registry = std::make_unique<core::CVeskFiles>();
+    registerResourceHandlers(*m_registry, {m_fileDialog, m_messages, m_reportPane.get()});
+  }
+  return *m_registry;
+}
+
+images::CImageFiles& frmMain::imageFiles() {
+  if (!m_imageFiles) {
+    m_decoder = std::make_unique<QtPictureDecoder>();
+    m_imageFiles = std::make_unique<images::CImageFiles>(core::HandlerServices{m_fileDialog, m_messages, m_reportPane.get()},
+                                                         m_decoder.get());
+  }
+  return *m_imageFiles;
+}
+
+images::CBINFile& frmMain::binFile() {
+  if (!m_binFile) m_binFile = std::make_unique<images::CBINFile>(*m_reportPane, *m_pageBar);
+  return *m_binFile;
+}
+
+// The file list's folder, a separator and the file's name, with doubled
+// separators made single (a file in the root folder gets one).
+QString frmMain::fullPath() const {
+  QString path = m_oFile->folder() + "/" + m_oFile->fileName();
+  while (path.contains("//")) path.replace("//", "/");
+  return path;
+}
+
+void frmMain::setSaveEnabled(bool on) {
+  m_mnuSubFile[1]->setEnabled(on);
+  m_toolbarButtons[2]->setEnabled(on);
+}
+
+void frmMain::setShowEnabled(bool on) {
+  m_mnuSubFile[2]->setEnabled(on);
+  m_toolbarButtons[3]->setEnabled(on);
+}
+
+void frmMain::setArcexEnabled(bool on) {
+  m_mnuSubTools[0]->setEnabled(on);
+  m_toolbarButtons[1]->setEnabled(on);
+}
+
+// ---- selection
+
+void frmMain::selectFile() {
+  if (m_oFile->fileName().isEmpty()) return;
+  m_selectionKind = kMeshOrNothing;
+  m_oVScroll->show();
+  m_panels[0]->clear();
+  m_panels[1]->clear();
+  setSaveEnabled(false);
+  setShowEnabled(false);
+  setArcexEnabled(false);
+
+  const std::string path = toPath(fullPath());
+  const std::string extension = upperExtension(m_oFile->fileName());
+  // Every failure here is quiet: the steps go on with what they have.
+  try {
+    core::CVeskFiles& files = registry();
+    if (files.Initialize(path, oPicture(), m_oListView)) {
+      m_selectionKind = kResource;
+      std::string ext = files.Extension();
+      for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (ext == "MSH" || ext == "AMH") {
+        m_selectionKind = kMeshOrNothing;
+        setSaveEnabled(files.IsAble2Save());
+      }
+      m_panels[1]->setText(fromLatin1(files.Extension()));
+      m_panels[0]->setText(fromLatin1(files.Information()));
+      setShowEnabled(files.IsAble2Show());
+    } else if (images::CImageFiles& pictures = imageFiles(); pictures.Initialize(path)) {
+      m_selectionKind = kStandardPicture;
+      m_panels[1]->setText(fromLatin1(pictures.Extension()));
+      m_panels[0]->setText(fromLatin1(pictures.Information()));
+      setShowEnabled(pictures.IsAble2Show());
+    } else if (isTextExtension(extension)) {
+      m_selectionKind = kTextFile;
+      m_oVScroll->hide();
+      setShowEnabled(true);
+      m_panels[0]->setText("ASCII Formated File");
+    }
+  } catch (const std::exception&) {
+  }
+  if (extension == "WAV") m_panels[0]->setText("Wav File");
+  if (m_selectionKind != kTextFile) {
+    try {
+      images::CBINFile& dump = binFile();
+      if (dump.Initialize(path, nullptr, m_oListView)) dump.Show(nullptr);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+// ---- activation
+
+void frmMain::fileKeyPress(int code) {
+  if (code == 13) activateFile();  // every other key is the list's own
+}
+
+void frmMain::activateFile() {
+  if (m_oFile->fileName().isEmpty()) return;
+  const std::string path = toPath(fullPath());
+  if (upperExtension(m_oFile->fileName()) == "WAV") {
+    cWavPlayer& player = *m_oWavPlayer;
+    if (player.Playing()) {
+      // Activating any WAV file while a sound plays only stops the sound.
+      player.StopPlay();
+      player.CloseFile();
+      while (player.Playing()) {
+        QCoreApplication::processEvents();
+        player.StopPlay();
+        QCoreApplication::processEvents();
+      }
+    } else if (player.OpenFile(path)) {
+      player.Play();
+    }
+    return;
+  }
+
+  BusyCursor busy;
+  try {
+    m_oVScroll->setVisible(m_selectionKind != kMeshOrNothing && m_selectionKind != kTextFile);
+    switch (m_selectionKind) {
+      case kMeshOrNothing:
+        m_oVScroll->hide();
+        registry().Show(nullptr);  // a mesh writes its report; with no handler nothing happens
+        break;
+      case kTextFile:
+        showTextFile(path);
+        break;
+      case kStandardPicture: {
+        images::CImageFiles& pictures = imageFiles();
+        setSaveEnabled(pictures.IsAble2Save());
+        m_oListView->hide();
+        m_oImg->show();
+        oPicture()->show();
+        oPicture()->move(m_oImg->contentsRect().topLeft());
+        pictures.Show(oPicture());
+        m_oImg->update();
+        m_oImg->layoutScrollBars();
+        break;
+      }
+      case kResource: {
+        core::CVeskFiles& files = registry();
+        m_oListView->setVisible(!files.HideListView());
+        m_oImg->setVisible(files.HideListView());
+        oPicture()->setVisible(files.HideListView());
+        setSaveEnabled(files.IsAble2Save());
+        setArcexEnabled(files.Extension() == "pak");
+        QtPicture* picture = oPicture();
+        if (files.Height() > 0) {
+          picture->move(m_oImg->contentsRect().topLeft());
+          picture->resize(files.Width(), files.Height());
+        }
+        picture->update();
+        picture->clear();
+        files.Show(picture);
+        picture->update();
+        m_oImg->update();
+        m_oImg->layoutScrollBars();
+        break;
+      }
+      default:
+        break;
+    }
+  } catch (const std::exception& e) {
+    m_panels[0]->setText(QString::fromLocal8Bit(e.what()));  // the activation stops here
+  }
+}
+
+// Shows a text file whole. A file too long to read, or a text the pane
+// cannot take, is shown as its first 32000 characters and "...".
+void frmMain::showTextFile(const std::string& path) {
+  m_tReport->clear();
+  m_panels[1]->clear();
+  m_panels[0]->setText("ASCII Formated File");
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size > kMaxTextFile) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(kTextCut, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    m_reportPane->setText(head + "\r\n...");
+    return;
+  }
+  std::string name = path;
+  std::string text;
+  try {
+    text = images::CBINFile::ReadAll(name);
+    m_reportPane->setText(text);
+  } catch (const std::exception&) {  // out of memory, most likely
+    m_reportPane->setText(text.substr(0, kTextCut) + "\r\n...");
+  }
+}
+
+}  // namespace zen::explorer

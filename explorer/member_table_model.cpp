@@ -1,0 +1,92 @@
+#include "explorer/member_table_model.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace zen::explorer {
+
+namespace {
+
+const char* const kHeaders[] = {"File Name", "Packed Size", "Original Size", "Extension"};
+
+const std::string& columnText(const core::MemberRow& row, int column) {
+  return column == 0 ? row.text : row.subItems[static_cast<std::size_t>(column - 1)];
+}
+
+}  // namespace
+
+int MemberTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_order.size());
+}
+
+int MemberTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
+
+QVariant MemberTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const core::MemberRow& row = m_rows[static_cast<std::size_t>(rowAt(index.row()))];
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+    return QString::fromLatin1(columnText(row, index.column()));  // member names are Latin-1 bytes
+  if (role == Qt::TextAlignmentRole && (index.column() == 1 || index.column() == 2))
+    return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+  return {};
+}
+
+QVariant MemberTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4) return kHeaders[section];
+  return {};
+}
+
+void MemberTableModel::clear() {
+  beginResetModel();
+  m_rows.clear();
+  m_order.clear();
+  endResetModel();
+}
+
+void MemberTableModel::addRows(std::vector<core::MemberRow> rows) {
+  if (rows.empty()) return;
+  beginResetModel();
+  m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  sortRows();
+  endResetModel();
+}
+
+int MemberTableModel::positionOf(int row) const {
+  const auto it = std::find(m_order.begin(), m_order.end(), row);
+  return it == m_order.end() ? -1 : static_cast<int>(it - m_order.begin());
+}
+
+void MemberTableModel::setSortState(core::SortState state) {
+  if (state.column < -1 || state.column > 3) return;
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  std::vector<int> rowsBefore;
+  rowsBefore.reserve(static_cast<std::size_t>(before.size()));
+  for (const QModelIndex& i : before) rowsBefore.push_back(rowAt(i.row()));
+  m_sort = state;
+  sortRows();
+  // Selections and the current row follow their rows to the new positions.
+  std::vector<int> positions(m_rows.size());
+  for (std::size_t p = 0; p < m_order.size(); ++p) positions[static_cast<std::size_t>(m_order[p])] = static_cast<int>(p);
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (qsizetype i = 0; i < before.size(); ++i)
+    after.push_back(index(positions[static_cast<std::size_t>(rowsBefore[static_cast<std::size_t>(i)])], before[i].column()));
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void MemberTableModel::sortRows() {
+  m_order.resize(m_rows.size());
+  std::iota(m_order.begin(), m_order.end(), 0);
+  const int column = m_sort.column;
+  if (column < 0) return;
+  const bool ascending = m_sort.order == core::SortOrder::Ascending;
+  std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+    const std::string& ka = columnText(m_rows[static_cast<std::size_t>(a)], column);
+    const std::string& kb = columnText(m_rows[static_cast<std::size_t>(b)], column);
+    return ascending ? ka < kb : kb < ka;
+  });
+}
+
+}  // namespace zen::explorer

@@ -1,0 +1,42 @@
+#pragma once
+// The archive member list (`oListView`): a report-style view of the member
+// table, the MemberList the archive handler fills and reads its selection
+// from. Rows arrive in bulk; selections are answered as rows in order of
+// arrival, whatever order the user sorted the view into.
+
+#include <QTreeView>
+
+#include "core/ports/member_list.h"
+#include "explorer/member_table_model.h"
+
+namespace zen::explorer {
+
+class QtMemberList final : public QTreeView, public core::MemberList {
+  Q_OBJECT
+ public:
+  explicit QtMemberList(QWidget* parent = nullptr);
+
+  void clear() override;
+  void addRows(std::vector<core::MemberRow> rows) override;
+  int count() const override { return static_cast<int>(m_model.rows().size()); }
+  const core::MemberRow& row(int index) const override { return m_model.rows().at(static_cast<std::size_t>(index)); }
+  std::vector<int> selectedRows() const override;
+  core::SortState sortState() const override { return m_model.sortState(); }
+  void setSortState(core::SortState state) override { m_model.setSortState(state); }
+
+  MemberTableModel& table() { return m_model; }
+  // The row shown at display position `position`, for tests and keyboard users.
+  const core::MemberRow& displayedRow(int position) const { return row(m_model.rowAt(position)); }
+
+ signals:
+  // Enter typed in the list (a double-click comes as doubleClicked).
+  void enterPressed();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  MemberTableModel m_model;
+};
+
+}  // namespace zen::explorer

@@ -1,0 +1,54 @@
+#include "explorer/settings.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <filesystem>
+
+#include "core/output_file.h"
+
+namespace zen::explorer {
+
+namespace {
+
+QSettings userSettings() { return QSettings(QSettings::UserScope, "Tessary", "ZentharRipper"); }
+
+}  // namespace
+
+QString SettingsStore::read(const QString& name) const {
+  const QVariant v = userSettings().value(name);
+  return v.canConvert<QString>() ? v.toString() : QString();
+}
+
+void SettingsStore::write(const QString& name, const QString& value) {
+  QSettings s = userSettings();
+  s.setValue(name, value);
+  s.sync();
+}
+
+bool SettingsStore::exists() const { return QFileInfo::exists(userSettings().fileName()); }
+
+void SettingsStore::create() {
+  const std::filesystem::path file = userSettings().fileName().toStdString();
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  core::writeWholeFile(file, {});  // a failure leaves the key missing, quietly
+}
+
+bool isWin9xFamily() {
+  // The Windows 95/98/Me platform does not exist where this program runs.
+  return false;
+}
+
+ProgramSettings loadSettings(SettingsStore& store) {
+  ProgramSettings s;
+  s.gameFolder = QSettings(QSettings::SystemScope, "Zenthar", "Directory").value("Directory").toString();
+  if (!store.exists()) store.create();
+  s.pkzipPath = store.read("PkzipPath");
+  s.arcexPath = store.read("ArcexPath");
+  s.shortcutPath = store.read("ShortCutPath");
+  s.win9x = store.read("Win9x") == "True";
+  s.win9x = isWin9xFamily();  // the system's answer replaces the stored one
+  return s;
+}
+
+}  // namespace zen::explorer

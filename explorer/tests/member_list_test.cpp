@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+#include "explorer/qt_member_list.h"
+
+namespace zen::explorer {
+namespace {
+
+core::MemberRow member(const char* name, const char* packed, const char* ext) {
+  return {name, {packed, packed, ext}, 0};
+}
+
+std::vector<std::string> shownNames(const QtMemberList& list) {
+  std::vector<std::string> names;
+  for (int p = 0; p < list.count(); ++p) names.push_back(list.displayedRow(p).text);
+  return names;
+}
+
+TEST(MemberList, SortsStablyByColumnAndKeepsTheSortForNewRows) {
+  QtMemberList list;
+  EXPECT_EQ(list.sortState(), (core::SortState{0, core::SortOrder::Ascending}));
+  list.addRows({member("c.btm", "  30", "btm"), member("a.msh", " 200", "msh"), member("b.btm", "  30", "btm")});
+  EXPECT_EQ(shownNames(list), (std::vector<std::string>{"a.msh", "b.btm", "c.btm"}));
+  list.setSortState({1, core::SortOrder::Descending});
+  EXPECT_EQ(shownNames(list), (std::vector<std::string>{"a.msh", "c.btm", "b.btm"}));  // equal sizes keep arrival order
+  list.clear();
+  list.addRows({member("x", "1", ""), member("y", "2", "")});
+  EXPECT_EQ(list.sortState(), (core::SortState{1, core::SortOrder::Descending}));
+  EXPECT_EQ(shownNames(list), (std::vector<std::string>{"y", "x"}));
+  EXPECT_EQ(list.row(0).text, "x");  // rows keep their arrival numbers
+}
+
+TEST(MemberList, SelectionsNameRowsInArrivalOrderAndSurviveSorting) {
+  QtMemberList list;
+  list.addRows({member("b", "1", ""), member("a", "2", ""), member("c", "3", "")});
+  // Shown a, b, c: select "a" (row 1) and "c" (row 2).
+  auto* selection = list.selectionModel();
+  for (int position : {0, 2})
+    selection->select(list.model()->index(position, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_EQ(list.selectedRows(), (std::vector<int>{1, 2}));
+  list.setSortState({0, core::SortOrder::Descending});  // c, b, a
+  EXPECT_EQ(shownNames(list), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(list.selectedRows(), (std::vector<int>{2, 1}));  // display order, the same two rows
+  EXPECT_TRUE(selection->isRowSelected(0, {}));
+  EXPECT_FALSE(selection->isRowSelected(1, {}));
+  EXPECT_TRUE(selection->isRowSelected(2, {}));
+}
+
+TEST(MemberList, ShowsLatin1NamesAndTheFourColumns) {
+  QtMemberList list;
+  list.addRows({{"caf\xE9.txt", {"   5", "   9", "txt"}, 77}});
+  const QAbstractItemModel* m = list.model();
+  EXPECT_EQ(m->columnCount(), 4);
+  EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "File Name");
+  EXPECT_EQ(m->headerData(3, Qt::Horizontal).toString(), "Extension");
+  EXPECT_EQ(m->index(0, 0).data().toString(), QString::fromUtf8("caf\u00e9.txt"));
+  EXPECT_EQ(m->index(0, 2).data().toString(), "   9");
+  EXPECT_EQ(list.row(0).tag, 77);
+  EXPECT_FALSE(list.header()->isSortIndicatorShown());
+}
+
+}  // namespace
+}  // namespace zen::explorer
