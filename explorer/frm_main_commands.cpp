@@ -46,11 +46,14 @@ void frmMain::optionsCommand() {
 
 // Header arrows: the column sorted last shows "ASC" or "DESC" (Qt's sort
 // indicator); the list starts sorted by "File Name" with no arrow, so the
-// first click there sorts it descending.
+// first click there sorts it descending. The header has already flipped its
+// own indicator when it reports the click, so the arrow shown before the
+// click is read from the list's sort state.
 void frmMain::sortMembers(int column) {
   QHeaderView* header = m_oListView->header();
-  const bool showsDesc = header->isSortIndicatorShown() && header->sortIndicatorSection() == column - 1 &&
-                         header->sortIndicatorOrder() == Qt::DescendingOrder;
+  const core::SortState shown = m_oListView->sortState();
+  const bool showsDesc = header->isSortIndicatorShown() && shown.column == column - 1 &&
+                         shown.order == core::SortOrder::Descending;
   core::SortOrder order = core::SortOrder::Ascending;
   if (column != m_lastSortedColumn) {
     m_lastSortedColumn = column;

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QToolBar>
 
@@ -83,7 +84,9 @@ class Window : public ::testing::Test {
   void clickHeader(int column) {
     QHeaderView* header = window->oListView()->header();
     const int x = header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) / 2;
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, {x, header->height() / 2});
+    // Spaced past the double-click interval: two clicks, not one double click.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, {x, header->height() / 2},
+                      QGuiApplication::styleHints()->mouseDoubleClickInterval() + 10);
   }
 
   testsupport::TempDir dir;
