@@ -37,9 +37,14 @@ int main(int argc, char** argv) {
     std::cerr << "Gyrolume: " << problem << "\n" << kUsage;
     return 2;
   }
-  // Without a window system, draw through EGL without any surface (Mesa
-  // offers it), unless the user chose a platform.
-  if (!hasWindowSystem() && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "minimalegl", 1);
+  // Without a window system Qt's own choice (xcb) would end the program;
+  // the offscreen platform starts, and makes an OpenGL context where the
+  // system can without a window system.
+  const bool windowSystem = hasWindowSystem() || std::getenv("QT_QPA_PLATFORM");
+  if (!windowSystem) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
-  return zen::viewer::runSnapshot(options, std::cerr);
+  const int status = zen::viewer::runSnapshot(options, std::cerr);
+  if (status != 0 && !windowSystem)
+    std::cerr << "Gyrolume: there is no window system here; run it under one, such as xvfb-run\n";
+  return status;
 }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,10 @@ namespace {
 // making it left-handed and flipping the winding again gives the file's own
 // data back (and brings right-handed formats into the scene's convention).
 // Assimp also flips v of `.x` texture coordinates; FlipUVs undoes that.
-constexpr unsigned kImportFlags = aiProcess_JoinIdenticalVertices | aiProcess_MakeLeftHanded |
-                                  aiProcess_FlipWindingOrder | aiProcess_FlipUVs | aiProcess_ValidateDataStructure;
+// Identical vertices are joined here (see VertexJoiner), not by Assimp's
+// own step, which takes twice as long as reading the file.
+constexpr unsigned kImportFlags =
+    aiProcess_MakeLeftHanded | aiProcess_FlipWindingOrder | aiProcess_FlipUVs | aiProcess_ValidateDataStructure;
 
 // Limits of the helper process.
 constexpr rlim_t kHelperCpuSeconds = 120;
@@ -38,6 +41,37 @@ bool fail(std::string* error, std::string text) {
   if (error) *error = std::move(text);
   return false;
 }
+
+// Joins the vertices of one mesh that agree bit for bit in everything the
+// builder keeps (position, normal, texture coordinate). Assimp's reader gives
+// every face corner its own vertex; joining them gives back the vertices a
+// file shares between faces.
+class VertexJoiner {
+ public:
+  struct Key {
+    float v[8];
+    bool operator==(const Key& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
+  };
+  struct Hash {
+    std::size_t operator()(const Key& k) const {
+      std::uint64_t h = 0xcbf29ce484222325u;
+      std::uint32_t bits[8];
+      std::memcpy(bits, k.v, sizeof bits);
+      for (std::uint32_t b : bits) h = (h ^ b) * 0x100000001b3u;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
+
+  explicit VertexJoiner(std::size_t expected) { m_index.reserve(expected); }
+  // The joined index of a vertex, and whether it is new.
+  std::pair<std::uint32_t, bool> join(const Key& key) {
+    const auto [it, added] = m_index.try_emplace(key, static_cast<std::uint32_t>(m_index.size()));
+    return {it->second, added};
+  }
+
+ private:
+  std::unordered_map<Key, std::uint32_t, Hash> m_index;
+};
 
 // Builds the builder from Assimp's scene, walking the frame hierarchy.
 bool convertScene(const aiScene& scene, MeshBuilder& out, std::string* error) {
@@ -78,16 +112,19 @@ bool convertScene(const aiScene& scene, MeshBuilder& out, std::string* error) {
       const aiMesh& mesh = *scene.mMeshes[node->mMeshes[k]];
       const std::uint64_t base = b.GetVertexCount();
       if (base + mesh.mNumVertices >= UINT32_MAX) return fail(error, "the model has too many vertices");
+      std::vector<std::uint32_t> joined(mesh.mNumVertices);
+      VertexJoiner joiner(mesh.mNumVertices);
       for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
         const aiVector3D p = global * mesh.mVertices[v];
-        b.AddVertex(p.x, p.y, p.z);
-        aiVector3D n(0, 0, 0);
+        aiVector3D n(0, 0, 0), t(0, 0, 0);
         if (mesh.HasNormals()) n = (normalMatrix * mesh.mNormals[v]).NormalizeSafe();
+        if (mesh.HasTextureCoords(0)) t = mesh.mTextureCoords[0][v];
+        const auto [index, added] = joiner.join({{p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y}});
+        joined[v] = static_cast<std::uint32_t>(base + index);
+        if (!added) continue;
+        b.AddVertex(p.x, p.y, p.z);
         b.AddNormal(n.x, n.y, n.z);
-        if (anyTextureCoords) {
-          const aiVector3D t = mesh.HasTextureCoords(0) ? mesh.mTextureCoords[0][v] : aiVector3D();
-          uv.push_back({t.x, t.y});
-        }
+        if (anyTextureCoords) uv.push_back({t.x, t.y});
       }
       for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
         const aiFace& face = mesh.mFaces[f];
@@ -95,8 +132,9 @@ bool convertScene(const aiScene& scene, MeshBuilder& out, std::string* error) {
         MeshBuilder::Face added = b.CreateFace();
         for (unsigned i = 0; i < face.mNumIndices; ++i) {
           const unsigned at = mirrored ? face.mNumIndices - 1 - i : i;
-          const auto index = static_cast<std::uint32_t>(base + face.mIndices[at]);
-          if (!added.AddVertexAndNormalIndexed(index, index)) return fail(error, "a face names a vertex that is not there");
+          if (face.mIndices[at] >= mesh.mNumVertices) return fail(error, "a face names a vertex that is not there");
+          const std::uint32_t index = joined[face.mIndices[at]];
+          added.AddVertexAndNormalIndexed(index, index);
         }
         faceMaterials.push_back(mesh.mMaterialIndex < materials.size() ? mesh.mMaterialIndex : 0);
       }

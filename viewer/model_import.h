@@ -10,8 +10,9 @@
 //  - every mesh under every frame, with the frame matrices down the hierarchy
 //    applied to its positions and normals (a mirroring matrix also reverses
 //    the face's corners, so front faces stay front faces);
-//  - identical vertices joined, so a file that shares vertices between faces
-//    keeps its vertex count; polygons kept as polygons;
+//  - vertices identical in position, normal and texture coordinate joined
+//    (Assimp gives each face corner its own), so a file that shares vertices
+//    between faces keeps its vertex count; polygons kept as polygons;
 //  - texture coordinates as the file has them, materials, face materials.
 //
 // Assimp runs in a helper process (a fork of this one), limited in memory and

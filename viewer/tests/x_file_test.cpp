@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <filesystem>
+#include <locale>
 
 #include "testsupport/fixtures.h"
 #include "testsupport/temp_dir.h"
@@ -54,13 +55,20 @@ TEST(XWriter, TextFormOfOneTriangle) {
             "Mesh {\n 3;\n 0;0;0;,\n 0;1.5;0;,\n 2.5;0;-0.25;;\n 1;\n 3;0,1,2;;\n}\n");
 }
 
+// A C++ locale whose decimal separator is a comma.
+struct CommaDecimal : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+};
+
 TEST(XWriter, NumbersUseAPointWhateverTheLocale) {
-  const char* old = std::setlocale(LC_ALL, nullptr);
-  const std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8"))
-    GTEST_SKIP() << "no locale with a decimal comma on this machine";
+  const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+  const std::string cSaved = std::setlocale(LC_ALL, nullptr);
+  // Also the C library's locale, where one with a decimal comma is installed.
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+    if (std::setlocale(LC_ALL, name)) break;
   const std::string out = text(writeXFile(triangle(), XFormat::Text, 0));
-  std::setlocale(LC_ALL, saved.c_str());
+  std::setlocale(LC_ALL, cSaved.c_str());
+  std::locale::global(saved);
   EXPECT_NE(out.find("2.5;0;-0.25;;"), std::string::npos);
 }
 
