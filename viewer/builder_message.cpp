@@ -40,7 +40,7 @@ class Reader {
     std::uint64_t n;
     if (!get(n) || n > (m_in.size() - m_pos) / sizeof(T)) return false;
     v.resize(n);
-    std::memcpy(v.data(), m_in.data() + m_pos, n * sizeof(T));
+    if (n > 0) std::memcpy(v.data(), m_in.data() + m_pos, n * sizeof(T));
     m_pos += n * sizeof(T);
     return true;
   }

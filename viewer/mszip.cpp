@@ -53,7 +53,10 @@ std::vector<std::uint8_t> mszipCompress(std::span<const std::uint8_t> data) {
 MszipResult mszipDecompress(std::span<const std::uint8_t> blocks, std::size_t limit, std::size_t sizeHint) {
   MszipResult result;
   std::vector<std::uint8_t>& out = result.data;
-  out.reserve(std::min(sizeHint, limit));
+  // Deflate packs at most about 1032 bytes into one, so the blocks bound what
+  // they can unpack to: a small file stating a huge size reserves little.
+  constexpr std::size_t kMaxDeflateRatio = 1032;
+  out.reserve(std::min({sizeHint, limit, blocks.size() * kMaxDeflateRatio + kMszipBlockSize}));
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return {{}, "cannot start the decompressor"};
   std::size_t pos = 0, block = 0;

@@ -68,7 +68,7 @@ Matrix4 Scene::viewProjection() const {
   // the back plane onto -1..1, w the distance.
   const Projection& p = m_projection;
   const float aspect = static_cast<float>(m_width) / static_cast<float>(m_height);
-  const float sx = (aspect >= 1 ? 1.0f : aspect) / p.field;
+  const float sx = (aspect >= 1 ? 1.0f : 1.0f / aspect) / p.field;
   const float sy = (aspect >= 1 ? aspect : 1.0f) / p.field;
   Matrix4 clip;
   clip.m = {sx, 0, 0, 0,  //

@@ -69,14 +69,19 @@ TEST_F(SceneTest, LoadingScalesTheModelToALargestExtentOf1Point5) {
 TEST_F(SceneTest, TheCameraRulesPutTheFrontFaceWhereExpected) {
   load(cube);
   // The front face (z = -0.6 after scaling, 3.4 in front of the camera) has
-  // its corners at +-0.6 / 3.4 / 0.5 of the half-width, with square pixels.
-  const Matrix4 m = scene.modelTransform() * scene.viewProjection();
-  const Vector3 corner = m.transformPoint({0.6f, 0.6f, -0.6f});
-  const float w = 0.6f * m.at(0, 3) + 0.6f * m.at(1, 3) - 0.6f * m.at(2, 3) + m.at(3, 3);
-  const float px = (corner.x / w + 1) / 2 * 640, py = (1 - corner.y / w) / 2 * 480;
-  EXPECT_NEAR(px, 320 + 320 * 0.6 / 3.4 / 0.5, 1e-3);
-  EXPECT_NEAR(py, 240 - 320 * 0.6 / 3.4 / 0.5, 1e-3);
-  EXPECT_NEAR(w, 3.4f, 1e-5);
+  // its corners at +-0.6 / 3.4 / 0.5 of half the longer side, with square
+  // pixels, landscape or portrait.
+  for (const auto [width, height] : {std::pair{640, 480}, std::pair{480, 640}}) {
+    scene.setDeviceSize(width, height);
+    const Matrix4 m = scene.modelTransform() * scene.viewProjection();
+    const Vector3 corner = m.transformPoint({0.6f, 0.6f, -0.6f});
+    const float w = 0.6f * m.at(0, 3) + 0.6f * m.at(1, 3) - 0.6f * m.at(2, 3) + m.at(3, 3);
+    const float px = (corner.x / w + 1) / 2 * width, py = (1 - corner.y / w) / 2 * height;
+    const double half = 320 * 0.6 / 3.4 / 0.5;
+    EXPECT_NEAR(px, width / 2 + half, 1e-3) << width;
+    EXPECT_NEAR(py, height / 2 - half, 1e-3) << width;
+    EXPECT_NEAR(w, 3.4f, 1e-5);
+  }
 }
 
 TEST_F(SceneTest, AModelWithoutSizeChangesNothing) {
