@@ -71,7 +71,7 @@ TEST_F(SceneTest, TheCameraRulesPutTheFrontFaceWhereExpected) {
   // The front face (z = -0.6 after scaling, 3.4 in front of the camera) has
   // its corners at +-0.6 / 3.4 / 0.5 of half the longer side, with square
   // pixels, landscape or portrait.
-  for (const auto [width, height] : {std::pair{640, 480}, std::pair{480, 640}}) {
+  for (const auto& [width, height] : {std::pair{640, 480}, std::pair{480, 640}}) {
     scene.setDeviceSize(width, height);
     const Matrix4 m = scene.modelTransform() * scene.viewProjection();
     const Vector3 corner = m.transformPoint({0.6f, 0.6f, -0.6f});
