@@ -1,0 +1,14 @@
+#pragma once
+// The window's progress bar, as the mesh loader reports through it. The
+// window implements it with its progress bar; tests record the calls.
+
+namespace zen::viewer {
+
+class ProgressPort {
+ public:
+  virtual ~ProgressPort() = default;
+  virtual void setMaximum(int maximum) = 0;
+  virtual void setValue(int value) = 0;
+};
+
+}  // namespace zen::viewer

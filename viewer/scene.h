@@ -1,0 +1,143 @@
+#pragma once
+// The viewer's 3-D view without its drawing: the scene (a root frame with a
+// camera, a light and the model's frame), the viewport, the device's render
+// quality, loading a model into the scene, and the mouse and toolbar rules
+// that move the camera and turn the model. The OpenGL drawing (gl_renderer.h)
+// only reads it, so every rule here is tested without a screen.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "viewer/frame.h"
+#include "viewer/mesh_builder.h"
+#include "viewer/mesh_file.h"
+
+namespace zen::viewer {
+
+// The device's render qualities, with the retained-mode values.
+enum class RenderQuality { Wireframe = 64, Flat = 136, Gouraud = 137 };
+// Render modes 0, 1 and 2 of the Render menu.
+RenderQuality qualityOfMode(int mode);
+
+// The viewport's projection: the retained-mode defaults. `field` is the
+// half-size of the view at distance 1 along the render area's longer side.
+struct Projection {
+  float field = 0.5f;
+  float front = 1.0f;
+  float back = 100.0f;
+};
+
+// Mouse buttons held during a move.
+namespace mouse_button {
+inline constexpr unsigned kLeft = 1;
+inline constexpr unsigned kRight = 2;
+inline constexpr unsigned kMiddle = 4;
+}  // namespace mouse_button
+
+// What one InitScene did, for the window to show.
+struct SceneLoad {
+  bool shown = false;     // a model of non-zero size is now in the scene and was drawn
+  bool meshFile = false;  // the file was a game mesh, loaded by the mesh loader
+  bool hasInfo = false;   // for other models: the information pane's new text
+  std::string info;
+  std::string failure;    // why nothing was loaded (for the status bar); empty otherwise
+};
+
+class Scene {
+ public:
+  // The camera's place after every load.
+  static constexpr Vector3 kStartCamera{0, 0, -4};
+  // The crease angle of the normals made on loading (3.14 / 4 radians).
+  static constexpr float kCreaseAngle = 0.785f;
+  // A loaded model's largest extent.
+  static constexpr float kModelSize = 1.5f;
+
+  Scene();
+  ~Scene();
+
+  // Loads a model file into a new scene: a game mesh through `meshLoader`,
+  // anything else through the mesh builder's model reader. The normals are
+  // made again with the crease angle, and a model of non-zero size is scaled
+  // to kModelSize about its own origin and put in the scene, with the camera
+  // at kStartCamera and the model unturned.
+  //
+  // A file that cannot be loaded, or a model without size, changes nothing
+  // in the scene: the previous model, camera and turn stay as they were.
+  SceneLoad InitScene(const std::string& sMesh, CMeshFile& meshLoader);
+
+  // The scene-loaded flag: a model has been shown; enables mouse handling.
+  bool loaded() const { return m_loaded; }
+  // False before the first model: no camera, nothing to draw through.
+  bool hasViewport() const { return m_graph != nullptr; }
+
+  // The frames; only while hasViewport().
+  const Frame& root() const { return m_graph->root; }
+  const Frame& camera() const { return m_graph->camera; }
+  const Frame& light() const { return m_graph->light; }
+  const Frame& meshFrame() const { return m_graph->mesh; }
+  Frame& meshFrame() { return m_graph->mesh; }
+  // The builder attached to the mesh frame; null before the first model.
+  const MeshBuilder* visual() const { return m_graph ? m_graph->visual.get() : nullptr; }
+  MeshBuilder* visual() { return m_graph ? m_graph->visual.get() : nullptr; }
+  // The stored camera position (the camera frame may sit elsewhere after a
+  // toolbar zoom, which re-centres it).
+  Vector3 cameraPosition() const { return m_cameraPosition; }
+
+  // The device: render area size and quality. Setting the size is the
+  // device set-up after a layout change: Gouraud quality again.
+  void setDeviceSize(int width, int height);
+  int width() const { return m_width; }
+  int height() const { return m_height; }
+  RenderQuality quality() const { return m_quality; }
+  void SetQuality(RenderQuality quality) { m_quality = quality; }
+  const Projection& projection() const { return m_projection; }
+
+  // From the model's coordinates to OpenGL's clip coordinates (row vectors),
+  // and the direction towards the light in world coordinates.
+  Matrix4 modelTransform() const;
+  Matrix4 viewProjection() const;
+  Vector3 towardsLight() const;
+
+  // The mouse over the render area (pixels). Moves are handled while a
+  // button that went down here is held; true when the view changed and
+  // should be drawn.
+  void mouseDown(float x, float y);
+  void mouseUp() { m_held = false; }
+  bool mouseMove(unsigned buttons, float x, float y);
+
+  // The toolbar: zoom, and the Rotate / Translate pair of which exactly one
+  // is pressed (Rotate at start).
+  void zoomIn() { zoom(0.2f); }
+  void zoomOut() { zoom(-0.2f); }
+  bool rotatePressed() const { return m_rotate; }
+  bool translatePressed() const { return !m_rotate; }
+  // A click gives the button its new state; the other takes the opposite.
+  void clickRotate(bool pressed) { m_rotate = pressed; }
+  void clickTranslate(bool pressed) { m_rotate = !pressed; }
+
+ private:
+  struct Graph {
+    Frame root;
+    Frame camera{&root};
+    Frame light{&root};
+    Frame mesh{&root};
+    std::unique_ptr<MeshBuilder> visual;
+  };
+
+  void zoom(float dz);
+  void placeCamera() { m_graph->camera.SetPosition(nullptr, m_cameraPosition.x, m_cameraPosition.y, m_cameraPosition.z); }
+  void trackball(int x, int y);
+
+  std::unique_ptr<Graph> m_graph;
+  Vector3 m_cameraPosition = kStartCamera;
+  bool m_loaded = false;
+  int m_width = 1, m_height = 1;
+  RenderQuality m_quality = RenderQuality::Gouraud;
+  Projection m_projection;
+  bool m_rotate = true;
+  bool m_held = false;
+  std::int16_t m_lastX = 0, m_lastY = 0;
+};
+
+}  // namespace zen::viewer

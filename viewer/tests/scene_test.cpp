@@ -1,0 +1,242 @@
+#include "viewer/scene.h"
+
+#include <gtest/gtest.h>
+
+#include "mesh/mesh_writer.h"
+#include "testsupport/fixtures.h"
+#include "testsupport/temp_dir.h"
+
+namespace zen::viewer {
+namespace {
+
+using testsupport::fixture;
+using testsupport::TempDir;
+
+void expectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-5f) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+class SceneTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ZEN_REQUIRE_FIXTURES();
+    scene.setDeviceSize(640, 480);
+    cube = fixture("game/cube.msh").string();
+  }
+  SceneLoad load(const std::string& path) { return scene.InitScene(path, loader); }
+  // Writes a mesh whose vertices are given.
+  std::string meshFile(const std::string& name, const std::vector<Vector3>& points) {
+    mesh::Mesh m;
+    for (const Vector3& p : points) {
+      m.vertices.push_back({p.x, p.y, p.z});
+      m.normals.push_back({0, 0, -1});
+    }
+    m.polygons.push_back({{0, 1, 2}, 0});
+    testsupport::writeFile(dir / name, mesh::writeMesh(m));
+    return (dir / name).string();
+  }
+
+  TempDir dir;
+  Scene scene;
+  CMeshFile loader;
+  std::string cube;
+};
+
+TEST_F(SceneTest, LoadingScalesTheModelToALargestExtentOf1Point5) {
+  EXPECT_FALSE(scene.loaded());
+  EXPECT_FALSE(scene.hasViewport());
+  const SceneLoad result = load(cube);
+  EXPECT_TRUE(result.shown);
+  EXPECT_TRUE(result.meshFile);
+  EXPECT_FALSE(result.hasInfo);  // the window shows a mesh's text on selection
+  EXPECT_TRUE(scene.loaded());
+  const Box box = scene.visual()->GetBox();
+  EXPECT_FLOAT_EQ(box.largestExtent(), 1.5f);
+  // cube.msh spans z from -1 to 1.5: scaled about the origin, not centred.
+  EXPECT_FLOAT_EQ(box.min.z, -0.6f);
+  EXPECT_FLOAT_EQ(box.max.z, 0.9f);
+  expectNear(scene.camera().Transform({0, 0, 0}), {0, 0, -4});
+  // The light shines along +z, the way the camera looks.
+  expectNear(scene.towardsLight(), {0, 0, -1});
+
+  // A large model ends up the same size.
+  load(meshFile("big.msh", {{0, 0, 0}, {3000, 0, 0}, {0, 100, 0}}));
+  EXPECT_FLOAT_EQ(scene.visual()->GetBox().largestExtent(), 1.5f);
+}
+
+TEST_F(SceneTest, TheCameraRulesPutTheFrontFaceWhereExpected) {
+  load(cube);
+  // The front face (z = -0.6 after scaling, 3.4 in front of the camera) has
+  // its corners at +-0.6 / 3.4 / 0.5 of half the longer side, with square
+  // pixels, landscape or portrait.
+  for (const auto& [width, height] : {std::pair{640, 480}, std::pair{480, 640}}) {
+    scene.setDeviceSize(width, height);
+    const Matrix4 m = scene.modelTransform() * scene.viewProjection();
+    const Vector3 corner = m.transformPoint({0.6f, 0.6f, -0.6f});
+    const float w = 0.6f * m.at(0, 3) + 0.6f * m.at(1, 3) - 0.6f * m.at(2, 3) + m.at(3, 3);
+    const float px = (corner.x / w + 1) / 2 * width, py = (1 - corner.y / w) / 2 * height;
+    const double half = 320 * 0.6 / 3.4 / 0.5;
+    EXPECT_NEAR(px, width / 2 + half, 1e-3) << width;
+    EXPECT_NEAR(py, height / 2 - half, 1e-3) << width;
+    EXPECT_NEAR(w, 3.4f, 1e-5);
+  }
+}
+
+TEST_F(SceneTest, AModelWithoutSizeChangesNothing) {
+  load(cube);
+  scene.clickTranslate(true);
+  scene.mouseDown(10, 10);
+  scene.mouseMove(mouse_button::kLeft, 20, 20);
+  scene.clickRotate(true);
+  scene.mouseMove(mouse_button::kLeft, 40, 25);
+  const MeshBuilder* before = scene.visual();
+  const Matrix4 turn = scene.meshFrame().transform();
+  const Vector3 camera = scene.cameraPosition();
+
+  const SceneLoad result = load(meshFile("point.msh", {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}));
+  EXPECT_FALSE(result.shown);
+  EXPECT_TRUE(result.failure.empty());
+  EXPECT_EQ(scene.visual(), before);
+  EXPECT_EQ(scene.visual()->GetVertexCount(), 8u);
+  EXPECT_EQ(scene.meshFrame().transform(), turn);
+  EXPECT_EQ(scene.cameraPosition(), camera);
+  EXPECT_TRUE(scene.loaded());
+}
+
+TEST_F(SceneTest, AFileThatCannotBeLoadedChangesNothingAndSaysWhy) {
+  load(cube);
+  const MeshBuilder* before = scene.visual();
+  testsupport::writeText(dir / "broken.x", "xof 0302txt 0032\nMesh { 3; 1;2;3;, oops");
+  for (const std::string& path : {(dir / "broken.x").string(), (dir / "missing.x").string(), dir.path().string()}) {
+    const SceneLoad result = load(path);
+    EXPECT_FALSE(result.shown) << path;
+    EXPECT_FALSE(result.failure.empty()) << path;
+    EXPECT_EQ(scene.visual(), before) << path;
+  }
+}
+
+TEST_F(SceneTest, AnXModelGetsItsCountsAsInformation) {
+  const SceneLoad result = load(fixture("x/test_cube_text.x").string());
+  EXPECT_TRUE(result.shown);
+  EXPECT_FALSE(result.meshFile);
+  ASSERT_TRUE(result.hasInfo);
+  EXPECT_EQ(result.info, "Vertexes : 24\r\nPolygons : 12\r\n");
+}
+
+TEST_F(SceneTest, ASecondLoadResetsCameraAndRotation) {
+  load(cube);
+  scene.mouseDown(0, 0);
+  scene.mouseMove(mouse_button::kLeft, 30, 5);      // turn
+  scene.mouseMove(mouse_button::kRight, 30, 50);    // come closer
+  ASSERT_NE(scene.meshFrame().transform(), Matrix4::identity());
+  ASSERT_NE(scene.cameraPosition(), Scene::kStartCamera);
+  load(cube);
+  EXPECT_EQ(scene.meshFrame().transform(), Matrix4::identity());
+  EXPECT_EQ(scene.cameraPosition(), Scene::kStartCamera);
+  expectNear(scene.camera().Transform({0, 0, 0}), Scene::kStartCamera);
+}
+
+TEST_F(SceneTest, TranslateMovesTheCameraAgainstThePointer) {
+  load(cube);
+  scene.clickTranslate(true);
+  scene.mouseDown(100, 100);
+  EXPECT_TRUE(scene.mouseMove(mouse_button::kLeft, 110, 104));  // right and down
+  expectNear(scene.cameraPosition(), {-0.05f, 0.05f, -4});
+  scene.mouseMove(mouse_button::kLeft, 105, 104);  // left only
+  expectNear(scene.cameraPosition(), {0, 0.05f, -4});
+  expectNear(scene.camera().Transform({0, 0, 0}), {0, 0.05f, -4});
+  EXPECT_EQ(scene.meshFrame().transform(), Matrix4::identity());  // nothing turned
+  // Any other button: down comes closer, up goes back; x plays no part.
+  scene.mouseMove(mouse_button::kRight, 300, 110);
+  expectNear(scene.cameraPosition(), {0, 0.05f, -3.8f});
+  scene.mouseMove(mouse_button::kMiddle, 300, 90);
+  expectNear(scene.cameraPosition(), {0, 0.05f, -4.0f});
+}
+
+TEST_F(SceneTest, ZoomRecentresButKeepsTheStoredOffsets) {
+  load(cube);
+  scene.clickTranslate(true);
+  scene.mouseDown(0, 0);
+  scene.mouseMove(mouse_button::kLeft, 5, 5);
+  scene.zoomIn();
+  expectNear(scene.camera().Transform({0, 0, 0}), {0, 0, -3.8f});
+  expectNear(scene.cameraPosition(), {-0.05f, 0.05f, -3.8f});
+  scene.zoomOut();
+  scene.zoomOut();
+  expectNear(scene.camera().Transform({0, 0, 0}), {0, 0, -4.2f});
+  // The next translation goes on from the stored offsets.
+  scene.mouseMove(mouse_button::kLeft, 10, 10);
+  expectNear(scene.camera().Transform({0, 0, 0}), {-0.1f, 0.1f, -4.2f});
+}
+
+TEST_F(SceneTest, RotateAndTranslateAreExclusive) {
+  EXPECT_TRUE(scene.rotatePressed());
+  EXPECT_FALSE(scene.translatePressed());
+  scene.clickTranslate(true);
+  EXPECT_FALSE(scene.rotatePressed());
+  EXPECT_TRUE(scene.translatePressed());
+  scene.clickRotate(true);
+  EXPECT_TRUE(scene.rotatePressed());
+  EXPECT_FALSE(scene.translatePressed());
+  scene.clickRotate(false);  // releasing Rotate presses Translate
+  EXPECT_TRUE(scene.translatePressed());
+}
+
+TEST_F(SceneTest, AMoveWithoutDistanceDoesNotTurn) {
+  load(cube);
+  scene.mouseDown(50.4f, 60.6f);
+  scene.mouseMove(mouse_button::kLeft, 50.2f, 61.4f);  // rounds to the same pixel
+  EXPECT_EQ(scene.meshFrame().transform(), Matrix4::identity());
+}
+
+TEST_F(SceneTest, MovesNeedALoadedModelAndAButtonThatWentDownHere) {
+  EXPECT_FALSE(scene.mouseMove(mouse_button::kLeft, 10, 10));
+  scene.mouseDown(0, 0);  // before any model: ignored
+  load(cube);
+  EXPECT_FALSE(scene.mouseMove(mouse_button::kLeft, 10, 10));
+  scene.mouseDown(0, 0);
+  scene.mouseUp();
+  EXPECT_FALSE(scene.mouseMove(mouse_button::kLeft, 10, 10));
+  EXPECT_EQ(scene.meshFrame().transform(), Matrix4::identity());
+}
+
+TEST_F(SceneTest, TheTrackballTurnsByRatioOfDistanceToRadius) {
+  load(cube);
+  scene.mouseDown(100, 100);
+  scene.mouseMove(mouse_button::kLeft, 130, 140);  // r = 50, d = 50 * sqrt(2)
+  const Matrix4 expected = Matrix4::rotation({-40.0f / 50, -30.0f / 50, 0}, 1 / std::sqrt(2.0f));
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(scene.meshFrame().transform().m[i], expected.m[i], 1e-6) << i;
+}
+
+TEST_F(SceneTest, DraggingRightTurnsTheNearSurfaceRight) {
+  load(cube);
+  const Vector3 nearPoint{0, 0, -0.6f};  // the middle of the face towards the camera
+  scene.mouseDown(100, 100);
+  scene.mouseMove(mouse_button::kLeft, 120, 100);
+  const Vector3 moved = scene.meshFrame().Transform(nearPoint);
+  EXPECT_GT(moved.x, 0.1f);
+  EXPECT_NEAR(moved.y, 0, 1e-6);
+  // Dragging down turns it down; the turns add up in the model's frame.
+  Scene other;
+  other.setDeviceSize(640, 480);
+  other.InitScene(cube, loader);
+  other.mouseDown(100, 100);
+  other.mouseMove(mouse_button::kLeft, 100, 120);
+  EXPECT_LT(other.meshFrame().Transform(nearPoint).y, -0.1f);
+}
+
+TEST(SceneDevice, ALayoutChangeBringsGouraudBack) {
+  Scene scene;
+  scene.SetQuality(qualityOfMode(0));
+  EXPECT_EQ(scene.quality(), RenderQuality::Wireframe);
+  scene.setDeviceSize(800, 600);
+  EXPECT_EQ(scene.quality(), RenderQuality::Gouraud);
+  EXPECT_EQ(static_cast<int>(qualityOfMode(0)), 64);
+  EXPECT_EQ(static_cast<int>(qualityOfMode(1)), 136);
+  EXPECT_EQ(static_cast<int>(qualityOfMode(2)), 137);
+}
+
+}  // namespace
+}  // namespace zen::viewer

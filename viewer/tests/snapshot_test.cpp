@@ -1,0 +1,165 @@
+// Drawing with OpenGL: snapshots through the program and through the
+// offscreen renderer. Runs under Xvfb (tests/run-under-xvfb).
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <numbers>
+#include <set>
+
+#include "testsupport/fixtures.h"
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
+#include "viewer/offscreen_renderer.h"
+#include "viewer/scene.h"
+
+namespace zen::viewer {
+namespace {
+
+using testsupport::fixture;
+using testsupport::program;
+using testsupport::runProgram;
+using testsupport::TempDir;
+
+bool lit(QRgb p) { return qRed(p) || qGreen(p) || qBlue(p); }
+
+// The box around the pixels that are not background.
+QRect litBounds(const QImage& image) {
+  QRect r;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (lit(image.pixel(x, y))) r |= QRect(x, y, 1, 1);
+  return r;
+}
+
+std::set<QRgb> colours(const QImage& image) {
+  std::set<QRgb> out;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (lit(image.pixel(x, y))) out.insert(image.pixel(x, y));
+  return out;
+}
+
+QImage snapshot(const TempDir& dir, const std::string& mode) {
+  const auto out = dir / ("cube-" + mode + ".png");
+  const auto r = runProgram(program("Gyrolume"), {"--snapshot", out.string(), "--mode", mode, fixture("game/cube.msh").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return QImage(QString::fromStdString(out.string()));
+}
+
+TEST(Snapshot, TheCubeSitsWhereTheCameraRulesPutIt) {
+  ZEN_REQUIRE_FIXTURES();
+  TempDir dir;
+  // The front face of cube.msh, scaled to z = -0.6 and +-0.6 wide, is 3.4
+  // in front of the camera: 320 * 0.6 / 3.4 / 0.5 = 112.9 pixels each way
+  // from the centre of 640x480.
+  for (const std::string mode : {"gouraud", "flat", "wireframe"}) {
+    const QImage image = snapshot(dir, mode);
+    ASSERT_EQ(image.size(), QSize(640, 480)) << mode;
+    const QRect box = litBounds(image);
+    EXPECT_NEAR(box.left(), 207, 1) << mode;
+    EXPECT_NEAR(box.right(), 432, 1) << mode;
+    EXPECT_NEAR(box.top(), 127, 1) << mode;
+    EXPECT_NEAR(box.bottom(), 352, 1) << mode;
+  }
+}
+
+TEST(Snapshot, ShadingModesDifferAsTheyShould) {
+  ZEN_REQUIRE_FIXTURES();
+  TempDir dir;
+  // Straight on, the front face faces the light: full white when filled.
+  const QImage gouraud = snapshot(dir, "gouraud");
+  EXPECT_EQ(gouraud.pixel(320, 240), qRgb(255, 255, 255));
+  // Wireframe: edges drawn, the faces' insides (off the diagonal) left black.
+  const QImage wire = snapshot(dir, "wireframe");
+  EXPECT_FALSE(lit(wire.pixel(380, 300)));
+  EXPECT_FALSE(lit(wire.pixel(260, 180)));
+  EXPECT_FALSE(lit(wire.pixel(300, 320)));
+  bool leftEdge = false;
+  for (int x = 205; x <= 210; ++x) leftEdge |= lit(wire.pixel(x, 240));
+  EXPECT_TRUE(leftEdge);
+  EXPECT_LT(colours(wire).size() + 0u, 5u);
+}
+
+class Offscreen : public testing::Test {
+ protected:
+  void SetUp() override {
+    ZEN_REQUIRE_FIXTURES();
+    std::string error;
+    ASSERT_TRUE(renderer.create(&error)) << error;
+    scene.setDeviceSize(320, 240);
+    ASSERT_TRUE(scene.InitScene(fixture("game/cube.msh").string(), loader).shown);
+  }
+  OffscreenRenderer renderer;
+  Scene scene;
+  CMeshFile loader;
+};
+
+TEST_F(Offscreen, FlatGivesOneColourPerFaceGouraudBlends) {
+  // Turned half round, the cube shows its back: two triangles, one of them
+  // tilted by the corner pulled out to z = 1.5, their shared corners
+  // smoothed together (the fold is far below the crease angle).
+  scene.meshFrame().AddRotation(Combine::Before, 0, 1, 0, std::numbers::pi_v<float>);
+  scene.SetQuality(RenderQuality::Flat);
+  const QImage flat = renderer.render(scene);
+  EXPECT_EQ(colours(flat).size(), 2u);
+  scene.SetQuality(RenderQuality::Gouraud);
+  const QImage gouraud = renderer.render(scene);
+  EXPECT_GT(colours(gouraud).size(), 8u);
+  EXPECT_EQ(litBounds(flat), litBounds(gouraud));
+}
+
+TEST_F(Offscreen, RedrawingDrawsTheSameWithoutAnotherUpload) {
+  const QImage first = renderer.render(scene);
+  scene.mouseDown(100, 100);
+  scene.mouseMove(mouse_button::kLeft, 130, 110);
+  const QImage turned = renderer.render(scene);
+  EXPECT_NE(first, turned);
+  // Some of the side now shows, lit less than the front.
+  EXPECT_GT(colours(turned).size(), 1u);
+  EXPECT_EQ(renderer.render(scene), turned);
+}
+
+TEST(SnapshotProgram, ReportsWhatGoesWrong) {
+  ZEN_REQUIRE_FIXTURES();
+  TempDir dir;
+  const auto out = (dir / "out.png").string();
+  const auto gyrolume = program("Gyrolume");
+  auto r = runProgram(gyrolume, {"--snapshot", out, (dir / "missing.x").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("cannot load"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  testsupport::writeText(dir / "junk.msh", "no model at all");
+  r = runProgram(gyrolume, {"--snapshot", out, (dir / "junk.msh").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err, "");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--snapshot", out},
+           {"--snapshot", out, "--size", "0x10", "m.x"},
+           {"--snapshot", out, "--size", "640", "m.x"},
+           {"--snapshot", out, "--mode", "shiny", "m.x"},
+           {"--snapshot", out, "a.x", "b.x"}}) {
+    r = runProgram(gyrolume, args);
+    EXPECT_EQ(r.exitCode, 2) << args.back();
+    EXPECT_NE(r.err.find("usage"), std::string::npos);
+  }
+  r = runProgram(gyrolume, {});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("--snapshot"), std::string::npos);
+  // An .x model in another size.
+  r = runProgram(gyrolume, {"--snapshot", out, "--size", "200x100", fixture("x/test_cube_compressed.x").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const QImage image(QString::fromStdString(out));
+  EXPECT_EQ(image.size(), QSize(200, 100));
+  EXPECT_TRUE(litBounds(image).isValid());
+}
+
+}  // namespace
+}  // namespace zen::viewer
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  QGuiApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
