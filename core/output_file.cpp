@@ -143,9 +143,34 @@ bool OutputFile::write(std::string_view text) {
   return write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-bool OutputFile::commit() {
+bool OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  if (m_fd < 0 || m_error) return fail(m_error ? m_error : EBADF);
+  if (offset > size() || bytes.size() > size() - offset) return fail(EINVAL);
+  if (!flush()) return false;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::pwrite(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool OutputFile::truncate(std::uint64_t newSize) {
+  if (m_fd < 0 || m_error) return fail(m_error ? m_error : EBADF);
+  if (newSize > size()) return fail(EINVAL);
+  if (!flush()) return false;
+  if (::ftruncate(m_fd, static_cast<off_t>(newSize)) != 0 ||
+      ::lseek(m_fd, static_cast<off_t>(newSize), SEEK_SET) < 0)
+    return fail(errno);
+  m_written = newSize;
+  return true;
+}
+
+bool OutputFile::commit(Sync sync) {
   if (m_fd < 0) return fail(m_error ? m_error : EBADF);
-  if (m_error || !flush()) {
+  if (!m_error && flush() && sync == Sync::Yes && ::fsync(m_fd) != 0) fail(errno);
+  if (m_error) {
     closeAndRemove();
     return false;
   }
