@@ -186,6 +186,7 @@ void tcExploder::copyMatch(std::uint8_t* out, std::size_t& outCount, std::size_t
   m_copyLeft -= static_cast<std::uint32_t>(n);
   const std::size_t distance = m_copyDistance;
   const std::uint32_t mask = m_dictionarySize - 1;
+  if (n && distance > m_position + outCount) m_copiedFromBeforeStart = true;
   for (; n && distance > outCount; --n, ++outCount)
     out[outCount] = m_window[(m_position + outCount - distance) & mask];
   if (n == 0) return;
@@ -198,11 +199,11 @@ void tcExploder::keepHistory(const std::uint8_t* out, std::size_t outCount) {
   const std::size_t n = std::min<std::size_t>(outCount, m_dictionarySize);
   const std::uint32_t mask = m_dictionarySize - 1;
   const std::uint8_t* src = out + outCount - n;
-  std::uint32_t at = (m_position + static_cast<std::uint32_t>(outCount - n)) & mask;
+  const auto at = static_cast<std::uint32_t>((m_position + (outCount - n)) & mask);
   const std::size_t first = std::min<std::size_t>(n, m_dictionarySize - at);
   std::memcpy(m_window + at, src, first);
   std::memcpy(m_window, src + first, n - first);
-  m_position += static_cast<std::uint32_t>(outCount);
+  m_position += outCount;
 }
 
 // Decodes whole elements while the block holds enough input bytes for one
@@ -307,6 +308,7 @@ ExplodeResult explodeStream(ByteStream& source, std::uint64_t limit,
   }
   result.state = exploder.state();
   result.error = exploder.error();
+  result.copiedFromBeforeStart = exploder.copiedFromBeforeStart();
   return result;
 }
 
