@@ -183,9 +183,10 @@ int ProcessArchive(const std::string& archivePath, const std::string& command, c
                &std::fclose);
   if (!archive) {
     const int error = errno;
-    const bool missing = error == ENOENT || std::filesystem::is_directory(archivePath, isFolder);
-    std::printf("File not found : %s%s%s%s\n", archivePath.c_str(), missing ? "" : " (",
-                missing ? "" : core::systemErrorText(error).c_str(), missing ? "" : ")");
+    if (error == ENOENT || std::filesystem::is_directory(archivePath, isFolder))
+      std::printf("File not found : %s\n", archivePath.c_str());
+    else
+      std::printf("Cannot open : %s (%s)\n", archivePath.c_str(), core::systemErrorText(error).c_str());
     return kExitFailed;
   }
   PakDirectoryReader directory(archive.get());

@@ -243,7 +243,7 @@ TEST_F(Arcex, MembersThatDoNotComeOutGiveTheirReasonAndStatus3) {
   EXPECT_EQ(arcex({"s.pak"}).exitCode, 1);
 }
 
-TEST_F(Arcex, AFolderOrAnUnreadableFileIsNotFoundWithItsReason) {
+TEST_F(Arcex, AFolderIsNotFoundAndAnUnreadableFileGivesItsReason) {
   std::filesystem::create_directory(dir / "folder.pak");
   auto r = arcex({"-e", "folder.pak"});
   EXPECT_EQ(r.out, "File not found : folder.pak\n");
@@ -258,7 +258,7 @@ TEST_F(Arcex, AFolderOrAnUnreadableFileIsNotFoundWithItsReason) {
     options.user = 65534;  // root reads any file; a plain user does not
   }
   r = runProgram(testsupport::program("arcex"), {pak}, options);
-  EXPECT_EQ(r.out, "File not found : " + pak + " (" + std::strerror(EACCES) + ")\n");
+  EXPECT_EQ(r.out, "Cannot open : " + pak + " (" + std::strerror(EACCES) + ")\n");
   EXPECT_EQ(r.exitCode, 0);
 }
 
