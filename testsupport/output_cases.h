@@ -24,8 +24,9 @@ struct OutputProgram {
   // The output the cases put things in the way of, relative to the folder
   // the program runs in; its parent folder is the one made read-only or full.
   std::string output;
-  // Writes the inputs into the folder the program runs in. The outputs it
-  // makes must be larger than 64 KiB together (so that a full folder shows).
+  // Writes the inputs into the folder the program runs in. The output must
+  // be larger than 16 KiB, the file size limit that stands in for a full disk
+  // where no small tmpfs can be mounted.
   std::function<void(const std::filesystem::path& work)> prepare;
   int successStatus = 0;
   // Statuses that report the failure; arcex, for one, refuses a run that
