@@ -296,7 +296,9 @@ ExplodeResult explodeStream(ByteStream& source, std::uint64_t limit,
   tcBitstream bits(source);
   tcExploder exploder(bits);
   ExplodeResult result;
-  std::vector<std::uint8_t> block(256 * 1024);
+  // Blocks of 256 KiB, or less when the limit is smaller: a short member
+  // costs a short buffer.
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(256 * 1024, limit)));
   while (exploder.state() == tcExploder::State::Running && result.produced < limit) {
     std::size_t got = 0;
     exploder.Explode(block.data(), got, static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), limit - result.produced)));
