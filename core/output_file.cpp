@@ -15,6 +15,9 @@ namespace zen::core {
 namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
+// A piece at least this large goes straight to the file when nothing waits in
+// the buffer: writers of large blocks never touch the buffer.
+constexpr std::size_t kDirectWrite = 64 * 1024;
 
 // Temporary names that a fatal signal must not leave behind. Each slot is
 // claimed, filled, then published; the handler reads only published slots
@@ -25,7 +28,8 @@ struct TempSlot {
   std::atomic<int> state{0};  // 0 free, 1 being filled, 2 published
   char path[kSlotPathSize];
 };
-std::array<TempSlot, kSlotCount> g_slots;
+// Constant-initialized: no start-up code, and no page is touched until a slot is.
+constinit std::array<TempSlot, kSlotCount> g_slots{};
 
 extern "C" void removeTempFilesAndDie(int signal) {
   for (TempSlot& slot : g_slots)
@@ -133,7 +137,8 @@ bool OutputFile::flush() {
 
 bool OutputFile::write(std::span<const std::uint8_t> bytes) {
   if (m_fd < 0 || m_error) return fail(m_error ? m_error : EBADF);
-  if (bytes.size() >= kBufferSize) return flush() && writeAll(bytes);
+  if (bytes.size() >= kBufferSize || (m_buffer.empty() && bytes.size() >= kDirectWrite))
+    return flush() && writeAll(bytes);
   if (m_buffer.size() + bytes.size() > kBufferSize && !flush()) return false;
   m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
   return true;
