@@ -118,9 +118,9 @@ class CaseRun {
     }
   }
 
-  ~CaseRun() {
+  ~CaseRun() {  // the read-only folder becomes removable again
     std::error_code ec;
-    fs::permissions(m_work, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::permissions(outputPath().parent_path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
 
  private:
