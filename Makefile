@@ -35,8 +35,10 @@ bench: build
 	scripts/install-deps --bench
 	scripts/run-bench $(BUILD)
 
-# Every reader of game files under libFuzzer, FUZZ_SECONDS each (default 60).
-fuzz: deps
+# Every reader of outside files under libFuzzer, FUZZ_SECONDS each (default
+# 60). Installs clang and libFuzzer when missing; fails only on a crash.
+fuzz:
+	scripts/install-deps --fuzz || echo "make fuzz: clang and libFuzzer could not be installed"
 	scripts/run-fuzz
 
 clean:

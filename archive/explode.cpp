@@ -186,6 +186,7 @@ void tcExploder::copyMatch(std::uint8_t* out, std::size_t& outCount, std::size_t
   m_copyLeft -= static_cast<std::uint32_t>(n);
   const std::size_t distance = m_copyDistance;
   const std::uint32_t mask = m_dictionarySize - 1;
+  if (n && distance > m_position + outCount) m_copiedFromBeforeStart = true;
   for (; n && distance > outCount; --n, ++outCount)
     out[outCount] = m_window[(m_position + outCount - distance) & mask];
   if (n == 0) return;
@@ -198,11 +199,11 @@ void tcExploder::keepHistory(const std::uint8_t* out, std::size_t outCount) {
   const std::size_t n = std::min<std::size_t>(outCount, m_dictionarySize);
   const std::uint32_t mask = m_dictionarySize - 1;
   const std::uint8_t* src = out + outCount - n;
-  std::uint32_t at = (m_position + static_cast<std::uint32_t>(outCount - n)) & mask;
+  const auto at = static_cast<std::uint32_t>((m_position + (outCount - n)) & mask);
   const std::size_t first = std::min<std::size_t>(n, m_dictionarySize - at);
   std::memcpy(m_window + at, src, first);
   std::memcpy(m_window, src + first, n - first);
-  m_position += static_cast<std::uint32_t>(outCount);
+  m_position += outCount;
 }
 
 // Decodes whole elements while the block holds enough input bytes for one
@@ -295,7 +296,9 @@ ExplodeResult explodeStream(ByteStream& source, std::uint64_t limit,
   tcBitstream bits(source);
   tcExploder exploder(bits);
   ExplodeResult result;
-  std::vector<std::uint8_t> block(256 * 1024);
+  // Blocks of 256 KiB, or less when the limit is smaller: a short member
+  // costs a short buffer.
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(256 * 1024, limit)));
   while (exploder.state() == tcExploder::State::Running && result.produced < limit) {
     std::size_t got = 0;
     exploder.Explode(block.data(), got, static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), limit - result.produced)));
@@ -307,6 +310,7 @@ ExplodeResult explodeStream(ByteStream& source, std::uint64_t limit,
   }
   result.state = exploder.state();
   result.error = exploder.error();
+  result.copiedFromBeforeStart = exploder.copiedFromBeforeStart();
   return result;
 }
 

@@ -104,6 +104,9 @@ class tcExploder {
   State state() const { return m_state; }
   ExplodeError error() const { return m_error; }
   std::uint32_t dictionarySize() const { return m_dictionarySize; }
+  // A match reached back before the first byte of the stream (the format
+  // calls such streams invalid; the bytes copied from there read as 0).
+  bool copiedFromBeforeStart() const { return m_copiedFromBeforeStart; }
 
  private:
   void fail(ExplodeError error);
@@ -114,7 +117,8 @@ class tcExploder {
   tcBitstream& m_bitstream;
   std::uint8_t m_dictionaryBits = 0;
   std::uint32_t m_dictionarySize = 0;
-  std::uint32_t m_position = 0;      // where the next byte goes in the window
+  std::uint64_t m_position = 0;      // bytes produced before the current Explode call
+  bool m_copiedFromBeforeStart = false;
   std::uint32_t m_copyDistance = 0;  // bytes back of the match being copied
   std::uint32_t m_copyLeft = 0;      // bytes of it still to copy
   State m_state = State::Running;
@@ -130,6 +134,7 @@ struct ExplodeResult {
   tcExploder::State state = tcExploder::State::Failed;
   ExplodeError error = ExplodeError::None;
   bool sinkStopped = false;  // the sink refused a block
+  bool copiedFromBeforeStart = false;  // see tcExploder::copiedFromBeforeStart
 };
 
 // Decodes a whole stream into `sink` in blocks, producing at most `limit`

@@ -10,6 +10,7 @@
 #include "archive/explode.h"
 #include "archive/path_helpers.h"
 #include "core/little_endian.h"
+#include "core/output_file.h"
 
 namespace zen::archive {
 
@@ -29,16 +30,6 @@ void put(std::vector<std::uint8_t>& out, const std::array<std::uint8_t, N>& byte
 
 void putCrc(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t crc) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(crc >> (8 * i));
-}
-
-// Replaces `path` with `bytes`: an existing file is deleted first.
-bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-  File out = openFile(path, "wb");
-  if (!out) return false;
-  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
-  return std::fclose(out.release()) == 0 && written;
 }
 
 // The member's packed bytes, or nothing when they are not all in the archive.
@@ -67,7 +58,8 @@ std::uint32_t explodedCrc32(std::span<const std::uint8_t> stream, std::uint32_t 
     crc = crc32(crc, block.data(), static_cast<uInt>(block.size()));
     return true;
   });
-  const bool clean = result.state == tcExploder::State::EndMark && result.produced == originalSize;
+  const bool clean = result.state == tcExploder::State::EndMark && result.produced == originalSize &&
+                     !result.copiedFromBeforeStart;
   return clean ? static_cast<std::uint32_t>(crc) : 0;
 }
 
@@ -104,20 +96,40 @@ std::vector<std::uint8_t> buildZipWrapper(std::string_view name, std::span<const
 
 bool ExtractMember(const std::string& destDir, const std::string& pakPath, const std::string& memberName,
                    std::int32_t packedSize, std::int32_t originalSize, std::int32_t memberOffset) {
-  if (!isPlainFileName(memberName) || memberName.size() > kZipMaxNameLength) return false;
+  std::string whyNot;
+  return ExtractMember(destDir, pakPath, memberName, packedSize, originalSize, memberOffset, whyNot);
+}
+
+bool ExtractMember(const std::string& destDir, const std::string& pakPath, const std::string& memberName,
+                   std::int32_t packedSize, std::int32_t originalSize, std::int32_t memberOffset,
+                   std::string& whyNot) {
+  auto refuse = [&](std::string why) {
+    whyNot = std::move(why);
+    return false;
+  };
+  if (!isPlainFileName(memberName)) return refuse("unsafe name");
+  if (memberName.size() > kZipMaxNameLength) return refuse("name too long for a ZIP wrapper");
   const auto data = readMemberData(pakPath, memberOffset, packedSize);
-  if (!data) return false;
+  if (!data) return refuse("data outside the archive, or the archive cannot be read");
 
   const std::string ownPath = destDir + memberName;
   const std::string wrapperPath = ownPath + ".zip";
   // A member never replaces the archive it comes from.
-  if (isSameFile(ownPath, pakPath) || isSameFile(wrapperPath, pakPath)) return false;
-  if (packedSize == originalSize) return writeWholeFile(ownPath, *data);
+  if (isSameFile(ownPath, pakPath) || isSameFile(wrapperPath, pakPath)) return refuse("it would replace the archive");
+  std::string systemReason;
+  if (packedSize == originalSize)
+    return core::writeWholeFile(ownPath, *data, &systemReason) || refuse(systemReason);
 
-  std::error_code ec;
-  std::filesystem::remove(ownPath, ec);
   const auto unsignedSize = static_cast<std::uint32_t>(originalSize);
-  return writeWholeFile(wrapperPath, buildZipWrapper(memberName, *data, unsignedSize, explodedCrc32(*data, unsignedSize)));
+  const auto wrapper = buildZipWrapper(memberName, *data, unsignedSize, explodedCrc32(*data, unsignedSize));
+  if (!core::writeWholeFile(wrapperPath, wrapper, &systemReason)) return refuse(systemReason);
+  // The wrapper stands for the member now: an older copy of the member goes,
+  // if it is a file or a link. A folder of that name is no copy, and stays.
+  std::error_code ec;
+  const auto type = std::filesystem::symlink_status(ownPath, ec).type();
+  if (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::symlink)
+    std::filesystem::remove(ownPath, ec);
+  return true;
 }
 
 }  // namespace zen::archive

@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "core/output_file.h"
 #include "images/planar_bitmap_writer.h"
 #include "sound/sound_effect.h"
 #include "sound/sound_effect_writer.h"
@@ -20,9 +22,9 @@
 namespace {
 
 void save(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  std::string reason;
+  if (!zen::core::writeWholeFile(path, {data, size}, &reason))
+    throw std::runtime_error("cannot write " + path.string() + ": " + reason);
 }
 
 std::vector<std::uint8_t> bigBitmap() {

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
+#include <string>
+
 #include "bench/bench_mesh.h"
+#include "core/output_file.h"
 #include "mesh/mesh_writer.h"
 
 int main(int argc, char** argv) {
@@ -11,9 +14,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<std::uint8_t> bytes = zen::mesh::writeMesh(zen::bench::benchMesh());
-  std::FILE* out = std::fopen(argv[1], "wb");
-  if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0) {
-    std::perror(argv[1]);
+  std::string reason;
+  if (!zen::core::writeWholeFile(argv[1], bytes, &reason)) {
+    std::fprintf(stderr, "%s: %s\n", argv[1], reason.c_str());
     return 1;
   }
   return 0;

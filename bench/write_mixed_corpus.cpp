@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bench/mixed_corpus.h"
+#include "core/output_file.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -11,8 +12,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto data = zen::bench::mixedCorpus(argc > 2 ? std::stoul(argv[2]) : 22'000'000);
-  std::FILE* out = std::fopen(argv[1], "wb");
-  const bool ok = out && std::fwrite(data.data(), 1, data.size(), out) == data.size();
-  if (out) std::fclose(out);
-  return ok ? 0 : 1;
+  std::string reason;
+  if (!zen::core::writeWholeFile(argv[1], data, &reason)) {
+    std::fprintf(stderr, "%s: %s\n", argv[1], reason.c_str());
+    return 1;
+  }
+  return 0;
 }

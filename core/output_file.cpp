@@ -15,6 +15,9 @@ namespace zen::core {
 namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
+// A piece at least this large goes straight to the file when nothing waits in
+// the buffer: writers of large blocks never touch the buffer.
+constexpr std::size_t kDirectWrite = 64 * 1024;
 
 // Temporary names that a fatal signal must not leave behind. Each slot is
 // claimed, filled, then published; the handler reads only published slots
@@ -25,7 +28,8 @@ struct TempSlot {
   std::atomic<int> state{0};  // 0 free, 1 being filled, 2 published
   char path[kSlotPathSize];
 };
-std::array<TempSlot, kSlotCount> g_slots;
+// Constant-initialized: no start-up code, and no page is touched until a slot is.
+constinit std::array<TempSlot, kSlotCount> g_slots{};
 
 extern "C" void removeTempFilesAndDie(int signal) {
   for (TempSlot& slot : g_slots)
@@ -133,7 +137,8 @@ bool OutputFile::flush() {
 
 bool OutputFile::write(std::span<const std::uint8_t> bytes) {
   if (m_fd < 0 || m_error) return fail(m_error ? m_error : EBADF);
-  if (bytes.size() >= kBufferSize) return flush() && writeAll(bytes);
+  if (bytes.size() >= kBufferSize || (m_buffer.empty() && bytes.size() >= kDirectWrite))
+    return flush() && writeAll(bytes);
   if (m_buffer.size() + bytes.size() > kBufferSize && !flush()) return false;
   m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
   return true;
@@ -143,9 +148,34 @@ bool OutputFile::write(std::string_view text) {
   return write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-bool OutputFile::commit() {
+bool OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  if (m_fd < 0 || m_error) return fail(m_error ? m_error : EBADF);
+  if (offset > size() || bytes.size() > size() - offset) return fail(EINVAL);
+  if (!flush()) return false;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::pwrite(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool OutputFile::truncate(std::uint64_t newSize) {
+  if (m_fd < 0 || m_error) return fail(m_error ? m_error : EBADF);
+  if (newSize > size()) return fail(EINVAL);
+  if (!flush()) return false;
+  if (::ftruncate(m_fd, static_cast<off_t>(newSize)) != 0 ||
+      ::lseek(m_fd, static_cast<off_t>(newSize), SEEK_SET) < 0)
+    return fail(errno);
+  m_written = newSize;
+  return true;
+}
+
+bool OutputFile::commit(Sync sync) {
   if (m_fd < 0) return fail(m_error ? m_error : EBADF);
-  if (m_error || !flush()) {
+  if (!m_error && flush() && sync == Sync::Yes && ::fsync(m_fd) != 0) fail(errno);
+  if (m_error) {
     closeAndRemove();
     return false;
   }

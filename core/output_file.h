@@ -44,10 +44,18 @@ class OutputFile {
   // Everything written so far, the part still in the buffer included.
   std::uint64_t size() const { return m_written + m_buffer.size(); }
 
+  // Overwrites bytes already written, from `offset` on: for sizes and places
+  // that are known only once what follows them is written.
+  bool writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+  // Drops what was written after the first `size` bytes; writing goes on there.
+  bool truncate(std::uint64_t size);
+
+  enum class Sync { No, Yes };
   // Writes the rest, closes the file and renames it to the destination's
-  // name. False, with the old file untouched and the temporary file gone,
-  // when any step (or any earlier write) failed.
-  bool commit();
+  // name; with Sync::Yes the bytes reach the disk before the rename. False,
+  // with the old file untouched and the temporary file gone, when any step
+  // (or any earlier write) failed.
+  bool commit(Sync sync = Sync::No);
   // Removes the temporary file; the destination stays as it was.
   void discard();
 

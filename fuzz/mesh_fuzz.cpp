@@ -1,4 +1,6 @@
-// Any bytes as a mesh: headers, body, report and export.
+// Any bytes as a mesh: headers, body, report and export. The load gets a
+// small zero-fill limit: with the default, a small file may make it fill
+// 64 MiB of zeros, and the fuzzer would crawl.
 
 #include "mesh/mesh_format.h"
 #include "mesh/mesh_loader.h"
@@ -9,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> file(data, size);
   const auto headers = zen::mesh::readMeshHeaders(file);
   if (!zen::mesh::isValidMesh(headers)) return 0;
-  const auto body = zen::mesh::loadMeshBody(file, headers);
+  const auto body = zen::mesh::loadMeshBody(file, headers, zen::mesh::LoadOptions{1 << 16});
   (void)zen::mesh::meshReport(body);
   if (body.loaded) (void)zen::mesh::xText(body.mesh);
   return 0;

@@ -82,7 +82,7 @@ BitmapLayout readBitmapLayout(ByteSource& file, const ReadOptions& options) {
     // values below 2^31 cannot overflow 64 bits.
     const auto width = static_cast<std::int32_t>(header.width);
     const auto height = static_cast<std::int32_t>(header.height);
-    if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > kMaxPicturePixels) {
+    if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > options.maxPicturePixels) {
       layout.status = ReadStatus::BadSize;
       return layout;
     }

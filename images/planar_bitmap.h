@@ -94,6 +94,11 @@ struct ReadOptions {
   PixelCount pixels;
   ZeroBytesPerPixel zeroBytesPerPixel;
   ShortPixelBlock shortPixelBlock;
+  // The allocation limit: the largest picture (width × height) a reading of
+  // PixelCount::WidthTimesHeight builds planes for; pixels beyond the file
+  // read as 0 and still take memory. (A reading of PixelCount::DataSize takes
+  // only the pixels the file holds.)
+  std::uint64_t maxPicturePixels = kMaxPicturePixels;
 };
 
 // The explorer's preview: the palette block decides, the picture is width × height.
@@ -109,8 +114,8 @@ enum class ReadStatus {
   Ok,
   NotPlanarBitmap,      // wrong magic or class identifier
   PixelBlockTruncated,  // the file ends inside the pixel block (ShortPixelBlock::Refuse)
-  BadSize,              // width or height not positive, or the picture above kMaxPicturePixels
-                        // (PixelCount::WidthTimesHeight)
+  BadSize,              // width or height not positive, or the picture above the options'
+                        // maxPicturePixels (PixelCount::WidthTimesHeight)
 };
 
 struct BitmapLayout {

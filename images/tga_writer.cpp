@@ -1,9 +1,13 @@
 #include "images/tga_writer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 namespace zen::images {
+
+static_assert(std::endian::native == std::endian::little, "a pixel's word is stored low byte first");
 
 namespace {
 // Field offsets of the TGA header.
@@ -15,10 +19,6 @@ constexpr std::size_t kDescriptor = 17;
 
 constexpr std::uint8_t kUncompressedTrueColour = 2;
 constexpr std::uint8_t kTopLeftOrigin = 0x20;
-
-// Pixels converted per write: small enough to stay in cache, large enough
-// that the stream sees few calls.
-constexpr std::size_t kPixelsPerChunk = std::size_t{1} << 16;
 }  // namespace
 
 std::array<std::uint8_t, kTgaHeaderSize> tgaHeader(std::uint32_t width, std::uint32_t height) {
@@ -35,27 +35,32 @@ std::array<std::uint8_t, kTgaHeaderSize> tgaHeader(std::uint32_t width, std::uin
 
 TgaWriter::TgaWriter(std::ostream& out, std::uint32_t width, std::uint32_t height,
                      std::span<const core::Rgb, 256> colours)
-    : m_out(out) {
-  const auto header = tgaHeader(width, height);
-  m_out.write(reinterpret_cast<const char*>(header.data()), header.size());
+    : TgaWriter(
+          [&out](std::span<const std::uint8_t> bytes) {
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            return static_cast<bool>(out);
+          },
+          width, height, colours) {}
+
+TgaWriter::TgaWriter(TgaSink sink, std::uint32_t width, std::uint32_t height, std::span<const core::Rgb, 256> colours)
+    : m_sink(std::move(sink)) {
   for (std::size_t i = 0; i < 256; ++i)
-    m_bgr[i] = {static_cast<char>(colours[i].b), static_cast<char>(colours[i].g), static_cast<char>(colours[i].r)};
+    m_bgr[i] = std::uint32_t{colours[i].b} | std::uint32_t{colours[i].g} << 8 | std::uint32_t{colours[i].r} << 16;
+  m_ok = m_sink(tgaHeader(width, height));
 }
 
 bool TgaWriter::write(std::span<const std::uint8_t> plane) {
-  m_buffer.resize(std::min(plane.size(), kPixelsPerChunk) * 3);
-  for (std::size_t start = 0; start < plane.size() && m_out; start += kPixelsPerChunk) {
-    const std::size_t count = std::min(kPixelsPerChunk, plane.size() - start);
-    char* p = m_buffer.data();
-    for (std::size_t i = 0; i < count; ++i, p += 3) {
-      const std::array<char, 3>& bgr = m_bgr[plane[start + i]];
-      p[0] = bgr[0];
-      p[1] = bgr[1];
-      p[2] = bgr[2];
-    }
-    m_out.write(m_buffer.data(), static_cast<std::streamsize>(count * 3));
+  // Each pixel is stored as four bytes, the fourth overwritten by the next
+  // pixel: the buffer has one byte to spare after the last.
+  m_buffer.resize(std::min(plane.size(), kTgaPiecePixels) * 3 + 1);
+  for (std::size_t start = 0; start < plane.size() && m_ok; start += kTgaPiecePixels) {
+    const std::size_t count = std::min(kTgaPiecePixels, plane.size() - start);
+    std::uint8_t* p = m_buffer.data();
+    const std::uint8_t* values = plane.data() + start;
+    for (std::size_t i = 0; i < count; ++i, p += 3) std::memcpy(p, &m_bgr[values[i]], 4);
+    m_ok = m_sink(std::span(m_buffer).first(count * 3));
   }
-  return static_cast<bool>(m_out);
+  return m_ok;
 }
 
 bool writeTga(std::ostream& out, std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> plane,

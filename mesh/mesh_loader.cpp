@@ -63,7 +63,7 @@ void adviseFillOnce(void* data, std::size_t bytes) {
 // One load: the reader, the zero-fill allowance left, and the failure text.
 class BodyLoader {
  public:
-  explicit BodyLoader(ForwardReader& in) : m_in(in) {}
+  BodyLoader(ForwardReader& in, std::uint64_t zeroFillLimit) : m_in(in), m_zeroFillLeft(zeroFillLimit) {}
 
   // Reads a count and that many fixed-length records into `records`.
   template <class Record, std::size_t Size>
@@ -171,7 +171,7 @@ class BodyLoader {
   }
 
   ForwardReader& m_in;
-  std::uint64_t m_zeroFillLeft = kZeroFillLimit;
+  std::uint64_t m_zeroFillLeft;
   std::string m_failure;
 };
 
@@ -180,12 +180,12 @@ class BodyLoader {
 MeshHeaders readMeshHeaders(std::istream& in) { return readHeaders(in); }
 MeshHeaders readMeshHeaders(std::span<const std::uint8_t> file) { return readHeaders(file); }
 
-MeshBody loadMeshBody(ForwardReader& in, MeshKind kind) {
+MeshBody loadMeshBody(ForwardReader& in, MeshKind kind, const LoadOptions& options) {
   MeshBody body;
   Mesh& mesh = body.mesh;
   BlockCounts& counts = body.counts;
   mesh.kind = kind;
-  BodyLoader load(in);
+  BodyLoader load(in, options.zeroFillLimit);
   auto steps = [&] {
     if (!load.block<Vertex, kVertexSize>(counts.vertices, mesh.vertices, decodeVertex, "vertex")) return false;
     if (!load.block<Polygon, kPolygonSize>(counts.polygons, mesh.polygons, decodePolygon, "polygon")) return false;
@@ -208,9 +208,9 @@ MeshBody loadMeshBody(ForwardReader& in, MeshKind kind) {
   return body;
 }
 
-MeshBody loadMeshBody(std::span<const std::uint8_t> file, const MeshHeaders& headers) {
+MeshBody loadMeshBody(std::span<const std::uint8_t> file, const MeshHeaders& headers, const LoadOptions& options) {
   ForwardReader in(file, std::uint64_t{headers.sectionOffset()} + kHeaderSize);
-  return loadMeshBody(in, headers.kind());
+  return loadMeshBody(in, headers.kind(), options);
 }
 
 }  // namespace zen::mesh

@@ -1,13 +1,12 @@
 #include "mesh/x_text_export.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fstream>
-#include <random>
-#include <sstream>
+#include <cmath>
+#include <functional>
 #include <string_view>
+
+#include "core/output_file.h"
 
 #include "mesh/mesh_number.h"
 
@@ -18,10 +17,13 @@ constexpr std::string_view kHeaderLines = "xof 0302txt 0032\r\nHeader {\r\n 1;\r
 constexpr std::string_view kMaterialLines =
     "Material {\r\n 1.0;1.0;1.0;1.0;;\r\n 50.0;\r\n 1.0;1.0;1.0;;\r\n 0.0;0.0;0.0;;\r\n }\r\n";
 
-// Text gathered in a fixed buffer and handed to the stream in large pieces.
+// Where the text goes, in large pieces.
+using TextSink = std::function<void(std::string_view)>;
+
+// Text gathered in a fixed buffer and handed to the sink in large pieces.
 class ChunkedText {
  public:
-  explicit ChunkedText(std::ostream& out) : m_out(out) {}
+  explicit ChunkedText(TextSink out) : m_out(std::move(out)) {}
   ~ChunkedText() { flush(); }
 
   // Room for a line of at most kMaxLine bytes; finish it with commit().
@@ -39,14 +41,14 @@ class ChunkedText {
     }
   }
   void flush() {
-    m_out.write(m_buffer, static_cast<std::streamsize>(m_used));
+    if (m_used) m_out(std::string_view(m_buffer, m_used));
     m_used = 0;
   }
 
   static constexpr std::size_t kMaxLine = 128;
 
  private:
-  std::ostream& m_out;
+  TextSink m_out;
   char m_buffer[1 << 16];
   std::size_t m_used = 0;
 };
@@ -77,12 +79,25 @@ class IndexTexts {
   char m_text[kCount][8] = {};
 };
 
-}  // namespace
+// A coordinate as the export writes it: 0 for nan and inf, counted.
+class Coordinates {
+ public:
+  char* put(char* p, float value) {
+    if (!std::isfinite(value)) {
+      ++m_replaced;
+      value = 0.0f;
+    }
+    return writeMeshNumber(p, value);
+  }
+  std::size_t replaced() const { return m_replaced; }
 
-std::string xTextHeaderLines() { return std::string(kHeaderLines); }
+ private:
+  std::size_t m_replaced = 0;
+};
 
-void writeXText(const Mesh& mesh, std::ostream& out) {
-  ChunkedText text(out);
+std::size_t writeXTextTo(const Mesh& mesh, TextSink out) {
+  ChunkedText text(std::move(out));
+  Coordinates coordinates;
   text.text(kHeaderLines);
   text.text("\r\nMesh  {\r\n");
 
@@ -92,11 +107,11 @@ void writeXText(const Mesh& mesh, std::ostream& out) {
   for (std::size_t k = 0; k < vertexCount; ++k) {
     const Vertex& v = mesh.vertices[k];
     p = text.room();
-    p = writeMeshNumber(p, v.x);
+    p = coordinates.put(p, v.x);
     *p++ = ';';
-    p = writeMeshNumber(p, v.y);
+    p = coordinates.put(p, v.y);
     *p++ = ';';
-    p = writeMeshNumber(p, v.z);
+    p = coordinates.put(p, v.z);
     text.commit(put(p, k + 1 < vertexCount ? ";,\r\n" : ";;\r\n"));
   }
 
@@ -123,43 +138,33 @@ void writeXText(const Mesh& mesh, std::ostream& out) {
   text.text("  0;\r\n");
   text.text(kMaterialLines);
   text.text("\r\n}\r\n}\r\n");
+  return coordinates.replaced();
+}
+
+}  // namespace
+
+std::string xTextHeaderLines() { return std::string(kHeaderLines); }
+
+std::size_t writeXText(const Mesh& mesh, std::ostream& out) {
+  return writeXTextTo(mesh, [&out](std::string_view piece) {
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  });
 }
 
 std::string xText(const Mesh& mesh) {
-  std::ostringstream out;
-  writeXText(mesh, out);
-  return std::move(out).str();
+  std::string text;
+  writeXTextTo(mesh, [&text](std::string_view piece) { text += piece; });
+  return text;
 }
 
-std::string saveXText(const Mesh& mesh, const std::filesystem::path& path) {
-  std::random_device random;
-  std::filesystem::path temporary = path;
-  temporary += ".tmp" + std::to_string(random());
-  auto reason = [](const char* what) {
-    return std::string(what) + (errno ? std::string(": ") + std::strerror(errno) : std::string());
-  };
+std::string saveXText(const Mesh& mesh, const std::filesystem::path& path) { return saveXText(mesh, path, nullptr); }
 
-  errno = 0;
-  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  if (!out) return reason("cannot create the file");
-  writeXText(mesh, out);
-  out.close();
-  std::error_code ec;
-  if (!out) {
-    std::string why = reason("cannot write the file");
-    std::filesystem::remove(temporary, ec);
-    return why;
-  }
-  // The old file goes first: renaming over it would make some file systems
-  // (ext4) write the new file out at once, which costs more than the export.
-  std::error_code noFile;
-  if (std::filesystem::is_regular_file(path, noFile)) std::filesystem::remove(path, ec);
-  if (!ec) std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    const std::string why = "cannot replace the file: " + ec.message();
-    std::filesystem::remove(temporary, ec);
-    return why;
-  }
+std::string saveXText(const Mesh& mesh, const std::filesystem::path& path, std::size_t* replacedCoordinates) {
+  core::OutputFile out(path);
+  if (!out.isOpen()) return "cannot create the file: " + out.errorText();
+  const std::size_t replaced = writeXTextTo(mesh, [&out](std::string_view piece) { out.write(piece); });
+  if (replacedCoordinates) *replacedCoordinates = replaced;
+  if (!out.commit()) return "cannot write the file: " + out.errorText();
   return {};
 }
 

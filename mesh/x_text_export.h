@@ -3,6 +3,7 @@
 // only, every triangle using one white material. Lines end with CR LF; numbers
 // never depend on the locale.
 
+#include <cstddef>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -14,14 +15,22 @@ namespace zen::mesh {
 // The first six lines of the export ("xof 0302txt 0032" to "}").
 std::string xTextHeaderLines();
 
-// Writes the export of `mesh` to `out`, in large pieces.
-void writeXText(const Mesh& mesh, std::ostream& out);
+// No .x reader accepts "nan" or "inf": a coordinate that is not a finite
+// number is written as 0. The writers below return (or report) how many
+// coordinates were replaced so.
+
+// Writes the export of `mesh` to `out`, in large pieces; returns the number
+// of coordinates written as 0 in place of nan or inf.
+std::size_t writeXText(const Mesh& mesh, std::ostream& out);
 std::string xText(const Mesh& mesh);
 
-// Writes the export to `path`. The text goes to a new file beside it that
-// takes the place of `path` only when complete, so a failed write leaves no
-// partial file and an existing file at `path` untouched. Returns the reason
-// of a failure, or the empty text.
+// Writes the export to `path` through the output helper: the text goes to a
+// temporary file beside it that takes the name only when complete, so a
+// failed write leaves no partial file and whatever had the name untouched
+// (a link is replaced, never written through). Returns the reason of a
+// failure, or the empty text; `replacedCoordinates` (when given) gets the
+// number of coordinates written as 0 in place of nan or inf.
 std::string saveXText(const Mesh& mesh, const std::filesystem::path& path);
+std::string saveXText(const Mesh& mesh, const std::filesystem::path& path, std::size_t* replacedCoordinates);
 
 }  // namespace zen::mesh

@@ -1,9 +1,12 @@
 #include "testsupport/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <stdexcept>
 #include <thread>
 
@@ -18,10 +21,50 @@ std::string drain(int fd) {
   return text;
 }
 
+// In the child, before exec: the limits and the user the options ask for.
+bool applyOptions(const RunOptions& options) {
+  if (options.fileSizeLimit) {
+    const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+    std::signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
+  }
+  if (options.user) {
+    if (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 || setuid(*options.user) != 0) return false;
+  }
+  return options.cwd.empty() || chdir(options.cwd.c_str()) == 0;
+}
+
+// Waits for the child, killing it once `timeout` (when not zero) has passed.
+int waitFor(pid_t pid, std::chrono::milliseconds timeout, bool& timedOut) {
+  int status = 0;
+  if (timeout.count() == 0) {
+    waitpid(pid, &status, 0);
+    return status;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      timedOut = true;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return status;
+}
+
 }  // namespace
 
 ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const std::filesystem::path& cwd) {
+  RunOptions options;
+  options.cwd = cwd;
+  return runProgram(program, args, options);
+}
+
+ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const RunOptions& options) {
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
 
@@ -37,7 +80,7 @@ ProgramResult runProgram(const std::filesystem::path& program, const std::vector
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
     close(outPipe[0]); close(outPipe[1]); close(errPipe[0]); close(errPipe[1]);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+    if (!applyOptions(options)) _exit(127);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -45,12 +88,11 @@ ProgramResult runProgram(const std::filesystem::path& program, const std::vector
   close(errPipe[1]);
 
   ProgramResult result;
+  std::thread outReader([&] { result.out = drain(outPipe[0]); });
   std::thread errReader([&] { result.err = drain(errPipe[0]); });
-  result.out = drain(outPipe[0]);
+  const int status = waitFor(pid, options.timeout, result.timedOut);
+  outReader.join();
   errReader.join();
-
-  int status = 0;
-  waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }

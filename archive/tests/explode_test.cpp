@@ -89,6 +89,26 @@ TEST(Explode, LengthTwoMatchTakesTwoLowDistanceBits) {
   EXPECT_EQ(std::string(d.out.begin(), d.out.end()), "abcab");
 }
 
+// The format calls a copy from before the first byte invalid; the decoder
+// goes on (those bytes read as 0) but says so.
+TEST(Explode, AMatchFromBeforeTheFirstByteIsNoticed) {
+  struct Case {
+    unsigned lowBits;  // distance - 1 of a length-2 match after one literal
+    Bytes out;
+    bool before;
+  };
+  for (const Case& c : {Case{1, {'A', 0, 'A'}, true}, Case{0, {'A', 'A', 'A'}, false}}) {
+    const Bytes stream =
+        BitWriter(0, 4).literal('A').code("1").code("101").code("11").number(c.lowBits, 2).endMark().bytes();
+    const Decoded whole = explodeAll(stream);
+    EXPECT_EQ(whole.out, c.out);
+    EXPECT_EQ(whole.result.copiedFromBeforeStart, c.before);
+    const Decoded cut = explodeAll(stream, 2);  // stops inside the match
+    EXPECT_EQ(cut.out, Bytes(c.out.begin(), c.out.begin() + 2));
+    EXPECT_EQ(cut.result.copiedFromBeforeStart, c.before);
+  }
+}
+
 TEST(Explode, LimitStopsExactlyAndResumesMidMatch) {
   // 1 literal + matches of 518 and 481 bytes: 1000 bytes in all.
   const Bytes stream = BitWriter(0, 4)

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "archive/pak_writer.h"
 #include "core/little_endian.h"
 #include "testsupport/temp_dir.h"
@@ -61,6 +64,9 @@ TEST(ZipWrapper, CrcFieldsCarryTheExplodedMembersCrc) {
   EXPECT_EQ(explodedCrc32(kAiaiStream, 14), 0u) << "fewer bytes than the original size";
   EXPECT_EQ(explodedCrc32(Bytes(kAiaiStream.begin(), kAiaiStream.end() - 1), 13), 0u) << "no end mark";
   EXPECT_EQ(explodedCrc32(Bytes{0x01, 0x04}, 0), 0u) << "refused header";
+  // "A", then a copy of two bytes from two back: the first lies before the stream.
+  EXPECT_EQ(explodedCrc32(Bytes{0x00, 0x04, 0x82, 0xF6, 0x02, 0xFE, 0x01}, 3), 0u) << "copy from before the start";
+  EXPECT_NE(explodedCrc32(Bytes{0x00, 0x04, 0x82, 0x76, 0x02, 0xFE, 0x01}, 3), 0u) << "the same copy from one back";
 }
 
 class ExtractMemberTest : public ::testing::Test {
@@ -140,6 +146,38 @@ TEST_F(ExtractMemberTest, AMemberNeverReplacesItsArchive) {
 TEST_F(ExtractMemberTest, UnwritableDestinationIsFalse) {
   EXPECT_FALSE(ExtractMember((dir / "no-such-folder").string() + "/", pak, "b.msh", 8, 13, kB));
   EXPECT_FALSE(ExtractMember((dir / "no-such-folder").string() + "/", pak, "a.btm", 1000, 1000, kA));
+  std::string whyNot;
+  EXPECT_FALSE(ExtractMember((dir / "no-such-folder").string() + "/", pak, "a.btm", 1000, 1000, kA, whyNot));
+  EXPECT_EQ(whyNot, std::strerror(ENOENT));
+}
+
+// Only files and links are replaced: a folder with the member's name stays,
+// and a folder in the way of the output is a failure, with its reason.
+TEST_F(ExtractMemberTest, FoldersAreNeverDeleted) {
+  std::filesystem::create_directory(dest + "b.msh");
+  ASSERT_TRUE(ExtractMember(dest, pak, "b.msh", 8, 13, kB));
+  EXPECT_TRUE(std::filesystem::is_directory(dest + "b.msh"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dest + "b.msh.zip"));
+
+  std::filesystem::create_directory(dest + "a.btm");
+  std::string whyNot;
+  EXPECT_FALSE(ExtractMember(dest, pak, "a.btm", 1000, 1000, kA, whyNot));
+  EXPECT_EQ(whyNot, std::strerror(EISDIR));
+  EXPECT_TRUE(std::filesystem::is_directory(dest + "a.btm"));
+}
+
+// Links with the output's name are replaced as names; what they point at stays.
+TEST_F(ExtractMemberTest, LinksAreReplacedNotWrittenThrough) {
+  testsupport::writeText(dir / "victim", "safe");
+  std::filesystem::create_symlink(dir / "victim", dest + "a.btm");
+  std::filesystem::create_symlink(dir / "victim", dest + "b.msh.zip");
+  std::filesystem::create_symlink(dir / "victim", dest + "b.msh");
+  ASSERT_TRUE(ExtractMember(dest, pak, "a.btm", 1000, 1000, kA));
+  ASSERT_TRUE(ExtractMember(dest, pak, "b.msh", 8, 13, kB));
+  EXPECT_EQ(testsupport::readFile(dest + "a.btm"), Bytes(1000, 7));
+  EXPECT_FALSE(std::filesystem::is_symlink(dest + "b.msh.zip"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dest + "b.msh")));
+  EXPECT_EQ(testsupport::readText(dir / "victim"), "safe");
 }
 
 }  // namespace

@@ -116,6 +116,31 @@ TEST(OutputFile, BigAndSmallWritesArriveInOrder) {
   EXPECT_EQ(readText(dir / "mix"), expected);
 }
 
+// Places known only later are written over what is there; a piece given up
+// is cut off and writing goes on where it began.
+TEST(OutputFile, WritesOverAndCutsWhatWasWritten) {
+  TempDir dir;
+  OutputFile out(dir / "patched");
+  ASSERT_TRUE(out.write(std::string_view("head????")));
+  ASSERT_TRUE(out.write(std::string(300000, 'x')));
+  ASSERT_TRUE(out.truncate(8));
+  EXPECT_EQ(out.size(), 8u);
+  ASSERT_TRUE(out.write(std::string_view("tail")));
+  const std::string size = "0012";
+  ASSERT_TRUE(out.writeAt(4, std::span(reinterpret_cast<const std::uint8_t*>(size.data()), size.size())));
+  EXPECT_FALSE(out.writeAt(10, std::span(reinterpret_cast<const std::uint8_t*>(size.data()), size.size())));
+  EXPECT_EQ(out.errorText(), systemErrorText(EINVAL));
+  EXPECT_FALSE(out.commit(OutputFile::Sync::Yes));  // the failed call spoils the file
+  EXPECT_FALSE(fs::exists(dir / "patched"));
+
+  OutputFile again(dir / "patched");
+  ASSERT_TRUE(again.write(std::string_view("head????tail")));
+  ASSERT_TRUE(again.writeAt(4, std::span(reinterpret_cast<const std::uint8_t*>(size.data()), size.size())));
+  ASSERT_TRUE(again.commit(OutputFile::Sync::Yes));
+  EXPECT_EQ(readText(dir / "patched"), "head0012tail");
+  EXPECT_EQ(names(dir.path()), std::vector<std::string>{"patched"});
+}
+
 TEST(OutputFile, ADestinationNameOf255BytesWorks) {
   TempDir dir;
   const std::string name(255, 'n');

@@ -195,6 +195,20 @@ TEST(PlanarBitmap, ExplorerRefusesSizesItCannotShow) {
   }
 }
 
+// The allocation limit is an option: a 56-byte file may ask for a picture of
+// millions of zero pixels, which the default allows and a smaller limit refuses.
+TEST(PlanarBitmap, TheExplorersPictureSizeLimitIsAnOption) {
+  const auto file = rawBitmap({.formatCode = 8, .width = 4096, .height = 4096});
+  ReadOptions small = kExplorerReading;
+  small.maxPicturePixels = 4096 * 4095;
+  EXPECT_EQ(readPlanarBitmap(file, small).status, ReadStatus::BadSize);
+  small.maxPicturePixels = 4096 * 4096;
+  const auto read = readPlanarBitmap(file, small);
+  EXPECT_EQ(read.status, ReadStatus::Ok);
+  EXPECT_EQ(read.bitmap.colourPlane.size(), 4096u * 4096u);
+  EXPECT_EQ(kExplorerReading.maxPicturePixels, kMaxPicturePixels);
+}
+
 TEST(PlanarBitmap, FixturesAgreeBetweenTheReadingsWhereTheFormatSaysSo) {
   ZEN_REQUIRE_FIXTURES();
   const auto rose = testsupport::readFile(testsupport::fixture("game/rose.btm"));

@@ -228,6 +228,21 @@ TEST(MeshLoader, CountsBeyondTheFileAreBoundedByTheZeroFillLimit) {
   }
 }
 
+// The zero-fill limit is an option: a caller may set a smaller one.
+TEST(MeshLoader, TheZeroFillLimitIsAnOption) {
+  const Mesh mesh = sampleMesh();
+  const std::size_t vertexCount = countOffsets(mesh)[0];
+  Bytes file = writeMesh(mesh);
+  file.resize(vertexCount + 4);
+  patchU32(file, vertexCount, 1000);  // 16,000 bytes of vertices beyond the end
+  const MeshHeaders headers = readMeshHeaders(file);
+  EXPECT_TRUE(loadMeshBody(file, headers).loaded);
+  EXPECT_TRUE(loadMeshBody(file, headers, LoadOptions{1000 * kVertexSize}).loaded);
+  const MeshBody refused = loadMeshBody(file, headers, LoadOptions{1000 * kVertexSize - 1});
+  EXPECT_FALSE(refused.loaded);
+  EXPECT_NE(refused.failure.find("beyond the end"), std::string::npos) << refused.failure;
+}
+
 TEST(MeshLoader, TextureRecordsBeyondTheFileAreBounded) {
   const Mesh mesh = sampleMesh();
   Bytes file = writeMesh(mesh);

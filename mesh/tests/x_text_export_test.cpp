@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <sstream>
 
 #include "mesh/mesh_file_reader.h"
 #include "mesh/mesh_number.h"
@@ -173,6 +174,38 @@ TEST(XTextExport, SaveReplacesOnlyWhenComplete) {
   EXPECT_TRUE(std::filesystem::is_directory(dir / "busy.x"));
   EXPECT_NE(saveXText(mesh, dir / "no-such-folder" / "a.x"), "");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+}
+
+// No .x reader accepts nan or inf: such coordinates are written as 0 and counted.
+TEST(XTextExport, CoordinatesThatAreNoNumbersAreWrittenAsZero) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Mesh mesh = meshOf({{nan, 1.5f, -inf, 0}, {inf, -nan, 2, 0}, {1, 2, 3, 0}}, {});
+  std::ostringstream out;
+  EXPECT_EQ(writeXText(mesh, out), 4u);
+  EXPECT_NE(out.str().find("3;\r\n0;1.5;0;,\r\n0;0;2;,\r\n1;2;3;;\r\n"), std::string::npos) << out.str();
+  EXPECT_EQ(out.str(), xText(mesh));
+  for (const char* word : {"nan", "inf", "NAN", "INF"}) EXPECT_EQ(out.str().find(word), std::string::npos) << word;
+
+  testsupport::TempDir dir;
+  std::size_t replaced = 99;
+  EXPECT_EQ(saveXText(mesh, dir / "n.x", &replaced), "");
+  EXPECT_EQ(replaced, 4u);
+  EXPECT_EQ(testsupport::readText(dir / "n.x"), out.str());
+  EXPECT_EQ(saveXText(meshOf({{1, 2, 3, 0}}, {}), dir / "n.x", &replaced), "");
+  EXPECT_EQ(replaced, 0u);
+}
+
+// A link with the export's name is replaced; what it points at stays.
+TEST(XTextExport, SaveNeverWritesThroughALink) {
+  testsupport::TempDir dir;
+  testsupport::writeText(dir / "victim", "safe");
+  std::filesystem::create_symlink(dir / "victim", dir / "m.x");
+  const Mesh mesh = meshOf({{1, 2, 3, 0}}, {});
+  EXPECT_EQ(saveXText(mesh, dir / "m.x"), "");
+  EXPECT_EQ(testsupport::readText(dir / "victim"), "safe");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "m.x"));
+  EXPECT_EQ(testsupport::readText(dir / "m.x"), xText(mesh));
 }
 
 }  // namespace

@@ -7,9 +7,10 @@
 namespace zen::arcex {
 
 // Exit codes.
-inline constexpr int kExitFailed = 0;     // archive not opened, not an archive, unknown command
-inline constexpr int kExitDone = 1;       // listed or extracted to the end; usage shown
+inline constexpr int kExitFailed = 0;      // archive not opened, not an archive, unknown command, no room
+inline constexpr int kExitDone = 1;        // listed or extracted to the end; usage shown
 inline constexpr int kExitDecodeError = 2;
+inline constexpr int kExitIncomplete = 3;  // the run ended, but some members were not extracted (or came out short)
 
 void printUsage();
 

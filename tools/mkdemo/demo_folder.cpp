@@ -1,11 +1,11 @@
 #include "tools/mkdemo/demo_folder.h"
 
-#include <fstream>
 #include <sstream>
 
 #include "archive/implode.h"
 #include "archive/pak_writer.h"
 #include "core/little_endian.h"
+#include "core/output_file.h"
 #include "core/resource_header.h"
 #include "images/tga_writer.h"
 #include "mesh/mesh_writer.h"
@@ -131,10 +131,9 @@ std::string writeDemoFolder(const std::filesystem::path& folder) {
     const std::filesystem::path path = folder / f.path;
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
-    out.close();
-    if (!out) return "cannot write " + path.string();
+    if (ec) return "cannot create " + path.parent_path().string() + ": " + ec.message();
+    std::string reason;
+    if (!core::writeWholeFile(path, f.bytes, &reason)) return "cannot write " + path.string() + ": " + reason;
   }
   return {};
 }

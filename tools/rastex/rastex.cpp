@@ -1,10 +1,11 @@
 #include "tools/rastex/rastex.h"
 
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
+#include "core/output_file.h"
 #include "images/byte_source.h"
 #include "images/planar_bitmap.h"
 #include "images/tga_writer.h"
@@ -18,14 +19,14 @@ constexpr int kFailure = 1;
 
 const char kUsage[] = "RASTEX 1.00\n[USAGE] : rastex.exe filename\n\n";
 
-// Pixels converted per piece: the pixel block streams through small buffers.
-constexpr std::size_t kPiecePixels = std::size_t{1} << 16;
+// Pixels converted per piece: the pixel block streams through small buffers,
+// each piece going to the output in one write.
+constexpr std::size_t kPiecePixels = images::kTgaPiecePixels;
 
 Outcome fail(std::string message) { return {kFailure, std::move(message) + "\n"}; }
 
-void removeQuietly(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+Outcome failWith(const char* what, const core::OutputFile& out) {
+  return fail(std::string(what) + " " + out.destination().string() + ": " + out.errorText());
 }
 
 }  // namespace
@@ -35,46 +36,39 @@ Outcome run(const std::vector<std::string>& args) {
   const std::string& input = args[0];
 
   images::FileSource file(input);
-  if (!file.isOpen()) return fail("File not found!");
+  if (!file.isOpen()) {
+    // "File not found!" for what is not there (or is a folder); anything
+    // else the system refused is named with its reason.
+    const int error = errno;
+    std::error_code ignored;
+    if (error == ENOENT || std::filesystem::is_directory(input, ignored)) return fail("File not found!");
+    return fail("Cannot open " + input + ": " + core::systemErrorText(error));
+  }
   const images::BitmapLayout layout = images::readBitmapLayout(file, images::kConverterReading);
   if (layout.status != images::ReadStatus::Ok) return fail("Invalid format!");
   const images::BitmapHeader& header = layout.header;
 
-  // Both outputs are created before anything is written; when the second
-  // cannot be, the first (still empty) goes again.
-  const std::string colourPath = input + ".tga";
-  const std::string secondPath = input + "v.tga";
+  // Both pictures go to temporary files that take their names only when
+  // both are complete: a failure leaves any older pictures as they were.
   const bool hasSecondPlane = header.bytesPerPixel > 1;
-  std::ofstream colourFile(colourPath, std::ios::binary | std::ios::trunc);
-  if (!colourFile) return fail("Cannot create " + colourPath + "!");
-  std::ofstream secondFile;
-  if (hasSecondPlane) {
-    secondFile.open(secondPath, std::ios::binary | std::ios::trunc);
-    if (!secondFile) {
-      colourFile.close();
-      removeQuietly(colourPath);
-      return fail("Cannot create " + secondPath + "!");
-    }
-  }
+  core::OutputFile colourFile(input + ".tga");
+  if (!colourFile.isOpen()) return failWith("Cannot create", colourFile);
+  core::OutputFile secondFile;
+  if (hasSecondPlane && !secondFile.open(input + "v.tga")) return failWith("Cannot create", secondFile);
 
-  images::TgaWriter colourPicture(colourFile, header.width, header.height, layout.colours);
+  auto sink = [](core::OutputFile& out) { return [&out](std::span<const std::uint8_t> bytes) { return out.write(bytes); }; };
+  images::TgaWriter colourPicture(sink(colourFile), header.width, header.height, layout.colours);
   std::optional<images::TgaWriter> secondPicture;
-  if (hasSecondPlane) secondPicture.emplace(secondFile, header.width, header.height, images::greyRamp());
+  if (hasSecondPlane) secondPicture.emplace(sink(secondFile), header.width, header.height, images::greyRamp());
   images::readPlanes(file, layout, kPiecePixels, [&](auto colour, auto second) {
     const bool written = colourPicture.write(colour);
     return (!secondPicture || secondPicture->write(second)) && written;
   });
 
-  // A picture that could not be written whole does not stay behind.
-  colourFile.close();
-  if (hasSecondPlane) secondFile.close();
-  const char* failed = !colourFile ? colourPath.c_str() : (hasSecondPlane && !secondFile) ? secondPath.c_str() : nullptr;
-  if (failed) {
-    const std::string message = std::string("Cannot write ") + failed + "!";
-    removeQuietly(colourPath);
-    if (hasSecondPlane) removeQuietly(secondPath);
-    return fail(message);
-  }
+  if (colourFile.error() != 0) return failWith("Cannot write", colourFile);
+  if (hasSecondPlane && secondFile.error() != 0) return failWith("Cannot write", secondFile);
+  if (!colourFile.commit()) return failWith("Cannot write", colourFile);
+  if (hasSecondPlane && !secondFile.commit()) return failWith("Cannot write", secondFile);
   return {kSuccess, ""};
 }
 

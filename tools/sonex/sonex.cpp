@@ -1,11 +1,13 @@
 #include "tools/sonex/sonex.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
+#include "core/output_file.h"
 #include "sound/sound_effect.h"
 #include "sound/wav_writer.h"
 
@@ -25,13 +27,13 @@ constexpr std::size_t kFramesPerBatch = 1024;
 // Decodes `frames` frames from `in`, positioned at the first one, into `out`
 // after the WAV header. Frames the file no longer holds read as zero bytes
 // and so decode as silence: exactly `frames` × 160 samples are written.
-bool convertFrames(std::istream& in, std::uint64_t frames, std::ostream& out) {
+bool convertFrames(std::istream& in, std::uint64_t frames, core::OutputFile& out) {
   sound::FrameDecoder decoder;
   std::vector<std::uint8_t> input(kFramesPerBatch * sound::kGsmFrameSize);
   std::vector<std::uint8_t> output;
   output.reserve(kFramesPerBatch * sound::kSamplesPerFrame * 2);
   std::array<std::int16_t, sound::kSamplesPerFrame> samples{};
-  for (std::uint64_t done = 0; done < frames && out;) {
+  for (std::uint64_t done = 0; done < frames;) {
     const auto batch = static_cast<std::size_t>(std::min<std::uint64_t>(kFramesPerBatch, frames - done));
     const std::size_t bytes = batch * sound::kGsmFrameSize;
     in.read(reinterpret_cast<char*>(input.data()), static_cast<std::streamsize>(bytes));
@@ -41,11 +43,10 @@ bool convertFrames(std::istream& in, std::uint64_t frames, std::ostream& out) {
       decoder.decode(std::span(input).subspan(k * sound::kGsmFrameSize).first<sound::kGsmFrameSize>(), samples);
       sound::appendSamples(output, samples);
     }
-    out.write(reinterpret_cast<const char*>(output.data()), static_cast<std::streamsize>(output.size()));
+    if (!out.write(output)) return false;
     done += batch;
   }
-  out.flush();
-  return static_cast<bool>(out);
+  return true;
 }
 
 }  // namespace
@@ -58,11 +59,18 @@ Outcome run(const std::vector<std::string>& args) {
   }
   const std::string& input = args[0];
 
-  std::error_code error;
+  std::error_code isFolder;
   std::ifstream in;
-  if (!std::filesystem::is_directory(input, error)) in.open(input, std::ios::binary);
+  errno = 0;
+  if (!std::filesystem::is_directory(input, isFolder)) in.open(input, std::ios::binary);
   if (!in.is_open()) {
-    outcome.output += input + " not found\n";
+    // "not found" for what is not there (or is a folder); anything else the
+    // system refused is named with its reason.
+    const int error = errno;
+    if (error == ENOENT || error == 0 || std::filesystem::is_directory(input, isFolder))
+      outcome.output += input + " not found\n";
+    else
+      outcome.output += input + " cannot be opened: " + core::systemErrorText(error) + "\n";
     return outcome;
   }
 
@@ -89,20 +97,19 @@ Outcome run(const std::vector<std::string>& args) {
     return outcome;
   }
 
+  // The WAV file takes its name only when complete; a failure leaves any
+  // older one as it was.
   const std::string outputPath = input + ".wav";
-  std::ofstream out(outputPath, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    outcome.output += outputPath + " cannot be created\n";
+  core::OutputFile out(outputPath);
+  if (!out.isOpen()) {
+    outcome.output += outputPath + " cannot be created: " + out.errorText() + "\n";
     return outcome;
   }
-  const auto wav = sound::wavHeader(static_cast<std::uint32_t>(dataSize));
-  out.write(reinterpret_cast<const char*>(wav.data()), wav.size());
+  out.write(sound::wavHeader(static_cast<std::uint32_t>(dataSize)));
   in.clear();
   in.seekg(static_cast<std::streamoff>(sound::kSoundEffectHeaderSize));
-  if (!convertFrames(in, frames, out)) {
-    out.close();
-    std::filesystem::remove(outputPath, error);
-    outcome.output += outputPath + " cannot be written\n";
+  if (!convertFrames(in, frames, out) || !out.commit()) {
+    outcome.output += outputPath + " cannot be written: " + out.errorText() + "\n";
     return outcome;
   }
 

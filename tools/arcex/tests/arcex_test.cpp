@@ -2,9 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "archive/implode.h"
 #include "archive/pak_writer.h"
+#include "core/little_endian.h"
 #include "testsupport/fixtures.h"
+#include "testsupport/output_cases.h"
 #include "testsupport/run_program.h"
+#include "testsupport/small_disk.h"
 #include "testsupport/temp_dir.h"
 
 namespace zen::arcex {
@@ -74,7 +83,8 @@ TEST_F(Arcex, FiltersSelectByExtensionOrName) {
 TEST_F(Arcex, CommandLineErrors) {
   const std::string usage =
       "ARCEX 2.03\n[USAGE] : arcex -command filename [filter]\n\n\tcommand\t\tfilter\n\n"
-      "\t-l : list\t*.* (default)\n\t-e : extract\t*.extention\n\t\t\tfilename\n\n";
+      "\t-l : list\t*.* (default)\n\t-e : extract\t*.extention\n\t\t\tfilename\n\n"
+      "exit status : 1 done, 0 failed, 2 decode error, 3 some members not extracted\n\n";
   const std::string pak = archive({storedMember("a", Bytes(3))});
   struct Case {
     std::vector<std::string> args;
@@ -141,11 +151,13 @@ TEST_F(Arcex, DecodeErrorEndsTheRunWithTheMemberFileAsCreated) {
   }
 }
 
+// A stream that ends early gives what it holds, says how much of how much,
+// and the run ends with the status of members not (wholly) extracted.
 TEST_F(Arcex, ShortStreamGivesWhatItHoldsWithoutGrowingTo2GiB) {
   const auto r = arcex({"-e", archive({{"big", kAiai, 0x7FFFFFFF}})});
-  EXPECT_EQ(r.out, line("big", "2147483647 bytes extracted"));
+  EXPECT_EQ(r.out, line("big", "      13 of 2147483647 bytes extracted"));
   EXPECT_EQ(testsupport::readText(dir / "big"), "AIAIAIAIAIAIA");
-  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.exitCode, 3);
 }
 
 TEST_F(Arcex, UnsafeNamesAndBadEntriesAreReportedAndSkipped) {
@@ -165,7 +177,7 @@ TEST_F(Arcex, UnsafeNamesAndBadEntriesAreReportedAndSkipped) {
                        line("..", "not extracted: unsafe name") + line("", "not extracted: unsafe name") +
                        line("past", "not extracted: data outside the archive") +
                        line("good", "       4 bytes extracted"));
-  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.exitCode, 3);
   EXPECT_FALSE(std::filesystem::exists(dir / "escape"));
   EXPECT_FALSE(std::filesystem::exists(dir / "work/past"));
   EXPECT_EQ(testsupport::readText(dir / "work/good"), "gggg");
@@ -197,6 +209,117 @@ TEST_F(Arcex, LongNamesArePrintedWhole) {
   const auto r = arcex({"-e", archive({storedMember(name, Bytes(1))})});
   EXPECT_EQ(r.out, name + "       1 bytes extracted\n");
   EXPECT_EQ(readFile(dir / name).size(), 1u);
+}
+
+// Where in buildPak's bytes the three numbers of the entry `name` lie, the
+// entries before it being named `namesBefore`.
+std::size_t numbersOfEntry(const std::vector<std::string>& namesBefore, const std::string& name) {
+  std::size_t at = 20;
+  for (const std::string& n : namesBefore) at += 16 + n.size();
+  return at + 4 + name.size();
+}
+
+void putI32(Bytes& bytes, std::size_t at, std::int32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
+}
+
+// Each way a member can fail to come out, with its line and the run's status.
+TEST_F(Arcex, MembersThatDoNotComeOutGiveTheirReasonAndStatus3) {
+  Bytes bytes = archive::buildPak({storedMember("neg", Bytes(5, 'n')), {"negimp", kAiai, 13},
+                                   {"longpack", kAiai, 13}, {"short", kAiai, 20}, storedMember("ok", Bytes(2, 'k'))});
+  putI32(bytes, numbersOfEntry({}, "neg") + 4, -5);  // packed and original size: stored, negative
+  putI32(bytes, numbersOfEntry({}, "neg") + 8, -5);
+  putI32(bytes, numbersOfEntry({"neg"}, "negimp") + 8, -1);
+  // The directory says the stream runs far past the end; it decodes all the same.
+  putI32(bytes, numbersOfEntry({"neg", "negimp"}, "longpack") + 4, 100000);
+  testsupport::writeFile(dir / "s.pak", bytes);
+  std::filesystem::create_directory(dir / "ok");  // a folder has the name of the last member
+
+  const auto r = arcex({"-e", "s.pak"});
+  EXPECT_EQ(r.out, line("neg", "not extracted: negative original size") +
+                       line("negimp", "not extracted: negative original size") +
+                       line("longpack", "      13 bytes extracted") + line("short", "      13 of 20 bytes extracted") +
+                       line("ok", std::string("not extracted: cannot write the file: ") + std::strerror(EISDIR)));
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(testsupport::readText(dir / "longpack"), "AIAIAIAIAIAIA");
+  EXPECT_EQ(testsupport::readText(dir / "short"), "AIAIAIAIAIAIA");
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "ok"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "neg"));
+
+  // Listing never writes, so it is done.
+  EXPECT_EQ(arcex({"s.pak"}).exitCode, 1);
+}
+
+TEST_F(Arcex, AFolderIsNotFoundAndAnUnreadableFileGivesItsReason) {
+  std::filesystem::create_directory(dir / "folder.pak");
+  auto r = arcex({"-e", "folder.pak"});
+  EXPECT_EQ(r.out, "File not found : folder.pak\n");
+  EXPECT_EQ(r.exitCode, 0);
+
+  const std::string pak = archive({storedMember("a", Bytes(1))});
+  ::chmod((dir / pak).c_str(), 0);
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  if (::geteuid() == 0) {
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    options.user = 65534;  // root reads any file; a plain user does not
+  }
+  r = runProgram(testsupport::program("arcex"), {pak}, options);
+  EXPECT_EQ(r.out, "Cannot open : " + pak + " (" + std::strerror(EACCES) + ")\n");
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+// Names are printed with control characters escaped; the files keep their names.
+TEST_F(Arcex, ControlCharactersInNamesArePrintedEscaped) {
+  const std::string forged = "evil\n\x1B[2Jfake.txt\x7F";
+  const std::string pak = archive({storedMember(forged, Bytes(3, 'e')), storedMember("plain", Bytes(1))});
+  const std::string escaped = "evil\\x0A\\x1B[2Jfake.txt\\x7F";
+  EXPECT_EQ(arcex({pak}).out, line(escaped) + line("plain"));
+  const auto r = arcex({"-e", pak});
+  EXPECT_EQ(r.out, line(escaped, "       3 bytes extracted") + line("plain", "       1 bytes extracted"));
+  EXPECT_EQ(testsupport::readText(dir / forged), "eee");
+}
+
+// Entries may share data: a small archive can ask for far more than any disk holds.
+TEST_F(Arcex, ARunThatDoesNotFitTheFreeSpaceWritesNothing) {
+  std::vector<PakMember> members;
+  for (int i = 0; i < 20000; ++i) members.push_back({"m" + std::to_string(i), kAiai, 0x7FFFFFFF});
+  members.push_back(storedMember("tiny", Bytes(1, 't')));
+  testsupport::writeText(dir / "m0", "old");
+  const auto r = arcex({"-e", archive(members)});
+  EXPECT_TRUE(r.out.starts_with(std::string(std::strerror(ENOSPC)) + " : 42949672940001 bytes to extract, ")) << r.out;
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(testsupport::readText(dir / "m0"), "old");
+  EXPECT_FALSE(std::filesystem::exists(dir / "m1"));
+  // Only what the filter selects counts.
+  const auto one = arcex({"-e", "t.pak", "tiny"});
+  EXPECT_EQ(one.out, line("tiny", "       1 bytes extracted"));
+  EXPECT_EQ(one.exitCode, 1);
+}
+
+TEST_F(Arcex, FreeSpaceIsCheckedAgainstTheSizesToWrite) {
+  std::filesystem::create_directory(dir / "small");
+  testsupport::SmallDisk disk(dir / "small", 1 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): the refusal is shown above";
+  archive({storedMember("a", Bytes(600000, 'a')), storedMember("b", Bytes(600000, 'b'))});
+  const auto both = runProgram(testsupport::program("arcex"), {"-e", "../t.pak"}, dir / "small");
+  EXPECT_TRUE(both.out.starts_with(std::string(std::strerror(ENOSPC)) + " : 1200000 bytes to extract, ")) << both.out;
+  EXPECT_EQ(both.exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "small"));
+  const auto one = runProgram(testsupport::program("arcex"), {"-e", "../t.pak", "b"}, dir / "small");
+  EXPECT_EQ(one.out, line("b", "  600000 bytes extracted"));
+  EXPECT_EQ(one.exitCode, 1);
+}
+
+TEST(ArcexOutput, NamesInTheWayAndFoldersThatCannotTakeTheFile) {
+  Bytes data;
+  for (int i = 0; i < 200000; ++i) data.push_back(static_cast<std::uint8_t>((i * 7) ^ (i >> 5)));
+  const Bytes stream = archive::implode(data, 4096);
+  testsupport::runOutputCases({"arcex", {"-e", "t.pak"}, "big.bin",
+                               [&](const std::filesystem::path& work) {
+                                 testsupport::writeFile(work / "t.pak", archive::buildPak({{"big.bin", stream, 200000}}));
+                               },
+                               1, {0, 3}});
 }
 
 }  // namespace

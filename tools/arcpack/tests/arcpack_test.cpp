@@ -6,6 +6,7 @@
 
 #include "archive/pak_directory.h"
 #include "testsupport/fixtures.h"
+#include "testsupport/output_cases.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
@@ -41,7 +42,7 @@ class Arcpack : public ::testing::Test {
   std::vector<std::string> leftovers() const {
     std::vector<std::string> v;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-      if (e.path().filename().string().starts_with("a.pak.")) v.push_back(e.path().filename());
+      if (e.path().filename().string().starts_with(".zt")) v.push_back(e.path().filename());
     return v;
   }
 
@@ -114,6 +115,15 @@ TEST_F(Arcpack, CommandLineErrorsShowTheUsage) {
     EXPECT_TRUE(r.err.starts_with("usage: arcpack")) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "a.pak"));
   }
+}
+
+TEST(ArcpackOutput, NamesInTheWayAndFoldersThatCannotTakeTheFile) {
+  std::mt19937 rng(7);
+  Bytes noise(100000);
+  for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
+  testsupport::runOutputCases({"arcpack", {"out.pak", "noise.bin"}, "out.pak",
+                               [&](const std::filesystem::path& work) { testsupport::writeFile(work / "noise.bin", noise); },
+                               0, {1}});
 }
 
 }  // namespace

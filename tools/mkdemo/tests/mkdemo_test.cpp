@@ -12,6 +12,7 @@
 #include "mesh/mesh_loader.h"
 #include "sound/sound_effect.h"
 #include "testsupport/fixtures.h"
+#include "testsupport/output_cases.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
@@ -135,6 +136,14 @@ TEST_F(Mkdemo, StandardPicturesAndSound) {
   const Bytes wav = readFile(demo("sounds/tune.wav"));
   EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
   EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 12), "WAVE");
+}
+
+// The demo's text is the output in the way; its folder is the one made
+// read-only or full.
+TEST(MkdemoOutput, NamesInTheWayAndFoldersThatCannotTakeTheFile) {
+  testsupport::runOutputCases({"mkdemo", {"demo"}, "demo/readme.txt",
+                               [](const std::filesystem::path& work) { std::filesystem::create_directory(work / "demo"); },
+                               0, {1}});
 }
 
 }  // namespace

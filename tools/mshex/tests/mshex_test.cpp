@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
 #include "core/little_endian.h"
 #include "mesh/mesh_writer.h"
 #include "testsupport/fixtures.h"
+#include "testsupport/output_cases.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
@@ -76,7 +81,7 @@ TEST(Mshex, FailuresNameTheFileAndTheReason) {
       {{"-i", "missing.msh"}, "missing.msh", "No such file"},
       {{"notes.msh"}, "notes.msh", "no resource header"},
       {{"broken.msh"}, "broken.msh", "negative vertex count"},
-      {{"good.msh"}, "good.msh.x", "cannot replace"},
+      {{"good.msh"}, "good.msh.x", std::strerror(EISDIR)},
   };
   for (const auto& c : cases) {
     const auto result = runProgram(program("mshex"), c.args, dir.path());
@@ -95,6 +100,37 @@ TEST(Mshex, FailuresNameTheFileAndTheReason) {
   EXPECT_EQ(report.exitCode, 1);
   EXPECT_TRUE(report.out.starts_with("Objects:\t1\r\nVertexes:\t-2147483648\r\n")) << report.out;
   EXPECT_TRUE(oneLine(report.err)) << report.err;
+}
+
+// The report prints texture texts with control characters escaped; the
+// export says how many coordinates it had to write as 0.
+TEST(Mshex, TextsArePrintedSafelyAndReplacedCoordinatesCounted) {
+  TempDir dir;
+  mesh::Mesh m;
+  m.vertices = {{std::numeric_limits<float>::quiet_NaN(), 1, std::numeric_limits<float>::infinity(), 0}, {1, 2, 3, 0}};
+  mesh::TextureInfo info;
+  info.a = "stone\r\nInfo# 9";
+  info.b = "\x1B]0;title\x07";
+  m.textures = {info};
+  testsupport::writeFile(dir / "m.msh", mesh::writeMesh(m));
+
+  const auto report = runProgram(program("mshex"), {"-i", "m.msh"}, dir.path());
+  EXPECT_EQ(report.exitCode, 0);
+  EXPECT_NE(report.out.find(" a) stone\\x0D\\x0AInfo# 9\r\n b) \\x1B]0;title\\x07\r\n"), std::string::npos) << report.out;
+
+  const auto exported = runProgram(program("mshex"), {"m.msh"}, dir.path());
+  EXPECT_EQ(exported.exitCode, 0);
+  EXPECT_EQ(exported.err, "mshex: m.msh.x: 2 coordinates that were no numbers (nan or inf) written as 0\n");
+  EXPECT_NE(readText(dir / "m.msh.x").find("\r\n0;1;0;,\r\n1;2;3;;\r\n"), std::string::npos);
+}
+
+TEST(MshexOutput, NamesInTheWayAndFoldersThatCannotTakeTheFile) {
+  mesh::Mesh m;
+  for (int i = 0; i < 3000; ++i) m.vertices.push_back({i * 0.25f, -i * 1.5f, i / 7.0f, 0});
+  const testsupport::Bytes bytes = mesh::writeMesh(m);
+  testsupport::runOutputCases({"mshex", {"m.msh"}, "m.msh.x",
+                               [&](const std::filesystem::path& work) { testsupport::writeFile(work / "m.msh", bytes); },
+                               0, {1}});
 }
 
 }  // namespace

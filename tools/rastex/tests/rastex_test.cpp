@@ -3,12 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "images/palette.h"
 #include "images/planar_bitmap.h"
 #include "images/tests/bitmap_bytes.h"
 #include "testsupport/fixtures.h"
+#include "testsupport/output_cases.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
@@ -138,23 +143,53 @@ TEST(Rastex, DamagedPaletteAndPixelBlock) {
   EXPECT_EQ(readFile(dir / "t.btmv.tga"), tga(2, 1, {100, 100, 100, 101, 101, 101}));
 }
 
-TEST(Rastex, OutputThatCannotBeCreatedIsReportedAsAFailure) {
+// The pictures take their names only when complete; a folder in the way is
+// a failure with the system's reason, and what was there stays.
+TEST(Rastex, OutputThatCannotBeWrittenIsReportedAsAFailure) {
   testsupport::TempDir dir;
   const Bytes twoBytes = rawBitmap({.formatCode = 8, .width = 1, .height = 1, .bytesPerPixel = 2, .dataSize = 2, .pixels = {1, 2}});
   testsupport::writeFile(dir / "a.btm", twoBytes);
   testsupport::writeFile(dir / "b.btm", twoBytes);
-  fs::create_directory(dir / "a.btm.tga");   // the colour picture cannot be made
-  fs::create_directory(dir / "b.btmv.tga");  // the second-plane picture cannot be made
+  fs::create_directory(dir / "a.btm.tga");   // the colour picture cannot take its name
+  fs::create_directory(dir / "b.btmv.tga");  // the second-plane picture cannot
 
   auto result = rastex(dir, {"a.btm"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, "Cannot create a.btm.tga!\n");
+  EXPECT_EQ(result.out, std::string("Cannot write a.btm.tga: ") + std::strerror(EISDIR) + "\n");
   EXPECT_FALSE(fs::exists(dir / "a.btmv.tga"));
+  EXPECT_TRUE(fs::is_empty(dir / "a.btm.tga"));
 
   result = rastex(dir, {"b.btm"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, "Cannot create b.btmv.tga!\n");
-  EXPECT_FALSE(fs::exists(dir / "b.btm.tga"));  // no empty colour picture left behind
+  EXPECT_EQ(result.out, std::string("Cannot write b.btmv.tga: ") + std::strerror(EISDIR) + "\n");
+  EXPECT_TRUE(fs::is_empty(dir / "b.btmv.tga"));
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".zt")) << entry.path();
+}
+
+TEST(Rastex, AnInputTheSystemRefusesIsNamedWithTheReason) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir / "locked.btm", rawBitmap({.formatCode = 8, .width = 1, .height = 1, .dataSize = 1, .pixels = {1}}));
+  fs::permissions(dir / "locked.btm", fs::perms::none);
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  if (::geteuid() == 0) {
+    fs::permissions(dir.path(), fs::perms::all);
+    options.user = 65534;  // root reads any file; a plain user does not
+  }
+  const auto result = runProgram(testsupport::program("rastex"), {"locked.btm"}, options);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, std::string("Cannot open locked.btm: ") + std::strerror(EACCES) + "\n");
+}
+
+TEST(RastexOutput, NamesInTheWayAndFoldersThatCannotTakeTheFile) {
+  RawBitmap bitmap{.width = 200, .height = 200, .bytesPerPixel = 2, .dataSize = 80000};
+  for (int i = 0; i < 80000; ++i) bitmap.pixels.push_back(static_cast<std::uint8_t>(i * 13));
+  bitmap.tail = rawPaletteBlock([](std::uint32_t i) { return 0x00030201u * i; });
+  const Bytes bytes = rawBitmap(bitmap);
+  for (const char* output : {"p.btm.tga", "p.btmv.tga"})
+    testsupport::runOutputCases({"rastex", {"p.btm"}, output,
+                                 [&](const fs::path& work) { testsupport::writeFile(work / "p.btm", bytes); }, 0, {1}});
 }
 
 TEST(Rastex, LongPaths) {
@@ -175,7 +210,7 @@ TEST(Rastex, LongPaths) {
   testsupport::writeFile(dir / name, bitmap);
   result = rastex(dir, {name});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, "Cannot create " + name + ".tga!\n");
+  EXPECT_EQ(result.out, "Cannot write " + name + ".tga: " + std::strerror(ENAMETOOLONG) + "\n");
 }
 
 }  // namespace

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "core/little_endian.h"
 #include "sound/sound_effect_writer.h"
 #include "testsupport/fixtures.h"
+#include "testsupport/output_cases.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
@@ -103,13 +108,35 @@ TEST(Sonex, SizesFollowTheWholeFrames) {
   EXPECT_EQ(readFile(dir / "h.sfx.wav").size(), 46u);
 }
 
-TEST(Sonex, OutputThatCannotBeCreatedIsReportedAsAFailure) {
+TEST(Sonex, OutputThatCannotBeWrittenIsReportedWithTheReason) {
   testsupport::TempDir dir;
   testsupport::writeFile(dir / "s.sfx", soundEffect(2));
   fs::create_directory(dir / "s.sfx.wav");
   const auto result = sonex(dir, {"s.sfx"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, kBanner + "s.sfx.wav cannot be created\n");
+  EXPECT_EQ(result.out, kBanner + "s.sfx.wav cannot be written: " + std::strerror(EISDIR) + "\n");
+  EXPECT_TRUE(fs::is_empty(dir / "s.sfx.wav"));
+}
+
+TEST(Sonex, AnInputTheSystemRefusesIsNamedWithTheReason) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir / "locked.sfx", soundEffect(1));
+  fs::permissions(dir / "locked.sfx", fs::perms::none);
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  if (::geteuid() == 0) {
+    fs::permissions(dir.path(), fs::perms::all);
+    options.user = 65534;  // root reads any file; a plain user does not
+  }
+  const auto result = testsupport::runProgram(testsupport::program("sonex"), {"locked.sfx"}, options);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, kBanner + "locked.sfx cannot be opened: " + std::strerror(EACCES) + "\n");
+}
+
+TEST(SonexOutput, NamesInTheWayAndFoldersThatCannotTakeTheFile) {
+  const Bytes input = soundEffect(100);  // 32 KB of samples and more
+  testsupport::runOutputCases({"sonex", {"s.sfx"}, "s.sfx.wav",
+                               [&](const fs::path& work) { testsupport::writeFile(work / "s.sfx", input); }, 0, {1}});
 }
 
 TEST(Sonex, PathsLongerThanTheOldNameBuffer) {
@@ -127,7 +154,7 @@ TEST(Sonex, PathsLongerThanTheOldNameBuffer) {
   testsupport::writeFile(dir / name, soundEffect(1));
   result = sonex(dir, {name});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, kBanner + name + ".wav cannot be created\n");
+  EXPECT_EQ(result.out, kBanner + name + ".wav cannot be written: " + std::strerror(ENAMETOOLONG) + "\n");
 }
 
 }  // namespace
