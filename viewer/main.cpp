@@ -1,21 +1,27 @@
-// Gyrolume, the model viewer. For now it draws snapshots:
+// Gyrolume, the model viewer:
+//   Gyrolume [MODEL]   the window, opened on MODEL's folder with MODEL loaded
 //   Gyrolume --snapshot OUT.png [--size WxH] [--mode wireframe|flat|gouraud] MODEL
 
+#include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "viewer/frm_main.h"
 #include "viewer/snapshot.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: Gyrolume --snapshot OUT.png [--size WxH] [--mode wireframe|flat|gouraud] MODEL\n"
-    "  draws MODEL (a game mesh .msh or .amh, a .x model, or another model file)\n"
-    "  as the viewer shows it after loading, into the PNG picture OUT.png\n"
-    "  (default size 640x480, default mode gouraud)\n";
+    "usage: Gyrolume [MODEL]\n"
+    "       Gyrolume --snapshot OUT.png [--size WxH] [--mode wireframe|flat|gouraud] MODEL\n"
+    "  the viewer's window, opened on MODEL's folder with MODEL loaded when given;\n"
+    "  --snapshot draws MODEL (a game mesh .msh or .amh, a .x model, or another\n"
+    "  model file) as the window shows it after loading, into the PNG picture\n"
+    "  OUT.png (default size 640x480, default mode gouraud), without a window\n";
 
 bool hasWindowSystem() {
   const char* display = std::getenv("DISPLAY");
@@ -23,14 +29,7 @@ bool hasWindowSystem() {
   return (display && *display) || (wayland && *wayland);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0] != "--snapshot") {
-    std::cout << kUsage;
-    return 0;
-  }
+int snapshot(int argc, char** argv, const std::vector<std::string>& args) {
   zen::viewer::SnapshotOptions options;
   const std::string problem = zen::viewer::parseSnapshotArguments(args, options);
   if (!problem.empty()) {
@@ -47,4 +46,30 @@ int main(int argc, char** argv) {
   if (status != 0 && !windowSystem)
     std::cerr << "Gyrolume: there is no window system here; run it under one, such as xvfb-run\n";
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--snapshot") return snapshot(argc, argv, args);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (args.size() > 1 || (!args.empty() && args[0].starts_with("--"))) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  if (!hasWindowSystem() && !std::getenv("QT_QPA_PLATFORM")) {
+    std::cerr << "Gyrolume: the window needs a window system (run it under one, such as xvfb-run)\n";
+    return 1;
+  }
+  QApplication app(argc, argv);
+  zen::viewer::frmMain::Options options;
+  options.programFolder = QCoreApplication::applicationDirPath();
+  if (!args.empty()) options.model = QFileInfo(QString::fromLocal8Bit(args[0].c_str())).absoluteFilePath();
+  zen::viewer::frmMain window(options);
+  window.show();
+  return app.exec();
 }

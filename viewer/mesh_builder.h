@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "viewer/geometry.h"
+#include "viewer/progress_port.h"
 
 namespace zen::viewer {
 
@@ -94,8 +95,9 @@ class MeshBuilder {
 
   // Loads a model file (`.x` in any form, or any format the model importer
   // reads) in place of the builder's content. On failure the builder is left
-  // as it was and `error` says why.
-  bool LoadFromFile(const std::filesystem::path& path, std::string* error = nullptr);
+  // as it was and `error` says why. `progress`, when given, is told to
+  // wait() now and then while the file is read.
+  bool LoadFromFile(const std::filesystem::path& path, std::string* error = nullptr, ProgressPort* progress = nullptr);
   // Writes the builder as a `.x` file in `format`, with what `what` asks for
   // (save_what flags). The file is written beside the destination and renamed
   // into place: a failed save leaves any old file as it was.

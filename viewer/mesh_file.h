@@ -33,6 +33,12 @@ class CMeshFile {
   // out whole: a partial triangle would draw nothing useful.
   bool LoadWith(MeshBuilder& mesh);
 
+  // Why the body of the current file could not be read whole; empty when
+  // it was (or has not been read yet).
+  const std::string& loadFailure() const { return m_body.failure; }
+  // The progress bar the loader reports to (null for none).
+  ProgressPort* progress() const { return m_progress; }
+
   // The triangles the last LoadWith left out for indices out of range.
   std::size_t skippedPolygons() const { return m_skipped; }
 

@@ -3,6 +3,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,6 +37,8 @@ constexpr rlim_t kHelperCpuSeconds = 120;
 constexpr std::uint64_t kHelperExtraMemory = std::uint64_t{8} << 30;
 // The largest answer taken from the helper.
 constexpr std::size_t kMaxMessageSize = std::size_t{4} << 30;
+// How long a waiting load sleeps before it lets the window paint.
+constexpr int kWaitStepMs = 20;
 
 bool fail(std::string* error, std::string text) {
   if (error) *error = std::move(text);
@@ -280,11 +283,11 @@ bool importModelHere(const std::filesystem::path& path, MeshBuilder& builder, st
   return readFromAssimp(importer, scene, builder, error);
 }
 
-bool importModel(const std::filesystem::path& path, MeshBuilder& builder, std::string* error) {
-  return runInHelper([&](MeshBuilder& b, std::string* e) { return importModelHere(path, b, e); }, builder, error);
+bool importModel(const std::filesystem::path& path, MeshBuilder& builder, std::string* error, ProgressPort* progress) {
+  return runInHelper([&](MeshBuilder& b, std::string* e) { return importModelHere(path, b, e); }, builder, error, progress);
 }
 
-bool runInHelper(const ImportWork& work, MeshBuilder& builder, std::string* error) {
+bool runInHelper(const ImportWork& work, MeshBuilder& builder, std::string* error, ProgressPort* progress) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return fail(error, std::string("cannot start the model reader: ") + std::strerror(errno));
   const pid_t pid = fork();
@@ -302,6 +305,15 @@ bool runInHelper(const ImportWork& work, MeshBuilder& builder, std::string* erro
   bool tooLong = false;
   std::vector<std::uint8_t> chunk(1 << 16);
   for (;;) {
+    if (progress) {  // the waiting window keeps itself painted
+      pollfd ready{fds[0], POLLIN, 0};
+      const int r = poll(&ready, 1, kWaitStepMs);
+      if (r < 0 && errno != EINTR) break;
+      if (r <= 0) {
+        progress->wait();
+        continue;
+      }
+    }
     const ssize_t n = ::read(fds[0], chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -327,8 +339,8 @@ bool runInHelper(const ImportWork& work, MeshBuilder& builder, std::string* erro
   return readBuilderMessage(std::span(answer).subspan(1), builder, error);
 }
 
-bool MeshBuilder::LoadFromFile(const std::filesystem::path& path, std::string* error) {
-  return importModel(path, *this, error);
+bool MeshBuilder::LoadFromFile(const std::filesystem::path& path, std::string* error, ProgressPort* progress) {
+  return importModel(path, *this, error, progress);
 }
 
 }  // namespace zen::viewer

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "viewer/mesh_builder.h"
+#include "viewer/progress_port.h"
 
 namespace zen::viewer {
 
@@ -34,13 +35,14 @@ namespace zen::viewer {
 inline constexpr std::uintmax_t kMaxModelFileSize = std::uintmax_t{1} << 30;
 
 // Loads `path` into `builder` (replacing its content) in the helper process.
-// On failure `builder` is unchanged and `error` says why.
-bool importModel(const std::filesystem::path& path, MeshBuilder& builder, std::string* error);
+// On failure `builder` is unchanged and `error` says why. While it waits,
+// `progress` (when given) is told to wait() every few tens of milliseconds.
+bool importModel(const std::filesystem::path& path, MeshBuilder& builder, std::string* error, ProgressPort* progress = nullptr);
 
 // Runs `work` in the helper process and takes its builder (or its error)
 // back into `builder`: what importModel does with the model reader.
 using ImportWork = std::function<bool(MeshBuilder&, std::string*)>;
-bool runInHelper(const ImportWork& work, MeshBuilder& builder, std::string* error);
+bool runInHelper(const ImportWork& work, MeshBuilder& builder, std::string* error, ProgressPort* progress = nullptr);
 
 // The same work in this process, without protection from the library's
 // faults: for the helper process itself and for tests.

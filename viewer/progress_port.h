@@ -9,6 +9,9 @@ class ProgressPort {
   virtual ~ProgressPort() = default;
   virtual void setMaximum(int maximum) = 0;
   virtual void setValue(int value) = 0;
+  // Called now and then while a load waits for something else (a model
+  // read in a helper process), so the window can keep itself painted.
+  virtual void wait() {}
 };
 
 }  // namespace zen::viewer

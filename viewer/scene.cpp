@@ -21,9 +21,13 @@ SceneLoad Scene::InitScene(const std::string& sMesh, CMeshFile& meshLoader) {
   if (meshLoader.Initialize(sMesh)) {
     result.meshFile = true;
     meshLoader.LoadWith(*builder);
+    if (!meshLoader.loadFailure().empty())
+      result.warning = "the mesh could not be read whole (" + meshLoader.loadFailure() + "); showing what was read";
+    else if (meshLoader.skippedPolygons() > 0)
+      result.warning = std::to_string(meshLoader.skippedPolygons()) + " polygons left out: their corners lie outside the vertex list";
   } else {
     std::string error;
-    if (!builder->LoadFromFile(sMesh, &error)) {
+    if (!builder->LoadFromFile(sMesh, &error, meshLoader.progress())) {
       result.failure = error;
       return result;
     }

@@ -42,6 +42,7 @@ struct SceneLoad {
   bool hasInfo = false;   // for other models: the information pane's new text
   std::string info;
   std::string failure;    // why nothing was loaded (for the status bar); empty otherwise
+  std::string warning;    // a model shown with a fault (a mesh body cut short, faces left out)
 };
 
 class Scene {

@@ -144,9 +144,13 @@ TEST(SnapshotProgram, ReportsWhatGoesWrong) {
     EXPECT_EQ(r.exitCode, 2) << args.back();
     EXPECT_NE(r.err.find("usage"), std::string::npos);
   }
-  r = runProgram(gyrolume, {});
+  r = runProgram(gyrolume, {"--help"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("--snapshot"), std::string::npos);
+  // The window takes one model at most.
+  r = runProgram(gyrolume, {"a.x", "b.x"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("usage"), std::string::npos);
   // An .x model in another size.
   r = runProgram(gyrolume, {"--snapshot", out, "--size", "200x100", fixture("x/test_cube_compressed.x").string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;

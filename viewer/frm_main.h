@@ -1,0 +1,162 @@
+#pragma once
+// frmMain, Gyrolume's main window: a toolbar, the folder pane on the left
+// (location box with its folder button, the model file list, the information
+// pane), a divider, the render area on the right, and a status bar with the
+// progress bar over its left end.
+//
+// frm_main.cpp builds and lays the window out and walks folders;
+// frm_main_commands.cpp loads models and runs the menu and toolbar commands.
+// The scene, its loading and its mouse rules are the scene layer's (scene.h);
+// the render area only draws it.
+
+#include <QMainWindow>
+#include <memory>
+
+#include "core/ports/dialogs.h"
+#include "viewer/mesh_file.h"
+#include "viewer/scene.h"
+#include "viewer/viewer_layout.h"
+#include "viewer/window_ports.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+
+namespace zen::viewer {
+
+class QtProgress;
+class RenderView;
+
+// The file list's patterns: the game's meshes and `.x`, then the other model
+// formats the scene reads.
+inline constexpr const char* kModelPatterns = "*.amh;*.msh;*.x;*.obj;*.gltf;*.glb;*.ply;*.stl;*.3ds";
+inline constexpr const char* kOpenFilter = "X Files (*.x)|*.x|Mesh Files (*.msh)|*.msh|Animated Mesh Files (*.amh)|*.amh";
+inline constexpr const char* kSaveFilter = "X Text (*.x)|*.x|X Binary (*.x)|*.x|X Compressed (*.x)|*.x";
+
+class frmMain final : public QMainWindow {
+  Q_OBJECT
+ public:
+  struct Options {
+    QString programFolder;  // the program's own folder
+    QString model;          // a model to open (with its folder) once the window shows; none when empty
+    // Replacements of the dialogs, for tests; the window's own Qt ones when null.
+    core::FileDialog* fileDialog = nullptr;
+    core::MessageBoxes* messages = nullptr;
+    FolderDialog* folderDialog = nullptr;
+    AboutBox* aboutBox = nullptr;
+  };
+
+  explicit frmMain(Options options, QWidget* parent = nullptr);
+  ~frmMain() override;
+
+  // ---- controls, by their names
+  QToolBar* oTb() const { return m_oTb; }
+  QAction* toolbarButton(int index) const { return m_toolbarButtons[index - 1]; }  // 1-based, as listed
+  QAction* mnuSubFile(int index) const { return m_mnuSubFile[index]; }
+  QAction* mnuSubRender(int index) const { return m_mnuSubRender[index]; }
+  QAction* mnuAbout() const { return m_mnuAbout; }
+  QStatusBar* oSB() const { return m_oSB; }
+  QLabel* statusPanel(int panel) const { return m_panels[panel - 1]; }  // 1 or 2
+  QProgressBar* oPB() const { return m_oPB; }
+  QFrame* picImgFolder() const { return m_picImgFolder; }
+  QLineEdit* txtFileLocation() const { return m_txtFileLocation; }
+  QToolButton* chkDropDown() const { return m_chkDropDown; }
+  QListWidget* oFile() const { return m_oFile; }
+  QPlainTextEdit* lblInfo() const { return m_lblInfo; }
+  QFrame* imgDivider() const { return m_imgDivider; }
+  RenderView* picImgMain() const { return m_picImgMain; }
+
+  // ---- window and view state
+  const Scene& scene() const { return m_scene; }
+  int divider() const { return m_divider; }
+  const ViewerRects& rects() const { return m_rects; }
+  const QString& folder() const { return m_folder; }
+
+  // ---- the operations of the window
+  void SetViewMode(bool bFolder);  // lays the window out
+  void SetUI(bool bEnable);        // enables or disables the model commands
+  void InitScene(const QString& sMesh);
+  void RenderDX();
+  void setRenderMode(int mode);
+
+  // ---- folder pane
+  // Lists `folder`'s model files and shows it in the location box; false,
+  // with a message in the status bar and nothing changed, when it cannot be read.
+  bool setFolder(const QString& folder);
+  void selectFile();
+  void activateFile();
+  void dropDownClick();
+  // The divider released at `at` (in the divider's own coordinates).
+  void dropDivider(QPoint at);
+
+  // ---- commands
+  void openCommand();
+  void saveAsCommand();
+  void aboutCommand();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void createActions();
+  void createMenus();
+  void createToolBar();
+  void createStatusBar();
+  void createFolderPane();
+  void createRenderArea();
+  void createDialogs();
+  void loadWindow();
+  void applyRects();
+  void openStartModel();
+  void toolbarClick(int index);
+  void showFailure(const QString& text);
+  QString selectedPath() const;
+
+  Options m_options;
+  Scene m_scene;
+  std::unique_ptr<QtProgress> m_progress;
+  std::unique_ptr<CMeshFile> m_meshLoader;
+  std::unique_ptr<core::FileDialog> m_ownFileDialog;
+  std::unique_ptr<core::MessageBoxes> m_ownMessages;
+  std::unique_ptr<FolderDialog> m_ownFolderDialog;
+  std::unique_ptr<AboutBox> m_ownAboutBox;
+  core::FileDialog* m_fileDialog = nullptr;
+  core::MessageBoxes* m_messages = nullptr;
+  FolderDialog* m_folderDialog = nullptr;
+  AboutBox* m_aboutBox = nullptr;
+
+  int m_divider = kStartDivider;
+  ViewerRects m_rects;
+  QString m_folder;
+  bool m_inFolderDialog = false;  // the folder dialog's re-entry guard
+  bool m_loading = false;         // a model is being loaded
+  bool m_shownOnce = false;
+
+  QWidget* m_client = nullptr;
+  QToolBar* m_oTb = nullptr;
+  QAction* m_toolbarButtons[13] = {};
+  QAction* m_mnuSubFile[4] = {};
+  QAction* m_mnuSubRender[3] = {};
+  QAction* m_mnuAbout = nullptr;
+  QStatusBar* m_oSB = nullptr;
+  QLabel* m_panels[2] = {};
+  QProgressBar* m_oPB = nullptr;
+  QFrame* m_picImgFolder = nullptr;
+  QLineEdit* m_txtFileLocation = nullptr;
+  QToolButton* m_chkDropDown = nullptr;
+  QListWidget* m_oFile = nullptr;
+  QPlainTextEdit* m_lblInfo = nullptr;
+  QFrame* m_imgDivider = nullptr;
+  RenderView* m_picImgMain = nullptr;
+};
+
+}  // namespace zen::viewer

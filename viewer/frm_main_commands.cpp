@@ -1,0 +1,109 @@
+// frmMain's commands: loading a model into the scene, drawing, the render
+// modes, the toolbar, Open, Save As and About.
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <filesystem>
+
+#include "viewer/frm_main.h"
+#include "viewer/qt_window_ports.h"
+#include "viewer/render_view.h"
+
+namespace zen::viewer {
+
+void frmMain::SetUI(bool bEnable) {
+  for (int i : {3, 5, 6, 7, 9, 10, 12, 13}) toolbarButton(i)->setEnabled(bEnable);
+  m_mnuSubFile[1]->setEnabled(bEnable);
+  for (QAction* a : m_mnuSubRender) a->setEnabled(bEnable);
+}
+
+void frmMain::InitScene(const QString& sMesh) {
+  if (m_loading) return;  // one load at a time
+  m_loading = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const SceneLoad load = m_scene.InitScene(toPath(sMesh), *m_meshLoader);
+  QApplication::restoreOverrideCursor();
+  m_oPB->setValue(0);
+  m_loading = false;
+  if (load.hasInfo) m_lblInfo->setPlainText(fromLatin1(load.info).replace("\r\n", "\n"));
+  if (!load.failure.empty()) {
+    showFailure("Cannot load " + QFileInfo(sMesh).fileName() + ": " + fromLatin1(load.failure));
+    return;
+  }
+  if (!load.shown) return;  // a model without size: nothing changes
+  RenderDX();
+  SetUI(true);
+  showFailure(load.warning.empty() ? QString() : QFileInfo(sMesh).fileName() + ": " + fromLatin1(load.warning));
+}
+
+void frmMain::RenderDX() {
+  if (m_scene.hasViewport()) m_picImgMain->update();
+}
+
+void frmMain::setRenderMode(int mode) { m_scene.SetQuality(qualityOfMode(mode)); }
+
+void frmMain::toolbarClick(int index) {
+  switch (index) {
+    case 2: openCommand(); break;
+    case 3: saveAsCommand(); break;
+    case 5: case 6: case 7: setRenderMode(index - 5); break;
+    case 9: m_scene.zoomIn(); break;
+    case 10: m_scene.zoomOut(); break;
+    case 12: m_scene.clickRotate(toolbarButton(12)->isChecked()); break;
+    case 13: m_scene.clickTranslate(toolbarButton(13)->isChecked()); break;
+  }
+  // Exactly one of Rotate and Translate stays pressed.
+  toolbarButton(12)->setChecked(m_scene.rotatePressed());
+  toolbarButton(13)->setChecked(m_scene.translatePressed());
+  RenderDX();
+}
+
+void frmMain::openCommand() {
+  core::FileDialogSettings& s = m_fileDialog->settings;
+  s.title = "Choose A Mesh File";
+  s.filter = kOpenFilter;
+  s.filterIndex = 1;
+  s.folder = toPath(m_options.programFolder);
+  s.fileName.clear();
+  s.defaultExtension.clear();
+  s.flags = core::dialog_flag::kFileMustExist | core::dialog_flag::kPathMustExist | core::dialog_flag::kHideReadOnly;
+  if (!m_fileDialog->showOpen()) return;
+  InitScene(fromPath(s.fileName));
+}
+
+void frmMain::saveAsCommand() {
+  const MeshBuilder* model = m_scene.visual();
+  if (!model) return;
+  core::FileDialogSettings& s = m_fileDialog->settings;
+  s.title = "Save As ...";
+  s.filter = kSaveFilter;
+  s.filterIndex = 1;
+  s.folder = toPath(m_options.programFolder);
+  s.fileName.clear();
+  s.defaultExtension.clear();  // no extension is added
+  // The window asks before replacing, so that it can keep the old file.
+  s.flags = core::dialog_flag::kPathMustExist | core::dialog_flag::kHideReadOnly;
+  if (!m_fileDialog->showSave() || s.fileName.empty()) return;
+  const std::string path = s.fileName;
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)) &&
+      !m_messages->askYesNo(core::overwriteQuestion(path), "Save As ..."))
+    return;
+  const XFormat format = s.filterIndex == 2 ? XFormat::Binary : s.filterIndex == 3 ? XFormat::Compressed : XFormat::Text;
+  std::string error;
+  // Written beside the destination and renamed into place: a failed save
+  // leaves the old file whole.
+  if (!model->Save(path, format, save_what::kAll, &error))
+    m_messages->show("Cannot save " + path + ":\r\n" + error, "Save As ...", core::MessageIcon::Critical);
+}
+
+void frmMain::aboutCommand() {
+  m_aboutBox->show("Gyrolume", versionLine(kGyrolumeVersion));
+  if (m_scene.loaded()) RenderDX();
+}
+
+}  // namespace zen::viewer

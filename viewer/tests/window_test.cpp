@@ -1,0 +1,443 @@
+// Gyrolume's window driven as a user drives it, with the dialogs answered by
+// the test. The render area is an OpenGL widget, so this runs under Xvfb
+// (tests/run-under-xvfb), like the snapshot tests.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <cmath>
+#include <deque>
+#include <optional>
+
+#include "testsupport/fixtures.h"
+#include "testsupport/port_fakes.h"
+#include "testsupport/run_program.h"
+#include "testsupport/temp_dir.h"
+#include "viewer/frm_main.h"
+#include "viewer/render_view.h"
+
+namespace zen::viewer {
+namespace {
+
+using testsupport::fixture;
+using testsupport::program;
+using testsupport::TempDir;
+
+QString qpath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+class ScriptedFolderDialog final : public FolderDialog {
+ public:
+  std::deque<std::optional<std::string>> answers;  // nothing: cancelled
+  std::vector<std::string> titles;
+  bool choose(const std::string& title, std::string& folder) override {
+    titles.push_back(title);
+    if (answers.empty() || !answers.front()) {
+      if (!answers.empty()) answers.pop_front();
+      return false;
+    }
+    folder = *answers.front();
+    answers.pop_front();
+    return true;
+  }
+};
+
+class RecordingAboutBox final : public AboutBox {
+ public:
+  std::vector<std::pair<std::string, std::string>> shown;
+  void show(const std::string& title, const std::string& version) override { shown.emplace_back(title, version); }
+};
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZEN_REQUIRE_FIXTURES();
+    std::filesystem::create_directories(dir / "bin");
+    models = dir / "models";
+    std::filesystem::create_directories(models);
+    for (const char* f : {"game/cube.msh", "game/wuson.msh", "x/test.x", "x/test_cube_binary.x"})
+      std::filesystem::copy_file(fixture(f), models / std::filesystem::path(f).filename());
+    testsupport::writeText(models / "junk.x", "no model at all");
+    testsupport::writeText(models / "notes.txt", "not listed");
+    open({});
+  }
+  void open(const QString& model) {
+    window.reset();
+    frmMain::Options options;
+    options.programFolder = qpath(dir / "bin");
+    options.model = model;
+    options.fileDialog = &dialog;
+    options.messages = &messages;
+    options.folderDialog = &folders;
+    options.aboutBox = &about;
+    window = std::make_unique<frmMain>(options);
+    window->resize(900, 650);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  void TearDown() override { window.reset(); }
+
+  QListWidgetItem* item(const QString& name) {
+    const auto found = window->oFile()->findItems(name, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+  }
+  // Clicks (and double-clicks) a file as a user does; false when not listed.
+  bool click(const QString& name, bool twice = false) {
+    QListWidget* list = window->oFile();
+    QListWidgetItem* it = item(name);
+    if (!it) return false;
+    list->scrollToItem(it);
+    const QPoint at = list->visualItemRect(it).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    if (twice) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    return true;
+  }
+  void showModels() { ASSERT_TRUE(window->setFolder(qpath(models))); }
+  void load(const QString& name) {
+    showModels();
+    ASSERT_TRUE(click(name, true)) << name.toStdString();
+    ASSERT_TRUE(window->scene().loaded()) << panel2();
+  }
+  std::string info() { return window->lblInfo()->toPlainText().toStdString(); }
+  std::string panel2() { return window->statusPanel(2)->text().toStdString(); }
+  QImage drawn() { return window->picImgMain()->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
+  // A mouse move over the render area with `buttons` held.
+  void moveTo(QPoint at, Qt::MouseButtons buttons) {
+    QWidget* view = window->picImgMain();
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+  }
+  void drag(Qt::MouseButton button, QPoint from, std::vector<QPoint> path) {
+    QWidget* view = window->picImgMain();
+    QTest::mousePress(view, button, {}, from);
+    for (QPoint p : path) moveTo(p, button);
+    QTest::mouseRelease(view, button, {}, path.back());
+  }
+  std::vector<std::string> listed() {
+    std::vector<std::string> names;
+    for (int i = 0; i < window->oFile()->count(); ++i) names.push_back(window->oFile()->item(i)->text().toStdString());
+    return names;
+  }
+  bool modelCommandsOn(bool on) {
+    bool all = window->mnuSubFile(1)->isEnabled() == on;
+    for (int i : {3, 5, 6, 7, 9, 10, 12, 13}) all &= window->toolbarButton(i)->isEnabled() == on;
+    for (int m = 0; m < 3; ++m) all &= window->mnuSubRender(m)->isEnabled() == on;
+    return all;
+  }
+
+  TempDir dir;
+  std::filesystem::path models;
+  testsupport::ScriptedFileDialog dialog;
+  testsupport::ScriptedMessageBoxes messages;
+  ScriptedFolderDialog folders;
+  RecordingAboutBox about;
+  std::unique_ptr<frmMain> window;
+};
+
+TEST_F(Window, StartsOnTheProgramFolderWithTheModelCommandsOff) {
+  EXPECT_EQ(window->windowTitle(), "Gyrolume");
+  EXPECT_EQ(window->txtFileLocation()->text(), qpath(dir / "bin"));
+  EXPECT_TRUE(modelCommandsOn(false));
+  for (QAction* always : {window->mnuSubFile(0), window->mnuSubFile(3), window->mnuAbout(), window->toolbarButton(2)})
+    EXPECT_TRUE(always->isEnabled()) << always->text().toStdString();
+  EXPECT_FALSE(window->scene().loaded());
+  EXPECT_EQ(info(), "");
+  // The menus and the toolbar, in order.
+  QStringList menus;
+  for (QAction* a : window->menuBar()->actions()) menus << a->text();
+  EXPECT_EQ(menus, QStringList({"&File", "&Render", "&About"}));
+  EXPECT_EQ(window->mnuSubFile(0)->text(), "&Open");
+  EXPECT_EQ(window->mnuSubFile(1)->text(), "&Save As");
+  EXPECT_TRUE(window->mnuSubFile(2)->isSeparator());
+  EXPECT_EQ(window->mnuSubFile(3)->text(), "E&xit");
+  const char* tips[] = {"", "Open mesh file", "Save as ...", "", "Wireframe", "Flat", "Gouraud", "", "Zoom in", "Zoom out", "", "Rotate", "Translate"};
+  for (int i = 1; i <= 13; ++i) {
+    EXPECT_EQ(window->toolbarButton(i)->isSeparator(), *tips[i - 1] == 0) << i;
+    EXPECT_EQ(window->toolbarButton(i)->toolTip().toStdString(), tips[i - 1]) << i;
+  }
+  EXPECT_EQ(window->oTb()->actions().size(), 13);
+  EXPECT_TRUE(window->toolbarButton(12)->isChecked());
+  EXPECT_FALSE(window->toolbarButton(13)->isChecked());
+}
+
+TEST_F(Window, ListsModelFilesAndDescribesOrLoadsThem) {
+  showModels();
+  EXPECT_EQ(listed(), (std::vector<std::string>{"cube.msh", "junk.x", "test.x", "test_cube_binary.x", "wuson.msh"}));
+  // A click on a mesh describes it without touching the scene.
+  ASSERT_TRUE(click("cube.msh"));
+  std::string expected = testsupport::readText(fixture("game/cube.msh.info.txt"));
+  for (std::size_t at; (at = expected.find("\r\n")) != std::string::npos;) expected.replace(at, 2, "\n");
+  EXPECT_EQ(info(), expected);
+  EXPECT_FALSE(window->scene().loaded());
+  // A click on an .x model empties the pane; a double-click loads it and
+  // shows its counts.
+  ASSERT_TRUE(click("test.x"));
+  EXPECT_EQ(info(), "");
+  ASSERT_TRUE(click("test.x", true));
+  EXPECT_TRUE(window->scene().loaded());
+  const MeshBuilder* model = window->scene().visual();
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(info(), "Vertexes : " + std::to_string(model->GetVertexCount()) + "\nPolygons : " + std::to_string(model->GetFaceCount()) + "\n");
+  EXPECT_TRUE(modelCommandsOn(true));
+  EXPECT_EQ(panel2(), "");
+  // Enter in the list loads the highlighted file: the mesh keeps its text.
+  ASSERT_TRUE(click("cube.msh"));
+  QTest::keyClick(window->oFile(), Qt::Key_Return);
+  EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);
+  EXPECT_EQ(info(), expected);
+}
+
+TEST_F(Window, LoadFailuresShowInTheStatusBarAndTheWindowGoesOn) {
+  load("cube.msh");
+  ASSERT_TRUE(click("junk.x", true));
+  EXPECT_NE(panel2().find("Cannot load junk.x"), std::string::npos) << panel2();
+  EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);  // the cube stays
+  EXPECT_TRUE(modelCommandsOn(true));
+  // A model deleted between listing and opening.
+  std::filesystem::remove(models / "test.x");
+  ASSERT_TRUE(click("test.x", true));
+  EXPECT_NE(panel2().find("Cannot load test.x"), std::string::npos) << panel2();
+  // The next good load clears the message.
+  ASSERT_TRUE(click("test_cube_binary.x", true));
+  EXPECT_EQ(panel2(), "");
+  EXPECT_EQ(window->oPB()->value(), 0);
+}
+
+TEST_F(Window, TheRenderAreaDrawsWhatTheSnapshotDraws) {
+  const QSize size = window->picImgMain()->size();
+  const std::string sizeArg = std::to_string(size.width()) + "x" + std::to_string(size.height());
+  const auto snapshot = [&](const std::string& model, const std::string& mode) {
+    const auto out = dir / (mode + ".png");
+    const auto r = testsupport::runProgram(program("Gyrolume"), {"--snapshot", out.string(), "--size", sizeArg, "--mode", mode, (models / model).string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return QImage(qpath(out)).convertToFormat(QImage::Format_RGB32);
+  };
+  load("cube.msh");
+  const char* modes[] = {"wireframe", "flat", "gouraud"};
+  std::vector<QImage> pictures;
+  for (int m = 0; m < 3; ++m) {
+    window->mnuSubRender(m)->trigger();
+    const QImage picture = drawn();
+    EXPECT_EQ(picture, snapshot("cube.msh", modes[m])) << modes[m];
+    pictures.push_back(picture);
+  }
+  EXPECT_NE(pictures[0], pictures[2]);
+  // The toolbar's buttons set the same modes.
+  window->toolbarButton(5)->trigger();
+  EXPECT_EQ(drawn(), pictures[0]);
+  // A layout change brings Gouraud back.
+  window->resize(window->width() + 40, window->height());
+  QApplication::processEvents();
+  EXPECT_EQ(window->scene().quality(), RenderQuality::Gouraud);
+  // An .x model.
+  window->resize(900, 650);
+  QApplication::processEvents();
+  ASSERT_TRUE(click("test_cube_binary.x", true));
+  window->mnuSubRender(1)->trigger();
+  EXPECT_EQ(drawn(), snapshot("test_cube_binary.x", "flat"));
+}
+
+TEST_F(Window, MouseDragsTurnTheModelAndMoveTheCamera) {
+  load("cube.msh");
+  const QImage before = drawn();
+  // Rotate: one move 30 pixels right turns the model about the vertical
+  // axis by 30 / sqrt(30² + 50²) radians, its near side to the right.
+  drag(Qt::LeftButton, {100, 100}, {{130, 100}});
+  const float angle = 30.0f / std::sqrt(30.0f * 30 + 2500);
+  const Vector3 nearSide = window->scene().meshFrame().Transform({0, 0, -1});
+  EXPECT_NEAR(nearSide.x, std::sin(angle), 1e-4);
+  EXPECT_NEAR(nearSide.y, 0, 1e-4);
+  EXPECT_NEAR(nearSide.z, -std::cos(angle), 1e-4);
+  EXPECT_NE(drawn(), before);
+  // Translate: pressing it releases Rotate; each move steps the camera 0.05.
+  window->toolbarButton(13)->trigger();
+  EXPECT_TRUE(window->toolbarButton(13)->isChecked());
+  EXPECT_FALSE(window->toolbarButton(12)->isChecked());
+  const Matrix4 turned = window->scene().meshFrame().transform();
+  drag(Qt::LeftButton, {100, 100}, {{110, 100}, {120, 90}});
+  EXPECT_EQ(window->scene().meshFrame().transform().m, turned.m);
+  Vector3 camera = window->scene().camera().position();
+  EXPECT_NEAR(camera.x, -0.1, 1e-6);
+  EXPECT_NEAR(camera.y, -0.05, 1e-6);
+  EXPECT_NEAR(camera.z, -4, 1e-6);
+  // Any other button: the camera comes 0.2 closer for each move down.
+  drag(Qt::RightButton, {100, 100}, {{100, 110}, {100, 120}, {100, 115}});
+  EXPECT_NEAR(window->scene().camera().position().z, -4 + 0.2, 1e-5);
+  // Zoom in re-centres; the stored offsets stay for the next translation.
+  window->toolbarButton(9)->trigger();
+  camera = window->scene().camera().position();
+  EXPECT_NEAR(camera.x, 0, 1e-6);
+  EXPECT_NEAR(camera.z, -3.6, 1e-5);
+  EXPECT_NEAR(window->scene().cameraPosition().x, -0.1, 1e-6);
+  // Rotate again releases Translate.
+  window->toolbarButton(12)->trigger();
+  EXPECT_TRUE(window->toolbarButton(12)->isChecked());
+  EXPECT_FALSE(window->toolbarButton(13)->isChecked());
+  // A move without a button held does nothing.
+  const Matrix4 still = window->scene().meshFrame().transform();
+  moveTo({150, 150}, Qt::NoButton);
+  EXPECT_EQ(window->scene().meshFrame().transform().m, still.m);
+}
+
+TEST_F(Window, SavesTheThreeFormsAndLoadsEachBack) {
+  load("wuson.msh");
+  const std::size_t vertices = window->scene().visual()->GetVertexCount(), faces = window->scene().visual()->GetFaceCount();
+  const char* heads[] = {"xof 0302txt ", "xof 0302bin ", "xof 0302bzip"};
+  for (int form = 1; form <= 3; ++form) {
+    const auto path = dir / ("saved" + std::to_string(form) + ".x");
+    dialog.choose(path.string(), form);
+    window->toolbarButton(3)->trigger();
+    const core::FileDialogSettings& shown = dialog.shown.back();
+    EXPECT_EQ(shown.title, "Save As ...");
+    EXPECT_EQ(shown.filter, "X Text (*.x)|*.x|X Binary (*.x)|*.x|X Compressed (*.x)|*.x");
+    EXPECT_EQ(shown.filterIndex, 1);
+    EXPECT_EQ(shown.folder, (dir / "bin").string());
+    EXPECT_EQ(shown.defaultExtension, "");
+    ASSERT_TRUE(std::filesystem::exists(path)) << form;
+    EXPECT_EQ(testsupport::readText(path).substr(0, 12), heads[form - 1]);
+    // Opened back through the Open dialog.
+    dialog.choose(path.string());
+    window->mnuSubFile(0)->trigger();
+    EXPECT_EQ(dialog.shown.back().title, "Choose A Mesh File");
+    EXPECT_EQ(dialog.shown.back().filter, "X Files (*.x)|*.x|Mesh Files (*.msh)|*.msh|Animated Mesh Files (*.amh)|*.amh");
+    EXPECT_EQ(dialog.shown.back().filterIndex, 1);
+    EXPECT_EQ(panel2(), "");
+    EXPECT_EQ(window->scene().visual()->GetFaceCount(), faces) << form;
+    EXPECT_EQ(window->scene().visual()->GetVertexCount(), vertices) << form;
+  }
+  EXPECT_TRUE(messages.questions.empty());
+  EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(Window, SavingOverAFileAsksFirstAndNeverLosesIt) {
+  load("cube.msh");
+  const auto old = dir / "old.x";
+  testsupport::writeText(old, "the old file");
+  // No: nothing is written. Cancel: not even a question.
+  dialog.choose(old.string(), 2);
+  messages.answers.push_back(false);
+  window->mnuSubFile(1)->trigger();
+  ASSERT_EQ(messages.questions.size(), 1u);
+  EXPECT_EQ(messages.questions[0], core::overwriteQuestion(old.string()));
+  EXPECT_EQ(testsupport::readText(old), "the old file");
+  dialog.cancel();
+  window->mnuSubFile(1)->trigger();
+  EXPECT_EQ(messages.questions.size(), 1u);
+  // Yes: replaced.
+  dialog.choose(old.string(), 1);
+  messages.answers.push_back(true);
+  window->mnuSubFile(1)->trigger();
+  EXPECT_EQ(testsupport::readText(old).substr(0, 12), "xof 0302txt ");
+  // A place that cannot be written: a message, and what was there stays.
+  const auto folder = dir / "taken.x";
+  std::filesystem::create_directories(folder);
+  testsupport::writeText(folder / "inside", "kept");
+  dialog.choose(folder.string(), 1);
+  messages.answers.push_back(true);
+  window->mnuSubFile(1)->trigger();
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_NE(messages.messages[0].text.find("Cannot save " + folder.string()), std::string::npos);
+  EXPECT_EQ(testsupport::readText(folder / "inside"), "kept");
+  dialog.choose((dir / "no such folder" / "m.x").string(), 1);
+  window->mnuSubFile(1)->trigger();
+  EXPECT_EQ(messages.messages.size(), 2u);
+  EXPECT_TRUE(window->mnuSubFile(1)->isEnabled());
+}
+
+TEST_F(Window, TheFolderButtonSwitchesFoldersOrKeepsThem) {
+  showModels();
+  const QString location = window->txtFileLocation()->text();
+  const auto before = listed();
+  // Cancelled: nothing changes.
+  folders.answers.push_back(std::nullopt);
+  QTest::mouseClick(window->chkDropDown(), Qt::LeftButton);
+  EXPECT_EQ(folders.titles, std::vector<std::string>{"Select a folder : "});
+  EXPECT_EQ(window->txtFileLocation()->text(), location);
+  EXPECT_EQ(listed(), before);
+  EXPECT_FALSE(window->chkDropDown()->isChecked());
+  // A folder that cannot be read: a message, nothing else changes.
+  folders.answers.push_back((dir / "gone").string());
+  QTest::mouseClick(window->chkDropDown(), Qt::LeftButton);
+  EXPECT_NE(panel2().find("Cannot read the folder"), std::string::npos);
+  EXPECT_EQ(listed(), before);
+  // Chosen: the list and the box follow.
+  folders.answers.push_back((dir / "bin").string());
+  QTest::mouseClick(window->chkDropDown(), Qt::LeftButton);
+  EXPECT_EQ(window->txtFileLocation()->text(), qpath(dir / "bin"));
+  EXPECT_TRUE(listed().empty());
+  EXPECT_FALSE(window->chkDropDown()->isChecked());
+}
+
+TEST_F(Window, TheDividerKeepsItsLimits) {
+  QWidget* divider = window->imgDivider();
+  const auto dropAt = [&](QWidget* target, QPoint at) {
+    const QPoint local = divider->mapFromGlobal(target->mapToGlobal(at));
+    QTest::mousePress(divider, Qt::LeftButton, {}, {2, 10});
+    QTest::mouseRelease(divider, Qt::LeftButton, {}, local);
+  };
+  // Near the folder pane's left edge: the smallest width.
+  dropAt(window->picImgFolder(), {0, 300});
+  EXPECT_EQ(window->divider(), kDividerWidth);
+  // In the render area: the pane grows by the drop's distance.
+  dropAt(window->picImgMain(), {100, 100});
+  EXPECT_EQ(window->divider(), kDividerWidth + toTwips(100) + kDividerWidth);
+  // Far right: stops 52 twips short of the window's edge.
+  const int w = toTwips(window->centralWidget()->width());
+  dropAt(window->picImgMain(), {window->picImgMain()->width() - 1, 100});
+  EXPECT_EQ(window->divider(), w - kDividerWidth);
+  // On the file list, in the list's own coordinates; the layout follows the
+  // divider and the window's size.
+  dropAt(window->oFile(), {150, 10});
+  EXPECT_EQ(window->divider(), toTwips(150));
+  window->resize(700, 500);
+  QApplication::processEvents();
+  const QRect view = window->picImgMain()->geometry();
+  EXPECT_EQ(view.left(), toPixels(toTwips(150) + kDividerWidth));
+  EXPECT_NEAR(view.right() + 1, window->centralWidget()->width(), 1);
+  EXPECT_EQ(window->scene().width(), view.width());
+  // A window too small for the layout keeps going.
+  window->resize(60, 60);
+  QApplication::processEvents();
+  window->resize(700, 500);
+  QApplication::processEvents();
+  EXPECT_EQ(window->picImgMain()->geometry(), view);
+}
+
+TEST_F(Window, AboutShowsTheVersionAndExitCloses) {
+  window->mnuAbout()->trigger();
+  ASSERT_EQ(about.shown.size(), 1u);
+  EXPECT_EQ(about.shown[0].first, "Gyrolume");
+  EXPECT_EQ(about.shown[0].second, "Version: 1.00.0000");
+  window->mnuSubFile(3)->trigger();
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(Window, AModelGivenAtStartOpensWithItsFolder) {
+  open(qpath(models / "wuson.msh"));
+  QTRY_VERIFY_WITH_TIMEOUT(window->scene().loaded(), 10000);
+  EXPECT_EQ(window->txtFileLocation()->text(), qpath(models));
+  ASSERT_NE(window->oFile()->currentItem(), nullptr);
+  EXPECT_EQ(window->oFile()->currentItem()->text(), "wuson.msh");
+  EXPECT_EQ(info().substr(0, 17), "Vertexes : 11184\n");
+  // The progress bar ran to the polygon count and is back at 0.
+  EXPECT_EQ(window->oPB()->maximum(), 3732);
+  EXPECT_EQ(window->oPB()->value(), 0);
+}
+
+}  // namespace
+}  // namespace zen::viewer
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
