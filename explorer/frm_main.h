@@ -45,6 +45,8 @@ class PreviewViewport;
 class QtMemberList;
 class QtPicture;
 class QtPictureDecoder;
+class ScriptRunner;
+class frmScript;
 
 // What the current file list selection is (read by activation and Save As).
 enum SelectionKind : int { kMeshOrNothing = 0, kTextFile = 1, kStandardPicture = 2, kResource = 3 };
@@ -103,6 +105,9 @@ class frmMain : public QMainWindow {
   void saveAs();
   void showCommand();
   void arcexCommand();
+  // The extraction script window as "&Arcex" opens it, and the runner of its scripts.
+  std::unique_ptr<frmScript> makeScriptWindow();
+  ScriptRunner& scriptRunner();
   void optionsCommand();
   void sortMembers(int column);  // 1-based
   void saveSelectedMember();
@@ -175,6 +180,7 @@ class frmMain : public QMainWindow {
   QAction* m_mnuSubTools[3] = {};
   QAction* m_toolbarButtons[4] = {};
   QAction* m_folderButtons[5] = {};
+  ScriptRunner* m_scriptRunner = nullptr;  // runs the extraction scripts in the background
 
   cWavPlayer* m_oWavPlayer = nullptr;
   std::unique_ptr<core::ReportPane> m_reportPane;

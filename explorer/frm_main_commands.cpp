@@ -12,6 +12,8 @@
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
 #include "explorer/frm_opt.h"
+#include "explorer/frm_script.h"
+#include "explorer/script_runner.h"
 #include "explorer/qt_member_list.h"
 #include "explorer/wav_player.h"
 #include "images/image_files.h"
@@ -34,10 +36,32 @@ void frmMain::afterSave() { m_oFile->refresh(); }
 
 void frmMain::showCommand() { activateFile(); }
 
-// The archive extraction script window is a piece of work of its own. Until
-// it is there this command, wired as it will be (the menu item and the
-// "Extract" button, enabled for an opened archive), opens nothing.
-void frmMain::arcexCommand() {}
+// The extraction script window, shown modally; the script it writes runs in
+// the background and its trouble, if any, is told in a message box.
+void frmMain::arcexCommand() { makeScriptWindow()->exec(); }
+
+std::unique_ptr<frmScript> frmMain::makeScriptWindow() {
+  frmScript::Inputs in;
+  in.memberMode = m_mnuSubFile[1]->isEnabled() && m_oListView->isVisible();
+  in.members = m_oListView;
+  in.archivePath = m_oFile->folder() + "/" + m_oFile->fileName();
+  in.programFolder = m_options.programFolder;
+  in.settings = &m_settings;
+  in.fileDialog = m_fileDialog;
+  in.messages = m_messages;
+  in.startScript = [this](const QString& path) { scriptRunner().start(path); };
+  return std::make_unique<frmScript>(std::move(in), this);
+}
+
+ScriptRunner& frmMain::scriptRunner() {
+  if (!m_scriptRunner) {
+    m_scriptRunner = new ScriptRunner(this);
+    connect(m_scriptRunner, &ScriptRunner::finished, this, [this](const QString& message) {
+      if (!message.isEmpty()) m_messages->show(message.toLatin1().toStdString(), "Arcex Script", core::MessageIcon::Critical);
+    });
+  }
+  return *m_scriptRunner;
+}
 
 void frmMain::optionsCommand() {
   frmOpt options(m_settings, *m_store, *m_fileDialog, *m_messages, this);

@@ -1,0 +1,162 @@
+#include "tools/zipex/member_decoder.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "archive/byte_stream.h"
+#include "archive/explode.h"
+
+namespace zen::zipex {
+
+namespace {
+
+constexpr std::size_t kBlock = 256 * 1024;
+
+// The member's compressed bytes and nothing after them.
+class MemberSource final : public archive::ByteStream {
+ public:
+  MemberSource(std::FILE* file, std::uint32_t size) : m_file(file), m_left(size) {}
+  std::size_t read(std::uint8_t* dst, std::size_t max) override {
+    const std::size_t n = std::fread(dst, 1, std::min<std::uint64_t>(max, m_left), m_file);
+    m_left -= n;
+    return n;
+  }
+  std::uint64_t left() const { return m_left; }
+
+ private:
+  std::FILE* m_file;
+  std::uint64_t m_left;
+};
+
+// Passes blocks on, counting them and their CRC-32, and refuses to go past
+// the stated size.
+class CheckedSink {
+ public:
+  CheckedSink(const BlockSink& sink, std::uint32_t limit) : m_sink(sink), m_limit(limit) {}
+  bool put(std::span<const std::uint8_t> block) {
+    if (m_produced + block.size() > m_limit) {
+      m_tooLong = true;
+      return false;
+    }
+    m_produced += block.size();
+    m_crc = crc32(m_crc, block.data(), static_cast<uInt>(block.size()));
+    if (!m_sink(block)) {
+      m_writeFailed = true;
+      return false;
+    }
+    return true;
+  }
+  bool tooLong() const { return m_tooLong; }
+  bool writeFailed() const { return m_writeFailed; }
+  std::uint64_t produced() const { return m_produced; }
+  std::uint32_t crc() const { return static_cast<std::uint32_t>(m_crc); }
+
+ private:
+  const BlockSink& m_sink;
+  std::uint64_t m_limit;
+  std::uint64_t m_produced = 0;
+  uLong m_crc = crc32(0L, Z_NULL, 0);
+  bool m_tooLong = false;
+  bool m_writeFailed = false;
+};
+
+DecodeStatus copyStored(MemberSource& source, CheckedSink& out) {
+  std::vector<std::uint8_t> block(kBlock);
+  while (source.left()) {
+    const std::size_t n = source.read(block.data(), block.size());
+    if (n == 0) return DecodeStatus::DataEndsEarly;
+    if (!out.put({block.data(), n})) return DecodeStatus::Ok;  // the caller reads the sink's state
+  }
+  return DecodeStatus::Ok;
+}
+
+DecodeStatus inflateRaw(MemberSource& source, CheckedSink& out) {
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return DecodeStatus::BadData;
+  std::vector<std::uint8_t> in(64 * 1024), block(kBlock);
+  DecodeStatus status = DecodeStatus::Ok;
+  int rc = Z_OK;
+  while (rc != Z_STREAM_END) {
+    if (z.avail_in == 0) {
+      z.avail_in = static_cast<uInt>(source.read(in.data(), in.size()));
+      z.next_in = in.data();
+      if (z.avail_in == 0) {
+        status = DecodeStatus::DataEndsEarly;
+        break;
+      }
+    }
+    z.next_out = block.data();
+    z.avail_out = static_cast<uInt>(block.size());
+    rc = inflate(&z, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+      status = DecodeStatus::BadData;
+      break;
+    }
+    const std::size_t got = block.size() - z.avail_out;
+    if (got && !out.put({block.data(), got})) break;
+  }
+  inflateEnd(&z);
+  return status;
+}
+
+DecodeStatus explode(MemberSource& source, CheckedSink& out, std::uint32_t size) {
+  // One byte more than stated is asked for, so a stream that goes on is seen.
+  const archive::ExplodeResult r =
+      archive::explodeStream(source, std::uint64_t{size} + 1, [&](auto block) { return out.put(block); });
+  if (r.error != archive::ExplodeError::None || r.state == archive::tcExploder::State::Failed)
+    return DecodeStatus::BadData;
+  if (r.state == archive::tcExploder::State::EndOfInput && r.produced < size) return DecodeStatus::DataEndsEarly;
+  return DecodeStatus::Ok;
+}
+
+}  // namespace
+
+const char* decodeStatusText(DecodeStatus status) {
+  switch (status) {
+    case DecodeStatus::Ok: return "ok";
+    case DecodeStatus::UnsupportedMethod: return "unsupported compression method";
+    case DecodeStatus::Encrypted: return "encrypted members are not supported";
+    case DecodeStatus::DataEndsEarly: return "data ends early";
+    case DecodeStatus::BadData: return "damaged data";
+    case DecodeStatus::WrongSize: return "size differs from the header";
+    case DecodeStatus::CrcMismatch: return "CRC-32 error";
+    case DecodeStatus::WriteFailed: return "cannot write the file";
+  }
+  return "";
+}
+
+DecodeResult decodeMember(std::FILE* file, std::uint64_t dataOffset, const ZipEntry& entry, const BlockSink& sink) {
+  DecodeResult result;
+  if (entry.encrypted()) {
+    result.status = DecodeStatus::Encrypted;
+    return result;
+  }
+  if (entry.method != 0 && entry.method != 8 && entry.method != 10) {
+    result.status = DecodeStatus::UnsupportedMethod;
+    return result;
+  }
+  if (fseeko(file, static_cast<off_t>(dataOffset), SEEK_SET) != 0) {
+    result.status = DecodeStatus::DataEndsEarly;
+    return result;
+  }
+  MemberSource source(file, entry.compressedSize);
+  CheckedSink out(sink, entry.uncompressedSize);
+  switch (entry.method) {
+    case 0: result.status = copyStored(source, out); break;
+    case 8: result.status = inflateRaw(source, out); break;
+    default: result.status = explode(source, out, entry.uncompressedSize); break;
+  }
+  result.produced = out.produced();
+  result.crc32 = out.crc();
+  if (out.writeFailed())
+    result.status = DecodeStatus::WriteFailed;
+  else if (result.status == DecodeStatus::Ok && (out.tooLong() || result.produced != entry.uncompressedSize))
+    result.status = DecodeStatus::WrongSize;
+  else if (result.status == DecodeStatus::Ok && entry.crc32 != 0 && result.crc32 != entry.crc32)
+    result.status = DecodeStatus::CrcMismatch;
+  return result;
+}
+
+}  // namespace zen::zipex
