@@ -92,11 +92,9 @@ void QtWaveOut::pump() {
     m_fedBytes += static_cast<std::uint64_t>(put);
     if (q.fed < q.size) break;
   }
-  // Report the buffers played: by the sink's clock, or all of them once it ran dry.
-  const bool dry = m_sink->state() == QAudio::IdleState && m_fedBytes == m_queuedBytes;
+  // Report the buffers played, by the sink's clock.
   const std::uint64_t played = playedBytes();
-  while (!m_queue.empty() && m_queue.front().fed == m_queue.front().size &&
-         (dry || m_queue.front().endsAt <= played)) {
+  while (!m_queue.empty() && m_queue.front().fed == m_queue.front().size && m_queue.front().endsAt <= played) {
     const int number = m_queue.front().number;
     m_queue.pop_front();
     if (m_bufferDone) m_bufferDone(number);

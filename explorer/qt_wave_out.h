@@ -2,8 +2,8 @@
 // QtWaveOut: the wave output port on Qt Multimedia's QAudioSink (the sound
 // server's default output). The sink runs in push mode: a timer of the
 // owner's thread feeds the queued buffers into the sink's input device as
-// it has room, and reports a buffer done once the sink's played time has
-// passed its last byte (or the sink ran dry after taking everything).
+// it has room, and reports a buffer done once the sink's played time
+// (`processedUSecs`, the server's playback clock) has passed its last byte.
 
 #include <QObject>
 #include <QTimer>
