@@ -11,6 +11,7 @@
 
 #include "explorer/qt_wave_out.h"
 #include "explorer/riff_reader.h"
+#include "explorer/wave_file.h"
 
 namespace zen::explorer {
 
@@ -29,21 +30,9 @@ constexpr const char* kDescriptions[] = {
     "No wave file playing",
     "Buffer time out of range, choose a number of second between 0.001 and 10",
 };
-enum Code { kNotAttached = 1, kCannotOpen, kNotWave, kNoFormat, kBadFormatRead, kNoFile, kNoMemory, kOutOfRange,
-            kNotPlaying, kBadBufferTime };
+using namespace wav_player_error;
 
-constexpr std::size_t kFormatBufferSize = 50;  // the format chunk is read into this many bytes at most
-constexpr std::size_t kWaveFormatSize = 18;
-constexpr std::uint64_t kDefaultBufferSize = 17640;
-// The largest buffer a file may ask for (five are allocated): a bound on what
-// a format taken from a file can make the player allocate.
-constexpr std::uint64_t kMaxBufferSize = 32u << 20;
 constexpr std::size_t kMaxDeviceText = 260;
-
-std::uint16_t u16le(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
-std::uint32_t u32le(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
 
 std::string errorSource() {
   std::string program = "ZentharRipper";
@@ -113,44 +102,10 @@ bool cWavPlayer::OpenFile(const std::string& path) {
   if (path.empty()) return false;
   auto file = RiffReader::open(path);
   if (!file) raise(kCannotOpen);
-  const auto wave = file->descendRiff("WAVE");
-  if (!wave) raise(kNotWave);
-  const auto fmt = file->descend(*wave, "fmt ");
-  if (!fmt) raise(kNoFormat);
-
-  // Only the first 18 bytes count; a longer chunk is skipped by ascending past it.
-  std::uint8_t raw[kFormatBufferSize] = {};
-  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(fmt->size, kFormatBufferSize));
-  if (file->read(raw, want) != want) raise(kBadFormatRead);
-  file->ascend(*fmt);
-  core::WaveFormat format;
-  format.formatTag = u16le(raw);
-  format.channels = u16le(raw + 2);
-  format.samplesPerSec = u32le(raw + 4);
-  format.avgBytesPerSec = u32le(raw + 8);
-  format.blockAlign = u16le(raw + 12);
-  format.bitsPerSample = u16le(raw + 14);
-  format.extraSize = u16le(raw + 16);
-  static_assert(kWaveFormatSize == 18);
-
-  const auto data = file->descend(*wave, "data");
-  if (!data) raise(kNoFile);
-
-  // A data chunk claiming more than the file holds plays what is there.
-  const std::uint64_t held = std::min<std::uint64_t>(data->end - data->dataStart, INT32_MAX);
-
-  // Buffer size: buffer length × samples per second, to the nearest integer
-  // (halves to even); × (bits per sample ÷ 2) above 8 bits — × 8 for 16-bit
-  // samples, as the player always did; × channels; 17640 when that gives 0;
-  // up to a whole number of blocks. A block alignment of 0 counts as 1.
-  std::uint64_t n = static_cast<std::uint64_t>(
-      std::nearbyint(static_cast<double>(m_bufferLength) * static_cast<double>(format.samplesPerSec)));
-  if (format.bitsPerSample > 8) n *= format.bitsPerSample / 2u;
-  if (format.channels > 0) n *= format.channels;
-  if (n == 0) n = kDefaultBufferSize;
-  const std::uint64_t align = format.blockAlign ? format.blockAlign : 1;
-  n = (n + align - 1) / align * align;
-  if (n > kMaxBufferSize) raise(kNoMemory);
+  const WaveLayoutResult read = readWaveLayout(*file, m_bufferLength);
+  if (read.error != wav_player_error::kNone) raise(read.error);
+  const WaveLayout& layout = read.layout;
+  const std::size_t n = layout.bufferSize;
 
   // A device still returning the buffers of an earlier playback lets go of them first.
   finishDevice(true);
@@ -163,11 +118,11 @@ bool cWavPlayer::OpenFile(const std::string& path) {
   }
 
   m_file = std::move(file);
-  m_format = format;
-  m_dataStart = static_cast<std::uint32_t>(data->dataStart);
-  m_dataLength = static_cast<std::int32_t>(held);
+  m_format = layout.format;
+  m_dataStart = static_cast<std::uint32_t>(layout.dataStart);
+  m_dataLength = layout.dataLength;
   m_startOffset = 0;
-  m_bufferSize = static_cast<std::uint32_t>(n);
+  m_bufferSize = layout.bufferSize;
   return true;
 }
 
