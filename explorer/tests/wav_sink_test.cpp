@@ -84,7 +84,9 @@ TEST_P(SoundServer, PlaysTheFileToTheSinkAndCompletesOnce) {
   ASSERT_TRUE(player.OpenFile(path.string()));
   ASSERT_TRUE(player.Play());
   EXPECT_TRUE(player.Playing());
-  QTRY_COMPARE_WITH_TIMEOUT(completes, 1, 10000);
+  // (Waited for here, not with QTRY_COMPARE: its failure only returns.)
+  for (int i = 0; i < 1000 && completes == 0; ++i) QTest::qWait(10);
+  ASSERT_EQ(completes, 1) << "no Complete within 10 s";
   EXPECT_FALSE(player.Playing());
   player.CloseFile();
   EXPECT_EQ(completes, 1);
