@@ -52,7 +52,7 @@ W* named(W* w, const char* name, const QString& accessible) {
 frmMain::frmMain(Options options, QWidget* parent) : QMainWindow(parent), m_options(std::move(options)) {
   // Creation: the wave player, the settings. (The ZIP wrapper's byte
   // templates are constants of the archive library, filled at compile time.)
-  m_oWavPlayer = new cWavPlayer(this);
+  m_oWavPlayer = new cWavPlayer(this, m_options.waveOut);
   m_oWavPlayer->Attach(this);
   readSettings();
   createActions();
@@ -318,9 +318,12 @@ void frmMain::folderToolbarClick(int index) {
 // ---- close
 
 void frmMain::closeEvent(QCloseEvent* event) {
-  if (m_oWavPlayer->Playing()) m_oWavPlayer->StopPlay();
-  m_oWavPlayer->CloseFile();
-  m_oWavPlayer->Detach();
+  try {
+    if (m_oWavPlayer->Playing()) m_oWavPlayer->StopPlay();
+    m_oWavPlayer->CloseFile();
+    m_oWavPlayer->Detach();
+  } catch (const WavPlayerError&) {  // the window closes whatever the player says
+  }
   event->accept();
 }
 

@@ -27,6 +27,7 @@ class QFrame;
 
 namespace zen::core {
 class CVeskFiles;
+class WaveOut;
 class ReportPane;
 class ScrollBar;
 }  // namespace zen::core
@@ -62,6 +63,7 @@ class frmMain : public QMainWindow {
     core::FileDialog* fileDialog = nullptr;
     core::MessageBoxes* messages = nullptr;
     SettingsStore* settingsStore = nullptr;
+    core::WaveOut* waveOut = nullptr;  // the wave output device; the sound server's when null
   };
 
   explicit frmMain(Options options, QWidget* parent = nullptr);

@@ -126,8 +126,11 @@ void frmMain::showCredit() {
 }
 
 void frmMain::waveComplete() {
-  m_oWavPlayer->StopPlay();
-  m_oWavPlayer->CloseFile();
+  try {
+    m_oWavPlayer->StopPlay();
+    m_oWavPlayer->CloseFile();
+  } catch (const WavPlayerError&) {
+  }
 }
 
 }  // namespace zen::explorer

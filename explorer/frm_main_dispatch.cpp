@@ -173,17 +173,26 @@ void frmMain::activateFile() {
   const std::string path = toPath(fullPath());
   if (upperExtension(m_oFile->fileName()) == "WAV") {
     cWavPlayer& player = *m_oWavPlayer;
-    if (player.Playing()) {
-      // Activating any WAV file while a sound plays only stops the sound.
-      player.StopPlay();
-      player.CloseFile();
-      while (player.Playing()) {
-        QCoreApplication::processEvents();
+    try {
+      if (player.Playing()) {
+        // Activating any WAV file while a sound plays only stops the sound.
         player.StopPlay();
-        QCoreApplication::processEvents();
+        player.CloseFile();
+        while (player.Playing()) {
+          QCoreApplication::processEvents();
+          player.StopPlay();
+          QCoreApplication::processEvents();
+        }
+      } else if (player.OpenFile(path)) {
+        player.Play();
       }
-    } else if (player.OpenFile(path)) {
-      player.Play();
+    } catch (const WavPlayerError& e) {
+      // The player's failures are ignored, except that a missing or failing
+      // sound device is worth telling: the user hears nothing otherwise.
+      if (e.fromDevice()) {
+        player.CloseFile();
+        m_messages->show(e.description(), "Zenthar Ripper", core::MessageIcon::Warning);
+      }
     }
     return;
   }

@@ -400,7 +400,14 @@ TEST_F(Window, StandardPicturesWavFilesAndFilesNothingKnows) {
   EXPECT_EQ(panel(1), "Wav File");
   EXPECT_TRUE(report().startsWith("52 49 46 46 "));  // "RIFF", dumped
   window->activateFile();
-  EXPECT_FALSE(window->oWavPlayer().Playing());  // no wave output device yet: nothing plays
+  if (!window->oWavPlayer().Playing()) {
+    // No sound server in this test run: the window says so and goes on.
+    ASSERT_FALSE(messages.messages.empty());
+    EXPECT_EQ(messages.messages.back().text, "No wave output device is available. Start a sound server and try again.");
+  } else {
+    window->activateFile();  // a second activation only stops the sound
+    EXPECT_FALSE(window->oWavPlayer().Playing());
+  }
 
   openFolder("");
   ASSERT_TRUE(click("setup.dat"));
