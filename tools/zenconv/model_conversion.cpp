@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "mesh/mesh_loader.h"
 #include "mesh/mesh_writer.h"
@@ -31,6 +32,9 @@ namespace {
 // (as is Assimp's own default material).
 constexpr char kNoTextureMaterial[] = "default";
 constexpr char kNameSeparator = '|';
+// The name of the node carrying texture record N: the prefix, N, ": ", then
+// the four texts separated by "|".
+const std::string kTextureNodePrefix = "texture record ";
 
 // ---- Writing through Assimp's exporter into memory ----
 
@@ -82,6 +86,19 @@ std::string materialName(const mesh::TextureInfo& texture) {
   return texture.a + kNameSeparator + texture.c + kNameSeparator + texture.d;
 }
 
+// The glTF exporter always joins vertices that are nearly equal in position
+// and normal (within a tolerance of its own, and looking at the first set of
+// texture coordinates only), but a mesh may hold such twins on purpose (the
+// fixture's character does), and the round trip must give back the same
+// vertex list. The game's mesh has no texture coordinates of its own, so the
+// first set carries each vertex's number (u = number, v = 0), which keeps
+// every vertex apart; import reads no texture coordinates.
+void keepVerticesApart(aiMesh& m) {
+  m.mNumUVComponents[0] = 2;
+  m.mTextureCoords[0] = new aiVector3D[m.mNumVertices];
+  for (unsigned i = 0; i < m.mNumVertices; ++i) m.mTextureCoords[0][i] = aiVector3D(float(i), 0, 0);
+}
+
 // The scene of one mesh; it owns everything it points to.
 std::unique_ptr<aiScene> sceneOf(const mesh::Mesh& model, std::string& error) {
   const std::size_t vertexCount = model.vertices.size();
@@ -101,6 +118,18 @@ std::unique_ptr<aiScene> sceneOf(const mesh::Mesh& model, std::string& error) {
   scene->mRootNode = new aiNode("mesh");
   scene->mRootNode->mNumMeshes = 1;
   scene->mRootNode->mMeshes = new unsigned[1]{0};
+  // Every texture record as an empty child node too: glTF keeps only the
+  // materials a mesh uses, and the mesh uses one.
+  if (!model.textures.empty()) {
+    scene->mRootNode->mNumChildren = static_cast<unsigned>(model.textures.size());
+    scene->mRootNode->mChildren = new aiNode*[model.textures.size()];
+    for (std::size_t i = 0; i < model.textures.size(); ++i) {
+      const mesh::TextureInfo& t = model.textures[i];
+      scene->mRootNode->mChildren[i] = new aiNode(kTextureNodePrefix + std::to_string(i) + ": " + t.a + kNameSeparator +
+                                                  t.b + kNameSeparator + t.c + kNameSeparator + t.d);
+      scene->mRootNode->mChildren[i]->mParent = scene->mRootNode;
+    }
+  }
   scene->mNumMeshes = 1;
   scene->mMeshes = new aiMesh*[1]{new aiMesh};
   aiMesh& m = *scene->mMeshes[0];
@@ -116,6 +145,7 @@ std::unique_ptr<aiScene> sceneOf(const mesh::Mesh& model, std::string& error) {
     for (std::size_t i = 0; i < vertexCount; ++i)
       m.mNormals[i] = {model.normals[i].x, model.normals[i].y, model.normals[i].z};
   }
+  keepVerticesApart(m);
   m.mNumFaces = static_cast<unsigned>(model.polygons.size());
   m.mFaces = new aiFace[m.mNumFaces];
   for (std::size_t k = 0; k < model.polygons.size(); ++k) {
@@ -186,39 +216,97 @@ std::pair<std::string, std::string> splitName(const std::string& name) {
   return {name.substr(0, first), name.substr(first + 1)};
 }
 
+// The texture record a node's name carries, with its number; nothing for other nodes.
+std::optional<std::pair<std::size_t, mesh::TextureInfo>> textureOfNode(const std::string& name) {
+  if (!name.starts_with(kTextureNodePrefix)) return std::nullopt;
+  const std::size_t colon = name.find(": ", kTextureNodePrefix.size());
+  if (colon == std::string::npos) return std::nullopt;
+  std::size_t number = 0;
+  for (std::size_t i = kTextureNodePrefix.size(); i < colon; ++i) {
+    if (name[i] < '0' || name[i] > '9' || number > 100000) return std::nullopt;
+    number = number * 10 + static_cast<std::size_t>(name[i] - '0');
+  }
+  std::array<std::string, 4> texts;
+  std::size_t at = colon + 2;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const std::size_t bar = k < 3 ? name.find(kNameSeparator, at) : std::string::npos;
+    if (k < 3 && bar == std::string::npos) return std::nullopt;
+    texts[k] = name.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+    at = bar + 1;
+  }
+  mesh::TextureInfo info;
+  info.a = texts[0], info.b = texts[1], info.c = texts[2], info.d = texts[3];
+  return std::pair{number, info};
+}
+
+// Gathers the triangles of every node's meshes, each placed by the matrices
+// down the hierarchy, and the texture records of the nodes that carry them.
+class SceneGatherer {
+ public:
+  SceneGatherer(const aiScene& scene, mesh::Mesh& out) : m_scene(scene), m_out(out) {}
+
+  bool gather(aiNode* node, const aiMatrix4x4& parent, std::string& error) {
+    if (++m_nodes > kMaxNodes) {
+      error = "the model has more than " + std::to_string(kMaxNodes) + " nodes";
+      return false;
+    }
+    const aiMatrix4x4 place = parent * node->mTransformation;
+    if (auto texture = textureOfNode(node->mName.C_Str())) m_textures.insert(std::move(*texture));
+    aiMatrix3x3 turn(place);
+    turn.Inverse().Transpose();  // normals turn with the inverse transpose
+    for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+      const aiMesh& m = *m_scene.mMeshes[node->mMeshes[i]];
+      if (!(m.mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) continue;
+      const std::size_t base = m_out.vertices.size();
+      if (base + m.mNumVertices > kMaxMeshVertices) {
+        error = "the model has at least " + std::to_string(base + m.mNumVertices) + " vertices; a game mesh can index at most " +
+                std::to_string(kMaxMeshVertices);
+        return false;
+      }
+      const bool moved = !place.IsIdentity();
+      for (unsigned v = 0; v < m.mNumVertices; ++v) {
+        const aiVector3D p = moved ? place * m.mVertices[v] : m.mVertices[v];
+        aiVector3D n = m.mNormals ? m.mNormals[v] : aiVector3D();
+        if (moved && n.SquareLength() > 0) (n = turn * n).Normalize();
+        m_out.vertices.push_back({p.x, p.y, p.z, 0});
+        m_out.normals.push_back({n.x, n.y, n.z});
+      }
+      for (unsigned f = 0; f < m.mNumFaces; ++f) {
+        const aiFace& face = m.mFaces[f];
+        if (face.mNumIndices != 3) continue;
+        mesh::Polygon polygon;
+        for (int c = 0; c < 3; ++c) polygon.index[c] = static_cast<std::int16_t>(base + face.mIndices[c]);
+        m_out.polygons.push_back(polygon);
+      }
+    }
+    for (unsigned i = 0; i < node->mNumChildren; ++i)
+      if (!gather(node->mChildren[i], place, error)) return false;
+    return true;
+  }
+
+  std::map<std::size_t, mesh::TextureInfo>& textures() { return m_textures; }
+
+ private:
+  static constexpr std::size_t kMaxNodes = 1u << 20;
+  const aiScene& m_scene;
+  mesh::Mesh& m_out;
+  std::size_t m_nodes = 0;
+  std::map<std::size_t, mesh::TextureInfo> m_textures;
+};
+
 // Builds the game mesh from the scene of the model reader.
 bool meshOfScene(const aiScene& scene, mesh::MeshKind kind, mesh::Mesh& out, std::string& error) {
   out = {};
   out.kind = kind;
-  std::size_t vertexCount = 0;
-  for (unsigned i = 0; i < scene.mNumMeshes; ++i)
-    if (scene.mMeshes[i]->mPrimitiveTypes & aiPrimitiveType_TRIANGLE) vertexCount += scene.mMeshes[i]->mNumVertices;
-  if (vertexCount > kMaxMeshVertices) {
-    error = "the model has " + std::to_string(vertexCount) + " vertices; a game mesh can index at most " +
-            std::to_string(kMaxMeshVertices);
-    return false;
-  }
-  for (unsigned i = 0; i < scene.mNumMeshes; ++i) {
-    const aiMesh& m = *scene.mMeshes[i];
-    if (!(m.mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) continue;
-    const std::size_t base = out.vertices.size();
-    for (unsigned v = 0; v < m.mNumVertices; ++v) {
-      out.vertices.push_back({m.mVertices[v].x, m.mVertices[v].y, m.mVertices[v].z, 0});
-      const aiVector3D n = m.mNormals ? m.mNormals[v] : aiVector3D();
-      out.normals.push_back({n.x, n.y, n.z});
-    }
-    for (unsigned f = 0; f < m.mNumFaces; ++f) {
-      const aiFace& face = m.mFaces[f];
-      if (face.mNumIndices != 3) continue;
-      mesh::Polygon polygon;
-      for (int c = 0; c < 3; ++c) polygon.index[c] = static_cast<std::int16_t>(base + face.mIndices[c]);
-      out.polygons.push_back(polygon);
-    }
-  }
+  SceneGatherer gatherer(scene, out);
+  if (!scene.mRootNode || !gatherer.gather(scene.mRootNode, aiMatrix4x4(), error)) return false;
   if (out.polygons.empty()) {
     error = "the model has no triangles";
     return false;
   }
+  // The texture records the export carried in nodes; otherwise the materials.
+  for (auto& [number, info] : gatherer.textures()) out.textures.push_back(std::move(info));
+  if (!out.textures.empty()) return true;
   for (unsigned i = 0; i < scene.mNumMaterials; ++i) {
     const aiMaterial& material = *scene.mMaterials[i];
     aiString name, texture;
@@ -268,8 +356,7 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-    unsigned flags = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_PreTransformVertices |
-                     aiProcess_SortByPType | aiProcess_ValidateDataStructure;
+    unsigned flags = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
     // glTF keeps shared vertices; formats that give every face corner its own are joined again.
     if (extension != ".glb" && extension != ".gltf") flags |= aiProcess_JoinIdenticalVertices;
     const aiScene* scene = importer.ReadFile(path.string(), flags);

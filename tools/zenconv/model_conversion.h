@@ -6,7 +6,10 @@
 // normals as the file holds them (no change of axes, so a round trip gives
 // the same numbers), and one material per texture record, named after the
 // record's first text and carrying its second as the diffuse texture; the
-// third and fourth texts, when set, follow the name after "|".
+// third and fourth texts, when set, follow the name after "|". As glTF keeps
+// only the material a mesh uses, every record also rides in an empty node
+// named "texture record N: A|B|C|D", which import reads first. The texture
+// coordinates hold each vertex's number, so that no exporter joins vertices.
 //
 // Import reads anything Assimp reads. The library runs in a helper process
 // with limits on memory and processor time, so a hostile model gives a
