@@ -201,12 +201,40 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-// The address space this process maps now, from /proc/self/statm.
+// What this process maps now: its whole address space (the first number of
+// /proc/self/statm, in pages) or its data (the "VmData:" line of
+// /proc/self/status, in KiB).
 rlim_t mappedBytes() {
   std::ifstream statm("/proc/self/statm");
   unsigned long long pages = 0;
   statm >> pages;
   return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+rlim_t dataBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word)
+    if (word == "VmData:") {
+      unsigned long long kib = 0;
+      status >> kib;
+      return static_cast<rlim_t>(kib) * 1024;
+    }
+  return RLIM_INFINITY;
+}
+
+// Limits the helper's memory to what it maps now plus kHelperExtraMemory.
+// The address space is the tighter measure; the sanitizer's shadow memory
+// needs more of it than any limit allows, so under the sanitizer the data
+// segment (which counts every private writable mapping) is limited instead.
+void limitHelperMemory() {
+  if (!kAddressSanitizer) {
+    const rlim_t memory = mappedBytes() + kHelperExtraMemory;
+    rlimit as{memory, memory};
+    setrlimit(RLIMIT_AS, &as);
+  } else if (const rlim_t data = dataBytes(); data != RLIM_INFINITY) {
+    rlimit limit{data + kHelperExtraMemory, data + kHelperExtraMemory};
+    setrlimit(RLIMIT_DATA, &limit);
+  }
 }
 
 std::pair<std::string, std::string> splitName(const std::string& name) {
@@ -344,11 +372,7 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 [[noreturn]] void runHelper(const std::filesystem::path& path, mesh::MeshKind kind, int fd) {
   rlimit cpu{kHelperCpuSeconds, kHelperCpuSeconds + 5};
   setrlimit(RLIMIT_CPU, &cpu);
-  if (!kAddressSanitizer) {  // the sanitizer's shadow memory needs room no limit allows
-    const rlim_t memory = mappedBytes() + kHelperExtraMemory;
-    rlimit as{memory, memory};
-    setrlimit(RLIMIT_AS, &as);
-  }
+  limitHelperMemory();
   std::vector<std::uint8_t> answer{0};
   std::string error;
   try {
@@ -362,7 +386,10 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     const aiScene* scene = importer.ReadFile(path.string(), flags);
     mesh::Mesh model;
     if (!scene) {
-      error = std::string("the model reader refused the file: ") + importer.GetErrorString();
+      // The library turns its own failures, running out of memory included, into its error text.
+      const std::string why = importer.GetErrorString();
+      error = why.find("bad_alloc") != std::string::npos ? "the model needs more memory than the reader may use"
+                                                          : "the model reader refused the file: " + why;
     } else if (meshOfScene(*scene, kind, model, error)) {
       answer[0] = 1;
       const std::vector<std::uint8_t> file = mesh::writeMesh(model);

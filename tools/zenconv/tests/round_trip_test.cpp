@@ -243,7 +243,8 @@ TEST(Models, AFileClaimingMillionsOfFacesGivesAMessage) {
   }
   const auto r = zenconv({"import", "-o", (dir / "out").string(), (dir / "liar.ply").string()});
   EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("failed: "), std::string::npos) << r.out;
+  // Refused as corrupt, or stopped at the reader's memory limit: either way a message.
+  EXPECT_NE(r.out.find("failed: " + (dir / "liar.ply").string() + ": the model"), std::string::npos) << r.out;
 }
 
 TEST(Export, UnsafeAndRepeatedMemberNamesAreSkippedAndReported) {
