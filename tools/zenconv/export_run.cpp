@@ -381,7 +381,8 @@ class Exporter {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     std::size_t lastWidth = 0;
-    while (!m_finished) {
+    for (;;) {
+      const bool last = m_finished;  // the last drawing shows the finished count
       const std::uint64_t files = m_doneFiles, bytes = m_doneBytes;
       const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
       const double part = m_totalBytes ? double(bytes) / double(m_totalBytes)
@@ -396,6 +397,7 @@ class Exporter {
                     left < 0 ? "time left unknown" : (std::to_string(static_cast<long>(left + 0.5)) + " s left").c_str());
       m_progressOut << line << std::flush;
       lastWidth = std::strlen(line);
+      if (last) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     m_progressOut << '\r' << std::string(lastWidth, ' ') << '\r' << std::flush;

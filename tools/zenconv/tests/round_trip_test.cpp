@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "archive/implode.h"
 #include "archive/pak_writer.h"
@@ -293,6 +294,25 @@ TEST(Export, FailuresAreListedWithTheirReasonAndSetTheExitStatus) {
   EXPECT_NE(r.out.find("failed: " + (dir / "missing").string() + ": does not exist"), std::string::npos) << r.out;
   EXPECT_EQ(readFile(dir / "out/in/notes.txt"), (Bytes{'h', 'i'}));
   EXPECT_FALSE(fs::exists(dir / "out/in/cut.btm.png"));
+}
+
+TEST(Export, TheProgressBarCountsFilesAndBytesAndTheOutputFolderIsNotWalkedAgain) {
+  testsupport::TempDir dir;
+  fs::create_directories(dir / "game/sub");
+  testsupport::writeFile(dir / "game/a.txt", Bytes(1000, 'a'));
+  testsupport::writeFile(dir / "game/sub/b.txt", Bytes(2000, 'b'));
+  ExportOptions options;
+  options.outputDir = dir / "game/out";  // inside the folder being walked
+  options.progress = true;
+  options.workers = 2;
+  std::ostringstream bar;
+  const RunSummary summary = runExport({(dir / "game").string()}, options, bar);
+  EXPECT_EQ(summary.copied, 2u);
+  EXPECT_TRUE(summary.failures.empty());
+  EXPECT_NE(bar.str().find("[##############################] 2/2 files, 0.0/0.0 MB"), std::string::npos) << bar.str();
+  EXPECT_EQ(bar.str().back(), '\r');  // the line is cleared at the end
+  EXPECT_TRUE(fs::exists(dir / "game/out/game/sub/b.txt"));
+  EXPECT_FALSE(fs::exists(dir / "game/out/game/out"));
 }
 
 TEST(CommandLine, UsageShowsBothDirectionsAndWrongLinesExitWithTwo) {
