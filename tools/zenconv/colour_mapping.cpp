@@ -70,14 +70,22 @@ struct Box {
 
 std::vector<core::Rgb> medianCutPalette(std::span<const std::uint8_t> rgbPixels, std::size_t maxColours) {
   maxColours = std::clamp<std::size_t>(maxColours, 1, 256);
-  std::unordered_map<std::uint32_t, std::uint32_t> histogram;
+  // The distinct colours with their pixel counts, from the sorted colours of
+  // all pixels: four bytes a pixel, whatever the picture holds.
+  std::vector<std::uint32_t> keys;
+  keys.reserve(rgbPixels.size() / 3);
   for (std::size_t i = 0; i + 2 < rgbPixels.size(); i += 3)
-    ++histogram[(std::uint32_t{rgbPixels[i]} << 16) | (std::uint32_t{rgbPixels[i + 1]} << 8) | rgbPixels[i + 2]];
+    keys.push_back((std::uint32_t{rgbPixels[i]} << 16) | (std::uint32_t{rgbPixels[i + 1]} << 8) | rgbPixels[i + 2]);
+  std::sort(keys.begin(), keys.end());
   std::vector<ColourCount> colours;
-  colours.reserve(histogram.size());
-  for (const auto& [key, count] : histogram)
-    colours.push_back({{std::uint8_t(key >> 16), std::uint8_t(key >> 8), std::uint8_t(key)}, count});
-  std::sort(colours.begin(), colours.end(), [](const auto& x, const auto& y) { return x.rgb < y.rgb; });
+  for (std::size_t i = 0; i < keys.size();) {
+    std::size_t j = i;
+    while (j < keys.size() && keys[j] == keys[i]) ++j;
+    const std::uint32_t key = keys[i];
+    colours.push_back({{std::uint8_t(key >> 16), std::uint8_t(key >> 8), std::uint8_t(key)}, std::uint32_t(j - i)});
+    i = j;
+  }
+  keys = {};
   if (colours.empty()) return {core::Rgb{}};
 
   std::vector<Box> boxes{{0, colours.size(), rgbPixels.size() / 3}};

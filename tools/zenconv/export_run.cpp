@@ -300,7 +300,7 @@ class Exporter {
     }
     // The stream is read from the archive in blocks, however long it claims to be.
     archive::FileStream stream(in);
-    bytes.reserve(static_cast<std::size_t>(task.size));
+    // No reservation by the claimed size: the buffer grows with what the stream really gives.
     const archive::ExplodeResult r = archive::explodeStream(stream, task.size, [&](auto block) {
       bytes.insert(bytes.end(), block.begin(), block.end());
       return true;

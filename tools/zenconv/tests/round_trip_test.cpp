@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -166,7 +167,9 @@ TEST_F(RoundTrip, MeshesComeBackWithTheSameVerticesTrianglesNormalsAndTextureNam
       // may number the vertices differently, so corners are compared through
       // the triangles.
       const bool glb = std::string(format) == ".glb";
-      if (glb) EXPECT_EQ(b.vertices.size(), a.vertices.size());
+      if (glb) {
+        EXPECT_EQ(b.vertices.size(), a.vertices.size());
+      }
       const float tolerance = glb ? 1e-6f : 1e-4f;
       const auto near = [&](float x, float y) { return std::abs(x - y) <= tolerance * std::max(1.0f, std::abs(x)); };
       const auto unit = [&](mesh::Normal n) {
@@ -213,8 +216,13 @@ TEST_F(RoundTrip, SoundsDifferOnlyByOneMoreEncoding) {
     // through the WAV file costs the same, within 1 dB.
     const auto oneMore = sound::decodeSoundEffect(sound::writeSoundEffect(decoded));
     EXPECT_NEAR(snr(decoded, again), snr(decoded, oneMore), 1.0);
+    // A reader that is not the project's takes the WAV file.
+    if (!fs::exists("/usr/bin/sox")) {
+      std::cout << "sox is not installed (scripts/install-deps): " << wavPath << " not checked with it\n";
+      continue;
+    }
     const auto info = testsupport::runProgram("/usr/bin/sox", {"--i", "-r", wavPath.string()});
-    if (info.exitCode >= 0 && fs::exists("/usr/bin/sox")) EXPECT_EQ(info.out, "22050\n") << info.err;
+    EXPECT_EQ(info.out, "22050\n") << info.err;
   }
 }
 
