@@ -1,0 +1,446 @@
+#include "tools/zenconv/export_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "archive/byte_stream.h"
+#include "archive/explode.h"
+#include "archive/pak_directory.h"
+#include "core/little_endian.h"
+#include "core/output_file.h"
+#include "core/resource_header.h"
+#include "sound/sound_effect.h"
+#include "tools/zenconv/conversion.h"
+#include "tools/zenconv/model_conversion.h"
+#include "tools/zenconv/picture_conversion.h"
+#include "tools/zenconv/sound_conversion.h"
+
+namespace zen::zenconv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+FilePtr openRead(const fs::path& path) { return {std::fopen(path.c_str(), "rb"), std::fclose}; }
+
+// One file or archive member to export.
+struct Task {
+  std::string label;
+  fs::path outputBase;  // the outputs are this path with their suffixes
+  fs::path source;      // the loose file, or the archive
+  bool member = false;
+  std::uint64_t offset = 0;
+  std::uint64_t packedSize = 0;
+  std::uint64_t size = 0;  // original size: what the progress counts
+};
+
+enum class Outcome { Converted, Copied, Failed };
+
+// A bounded queue: the walk waits while the workers catch up, so memory does
+// not grow with the number of files.
+class TaskQueue {
+ public:
+  explicit TaskQueue(std::size_t capacity) : m_capacity(capacity) {}
+  void push(Task task) {
+    std::unique_lock lock(m_mutex);
+    m_notFull.wait(lock, [&] { return m_tasks.size() < m_capacity; });
+    m_tasks.push_back(std::move(task));
+    m_notEmpty.notify_one();
+  }
+  std::optional<Task> pop() {
+    std::unique_lock lock(m_mutex);
+    m_notEmpty.wait(lock, [&] { return !m_tasks.empty() || m_closed; });
+    if (m_tasks.empty()) return std::nullopt;
+    Task task = std::move(m_tasks.front());
+    m_tasks.pop_front();
+    m_notFull.notify_one();
+    return task;
+  }
+  void close() {
+    std::lock_guard lock(m_mutex);
+    m_closed = true;
+    m_notEmpty.notify_all();
+  }
+
+ private:
+  std::size_t m_capacity;
+  std::deque<Task> m_tasks;
+  bool m_closed = false;
+  std::mutex m_mutex;
+  std::condition_variable m_notFull, m_notEmpty;
+};
+
+// A member name that names a file inside the archive's folder and nothing else.
+bool isPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::string archiveFolderName(const fs::path& archive) {
+  const std::string name = archive.filename().string();
+  if (name.size() > 4 && (name.ends_with(".pak") || name.ends_with(".PAK"))) return name.substr(0, name.size() - 4);
+  return name + ".d";
+}
+
+class Exporter {
+ public:
+  Exporter(const ExportOptions& options, std::ostream& progressOut)
+      : m_options(options),
+        m_progressOut(progressOut),
+        m_workerCount(options.workers ? options.workers : std::max(1u, std::thread::hardware_concurrency())),
+        m_queue(4 * m_workerCount) {}
+
+  RunSummary run(const std::vector<std::string>& paths) {
+    std::error_code ec;
+    fs::create_directories(m_options.outputDir, ec);
+    if (!fs::is_directory(m_options.outputDir, ec)) {
+      m_summary.failures.push_back({m_options.outputDir.string(), "the output folder cannot be made"});
+      return m_summary;
+    }
+    if (m_options.progress) {
+      m_counting = true;
+      for (const std::string& path : paths) walk(path);
+      m_counting = false;
+    }
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < m_workerCount; ++i) workers.emplace_back([this] { work(); });
+    std::thread bar;
+    if (m_options.progress) bar = std::thread([this] { drawProgress(); });
+    for (const std::string& path : paths) walk(path);
+    m_queue.close();
+    for (std::thread& t : workers) t.join();
+    m_finished = true;
+    if (bar.joinable()) bar.join();
+    const auto byItem = [](const Failure& a, const Failure& b) { return a.item < b.item; };
+    std::sort(m_summary.failures.begin(), m_summary.failures.end(), byItem);
+    std::sort(m_summary.notes.begin(), m_summary.notes.end(), byItem);
+    return m_summary;
+  }
+
+ private:
+  // ---- The walk (one thread): finds the work, makes the folders ----
+
+  void walk(const std::string& given) {
+    const fs::path path(given);
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) return fail(given, "does not exist");
+    if (fs::is_directory(status)) {
+      const fs::path top = fs::weakly_canonical(fs::absolute(path, ec), ec).filename();
+      const fs::path outTop = m_options.outputDir / top;
+      if (!makeFolder(outTop, given)) return;
+      fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
+      if (ec) return fail(given, "cannot be read: " + ec.message());
+      for (; it != end; it.increment(ec)) {
+        if (ec) {
+          fail(given, "cannot be read completely: " + ec.message());
+          break;
+        }
+        const fs::path relative = it->path().lexically_relative(path);
+        if (it->is_directory(ec)) {
+          // Never the outputs of this run again.
+          if (fs::equivalent(it->path(), m_options.outputDir, ec) || it->is_symlink(ec)) {
+            it.disable_recursion_pending();
+            continue;
+          }
+          if (!makeFolder(outTop / relative, it->path().string())) it.disable_recursion_pending();
+        } else if (it->is_regular_file(ec) && !it->is_symlink(ec)) {
+          file(it->path(), outTop / relative, (top / relative).string());
+        }
+      }
+    } else if (fs::is_regular_file(status)) {
+      file(path, m_options.outputDir / path.filename(), given);
+    } else {
+      fail(given, "is neither a file nor a folder");
+    }
+  }
+
+  bool makeFolder(const fs::path& folder, const std::string& label) {
+    if (m_counting) return true;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (fs::is_directory(folder, ec)) return true;
+    fail(label, "cannot make the folder " + folder.string());
+    return false;
+  }
+
+  void file(const fs::path& path, const fs::path& outputBase, const std::string& label) {
+    std::uint8_t head[8] = {};
+    std::uint64_t size = 0;
+    {
+      FilePtr in = openRead(path);
+      if (!in) return fail(label, "cannot be opened");
+      const std::size_t got = std::fread(head, 1, sizeof head, in.get());
+      if (classify(std::span(head, got)) == ResourceKind::Archive) return archive(path, outputBase, label);
+      std::error_code ec;
+      size = fs::file_size(path, ec);
+    }
+    add({label, outputBase, path, false, 0, size, size});
+  }
+
+  void archive(const fs::path& path, const fs::path& outputBase, const std::string& label) {
+    FilePtr in = openRead(path);
+    if (!in) return fail(label, "cannot be opened");
+    archive::PakDirectoryReader reader(in.get());
+    const fs::path folder = outputBase.parent_path() / archiveFolderName(path);
+    if (!makeFolder(folder, label)) return;
+    std::set<std::string> names;
+    archive::PakEntry entry;
+    while (reader.next(entry)) {
+      const std::string item = label + ": " + entry.name;
+      if (!isPlainName(entry.name)) {
+        fail(item, "not exported: the member's name is not a plain file name");
+      } else if (!reader.dataInFile(entry)) {
+        fail(item, "not exported: its data lies outside the archive");
+      } else if (!names.insert(entry.name).second) {
+        fail(item, "not exported: an earlier member has the same name");
+      } else {
+        add({item, folder / entry.name, path, true, static_cast<std::uint64_t>(entry.offset),
+             static_cast<std::uint64_t>(entry.packedSize), static_cast<std::uint64_t>(entry.originalSize)});
+      }
+    }
+    if (reader.truncated())
+      fail(label, "the directory ends early, after " + std::to_string(reader.entriesRead()) + " of " +
+                      std::to_string(reader.header().entryCount) + " members");
+  }
+
+  void add(Task task) {
+    if (m_counting) {
+      ++m_totalFiles;
+      m_totalBytes += task.size;
+    } else {
+      m_queue.push(std::move(task));
+    }
+  }
+
+  void fail(const std::string& item, const std::string& reason) {
+    if (m_counting) return;
+    std::lock_guard lock(m_mutex);
+    m_summary.failures.push_back({item, reason});
+  }
+
+  // ---- The workers ----
+
+  void work() {
+    while (std::optional<Task> task = m_queue.pop()) {
+      std::string error, note;
+      Outcome outcome = Outcome::Failed;
+      try {
+        outcome = exportOne(*task, error, note);
+      } catch (const std::bad_alloc&) {
+        error = "not enough memory";
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      {
+        std::lock_guard lock(m_mutex);
+        if (outcome == Outcome::Converted) ++m_summary.converted;
+        if (outcome == Outcome::Copied) ++m_summary.copied;
+        if (outcome == Outcome::Failed) m_summary.failures.push_back({task->label, error});
+        if (!note.empty()) m_summary.notes.push_back({task->label, note});
+      }
+      ++m_doneFiles;
+      m_doneBytes += task->size;
+    }
+  }
+
+  Outcome exportOne(const Task& task, std::string& error, std::string& note) {
+    if (task.size > kMaxResourceInMemory) return copyLarge(task, error);
+    std::vector<std::uint8_t> bytes;
+    if (!load(task, bytes, error)) return Outcome::Failed;
+    const std::string baseName = task.outputBase.filename().string();
+    Conversion conversion;
+    switch (classify(bytes)) {
+      case ResourceKind::Bitmap: conversion = bitmapToPng(bytes); break;
+      case ResourceKind::Palette: conversion = paletteToStandard(bytes, baseName); break;
+      case ResourceKind::Mesh: conversion = meshToModels(bytes, baseName); break;
+      case ResourceKind::SoundEffect:
+        return soundEffectToWav(bytes, task.outputBase.string() + ".wav", error) ? Outcome::Converted
+                                                                                  : Outcome::Failed;
+      case ResourceKind::Archive:
+      case ResourceKind::Other: {
+        std::string why;
+        if (core::writeWholeFile(task.outputBase, bytes, &why)) return Outcome::Copied;
+        error = "cannot write " + task.outputBase.string() + ": " + why;
+        return Outcome::Failed;
+      }
+    }
+    note = conversion.note;
+    if (!conversion.ok) {
+      error = conversion.error;
+      return Outcome::Failed;
+    }
+    return writePieces(task.outputBase, conversion, error) ? Outcome::Converted : Outcome::Failed;
+  }
+
+  // The task's whole content in memory: a loose file, a stored member, or an
+  // imploded member decoded up to its original size.
+  bool load(const Task& task, std::vector<std::uint8_t>& bytes, std::string& error) {
+    if (!task.member) return readFileLimited(task.source, kMaxResourceInMemory, bytes, error);
+    std::FILE* in = archiveFile(task.source);
+    if (!in || std::fseek(in, static_cast<long>(task.offset), SEEK_SET) != 0) {
+      error = "cannot read the archive";
+      return false;
+    }
+    if (task.packedSize == task.size) {
+      bytes.resize(static_cast<std::size_t>(task.size));
+      if (std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size()) return true;
+      error = "cannot read the member's data";
+      return false;
+    }
+    // The stream is read from the archive in blocks, however long it claims to be.
+    archive::FileStream stream(in);
+    // No reservation by the claimed size: the buffer grows with what the stream really gives.
+    const archive::ExplodeResult r = archive::explodeStream(stream, task.size, [&](auto block) {
+      bytes.insert(bytes.end(), block.begin(), block.end());
+      return true;
+    });
+    if (r.state == archive::tcExploder::State::Failed) {
+      error = std::string("the member cannot be decoded: ") + std::string(archive::explodeErrorMessage(r.error));
+      return false;
+    }
+    if (bytes.size() < task.size) {
+      error = "the member's stream ends after " + std::to_string(bytes.size()) + " of " + std::to_string(task.size) +
+              " bytes";
+      return false;
+    }
+    return true;
+  }
+
+  // A file or member too large to hold: copied as it streams, unless it is a
+  // resource, which could only be converted whole.
+  Outcome copyLarge(const Task& task, std::string& error) {
+    FilePtr own(nullptr, std::fclose);
+    std::FILE* in = task.member ? archiveFile(task.source) : (own = openRead(task.source)).get();
+    if (!in || std::fseek(in, static_cast<long>(task.offset), SEEK_SET) != 0) {
+      error = "cannot be read";
+      return Outcome::Failed;
+    }
+    core::OutputFile out(task.outputBase);
+    bool headChecked = false;
+    const auto sink = [&](std::span<const std::uint8_t> block) {
+      if (!headChecked) {
+        headChecked = true;
+        const ResourceKind kind = classify(block);
+        if (kind != ResourceKind::Other && kind != ResourceKind::Archive) {
+          error = "too large to convert (over " + std::to_string(kMaxResourceInMemory) + " bytes)";
+          return false;
+        }
+      }
+      return out.write(block);
+    };
+    const bool stored = !task.member || task.packedSize == task.size;
+    if (stored) {
+      std::vector<std::uint8_t> block(1 << 20);
+      for (std::uint64_t left = task.size; left > 0;) {
+        const std::size_t n = std::fread(block.data(), 1, static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size())), in);
+        if (n == 0) {
+          error = "cannot be read completely";
+          return Outcome::Failed;
+        }
+        if (!sink(std::span(block).first(n))) break;
+        left -= n;
+      }
+    } else {
+      archive::FileStream stream(in);
+      const archive::ExplodeResult r = archive::explodeStream(stream, task.size, sink);
+      if (r.state == archive::tcExploder::State::Failed) error = std::string(archive::explodeErrorMessage(r.error));
+    }
+    if (!error.empty()) return Outcome::Failed;
+    if (!out.commit()) {
+      error = "cannot write " + task.outputBase.string() + ": " + out.errorText();
+      return Outcome::Failed;
+    }
+    return Outcome::Copied;
+  }
+
+  // Each worker keeps the archive it read last open.
+  std::FILE* archiveFile(const fs::path& path) {
+    thread_local fs::path openPath;
+    thread_local FilePtr open(nullptr, std::fclose);
+    if (!open || openPath != path) {
+      open = openRead(path);
+      openPath = path;
+    }
+    return open.get();
+  }
+
+  // ---- Progress ----
+
+  void drawProgress() {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::size_t lastWidth = 0;
+    for (;;) {
+      const bool last = m_finished;  // the last drawing shows the finished count
+      const std::uint64_t files = m_doneFiles, bytes = m_doneBytes;
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      const double part = m_totalBytes ? double(bytes) / double(m_totalBytes)
+                          : m_totalFiles ? double(files) / double(m_totalFiles) : 1.0;
+      constexpr int kBarWidth = 30;
+      const int filled = static_cast<int>(part * kBarWidth);
+      char line[200];
+      const double left = part > 0.01 ? seconds * (1 - part) / part : -1;
+      std::snprintf(line, sizeof line, "\r[%s%s] %llu/%llu files, %.1f/%.1f MB, %s", std::string(filled, '#').c_str(),
+                    std::string(kBarWidth - filled, '.').c_str(), static_cast<unsigned long long>(files),
+                    static_cast<unsigned long long>(m_totalFiles), bytes / 1e6, m_totalBytes / 1e6,
+                    left < 0 ? "time left unknown" : (std::to_string(static_cast<long>(left + 0.5)) + " s left").c_str());
+      m_progressOut << line << std::flush;
+      lastWidth = std::strlen(line);
+      if (last) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    m_progressOut << '\r' << std::string(lastWidth, ' ') << '\r' << std::flush;
+  }
+
+  const ExportOptions& m_options;
+  std::ostream& m_progressOut;
+  unsigned m_workerCount;
+  TaskQueue m_queue;
+  std::mutex m_mutex;  // guards m_summary
+  RunSummary m_summary;
+  bool m_counting = false;
+  std::uint64_t m_totalFiles = 0, m_totalBytes = 0;
+  std::atomic<std::uint64_t> m_doneFiles{0}, m_doneBytes{0};
+  std::atomic<bool> m_finished{false};
+};
+
+}  // namespace
+
+ResourceKind classify(std::span<const std::uint8_t> head) {
+  if (head.size() >= 4 && core::readU32le(head.data()) == sound::kSoundEffectSignature) return ResourceKind::SoundEffect;
+  if (head.size() < 8 || core::readU32le(head.data()) != core::kResourceMagic) return ResourceKind::Other;
+  switch (core::readU32le(head.data() + 4)) {
+    case core::class_id::kPlanarBitmap: return ResourceKind::Bitmap;
+    case core::class_id::kPalette: return ResourceKind::Palette;
+    case core::class_id::kMesh:
+    case core::class_id::kAMesh: return ResourceKind::Mesh;
+    case core::class_id::kPak: return ResourceKind::Archive;
+    default: return ResourceKind::Other;
+  }
+}
+
+RunSummary runExport(const std::vector<std::string>& paths, const ExportOptions& options, std::ostream& progressOut) {
+  Exporter exporter(options, progressOut);
+  return exporter.run(paths);
+}
+
+std::string summaryText(const RunSummary& summary) {
+  std::string text = std::to_string(summary.converted) + " converted, " + std::to_string(summary.copied) +
+                     " copied, " + std::to_string(summary.failures.size()) + " failed\n";
+  for (const Failure& f : summary.failures) text += "failed: " + f.item + ": " + f.reason + "\n";
+  for (const Failure& n : summary.notes) text += "note: " + n.item + ": " + n.reason + "\n";
+  return text;
+}
+
+}  // namespace zen::zenconv

@@ -1,0 +1,54 @@
+#pragma once
+// The export direction: game files, PAK archives and whole folders to
+// standard files, on a pool of worker threads.
+//
+// Every PATH keeps its place in the output: a folder gives a folder of its
+// name, walked recursively; an archive gives a folder named after it
+// (its name without ".pak"), holding one output per member. A resource's
+// outputs are named after it with the new extension added ("valley.btm"
+// gives "valley.btm.png"), so that names never clash and import can find the
+// original name again. Members are decoded in memory, never written to disk
+// on the way; a member too large for that is copied as a stream, or fails
+// when it is a resource that would need converting.
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zen::zenconv {
+
+// The largest resource converted in memory.
+inline constexpr std::uint64_t kMaxResourceInMemory = std::uint64_t{64} << 20;
+
+enum class ResourceKind { Bitmap, Palette, Mesh, SoundEffect, Archive, Other };
+
+// What the first bytes of a file say it is (8 bytes suffice).
+ResourceKind classify(std::span<const std::uint8_t> head);
+
+struct ExportOptions {
+  std::filesystem::path outputDir = ".";
+  unsigned workers = 0;   // 0: one per processor
+  bool progress = false;  // draw the progress bar on `progressOut`
+};
+
+struct Failure {
+  std::string item;  // "zn/world.pak: valley.btm", or the path given
+  std::string reason;
+};
+
+struct RunSummary {
+  std::uint64_t converted = 0;
+  std::uint64_t copied = 0;
+  std::vector<Failure> failures;
+  std::vector<Failure> notes;  // conversions that worked, with something to know
+};
+
+RunSummary runExport(const std::vector<std::string>& paths, const ExportOptions& options, std::ostream& progressOut);
+
+// "12 converted, 3 copied, 1 failed" and a line per failure and note.
+std::string summaryText(const RunSummary& summary);
+
+}  // namespace zen::zenconv

@@ -1,0 +1,11 @@
+// zenconv: the game's data to standard formats (export) and back (import).
+#include <unistd.h>
+
+#include <iostream>
+
+#include "tools/zenconv/zenconv.h"
+
+int main(int argc, char** argv) {
+  return zen::zenconv::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
+                           isatty(STDERR_FILENO) != 0);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Planar bitmaps and palettes to PNG and GIMP palettes, and back.
+//
+// Export: a bitmap drawn through a palette becomes an indexed PNG whose
+// colour table is the palette's third colours and whose pixels are the colour
+// indices as they are, so an editor that keeps the indices keeps the pixel
+// block; the whole game table rides along in a private chunk. A grey bitmap
+// becomes a grey PNG; a second plane becomes a second grey PNG
+// (".plane2.png"). A palette becomes a 16 x 16 swatch (".swatch.png"), a GIMP
+// palette of its third colours (".gpl") and one of its first and second
+// colours (".first-second.gpl").
+//
+// Import: indexed PNG keeps its table, grey stays grey, RGB is mapped to a
+// palette (the one given, or the picture's own by median cut).
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "images/palette.h"
+#include "tools/zenconv/conversion.h"
+
+namespace zen::zenconv {
+
+Conversion bitmapToPng(std::span<const std::uint8_t> file);
+Conversion paletteToStandard(std::span<const std::uint8_t> file, const std::string& paletteName);
+
+struct PictureImportOptions {
+  std::optional<images::PaletteTable> palette;  // --palette: RGB pictures are mapped to it
+  bool dither = false;
+};
+
+// The planar bitmap for `png` (suffix "" in the result); `plane2`, when
+// given, is the PNG of its second plane and must be a grey picture of the
+// same size.
+Conversion pngToBitmap(std::span<const std::uint8_t> png, std::optional<std::span<const std::uint8_t>> plane2,
+                       const PictureImportOptions& options);
+
+// The palette file for a GIMP palette of third colours and, when given, the
+// one of first and second colours (first colours 0-255, then second colours).
+// Without that second file the first and second colours equal the third.
+Conversion gimpToPalette(std::span<const std::uint8_t> thirdColours,
+                         std::optional<std::span<const std::uint8_t>> firstAndSecond);
+
+}  // namespace zen::zenconv

@@ -1,0 +1,129 @@
+#include "tools/zenconv/zenconv.h"
+
+#include "images/palette.h"
+#include "tools/zenconv/conversion.h"
+#include "tools/zenconv/export_run.h"
+#include "tools/zenconv/import_run.h"
+
+namespace zen::zenconv {
+
+const std::string& usageText() {
+  static const std::string text =
+      "zenconv - the game's data to standard formats and back\n"
+      "\n"
+      "usage:\n"
+      "  zenconv export [-o DIR] [-q] [-j N] PATH...\n"
+      "    Every PATH (a game file, a PAK archive, or a folder, walked recursively)\n"
+      "    to standard files under DIR (default: the current folder), keeping the\n"
+      "    folders; an archive becomes a folder named after it (world.pak: world/).\n"
+      "    Each output is named after its resource plus the new extension:\n"
+      "      planar bitmap   NAME.png (indexed with its palette, or grey),\n"
+      "                      NAME.plane2.png for the second plane\n"
+      "      palette         NAME.swatch.png, NAME.gpl (third colours),\n"
+      "                      NAME.first-second.gpl (first and second colours)\n"
+      "      mesh (msh/amh)  NAME.glb, NAME.obj and NAME.mtl\n"
+      "      sound effect    NAME.wav\n"
+      "      anything else   copied as it is\n"
+      "    -q    no progress bar    -j N  N workers (default: one per processor)\n"
+      "\n"
+      "  zenconv import [-o DIR] [--palette FILE.plt] [--dither] [--amh] FILE...\n"
+      "    The way back, into DIR (default: the current folder):\n"
+      "      NAME.png  planar bitmap (indexed keeps its palette, grey stays grey,\n"
+      "                RGB is mapped to 256 colours); NAME.plane2.png beside it\n"
+      "                is the second plane\n"
+      "      NAME.gpl  palette (with NAME.first-second.gpl beside it)\n"
+      "      NAME.wav  sound effect (8/16-bit PCM, mono or stereo, any rate)\n"
+      "      other     mesh from any model the model reader takes (glTF, OBJ,\n"
+      "                .x, ...): msh, or amh with --amh or a name like NAME.amh.glb\n"
+      "    \"valley.btm.png\" comes back as \"valley.btm\"; \"sky.png\" as \"sky.btm\".\n"
+      "    --palette FILE.plt  map RGB pictures to this palette's third colours\n"
+      "                        (nearest colour; default: their own palette)\n"
+      "    --dither            spread the mapping error (Floyd-Steinberg)\n"
+      "\n"
+      "examples:\n"
+      "  zenconv export -o work game/zn/world.pak\n"
+      "  zenconv import -o new work/world/valley.btm.png work/world/tune.sfx.wav\n"
+      "\n"
+      "exit status: 0 everything converted or copied, 1 some file failed (the\n"
+      "summary names each with its reason), 2 a wrong command line.\n";
+  return text;
+}
+
+namespace {
+
+int usageError(std::ostream& err, const std::string& message) {
+  err << "zenconv: " << message << "\n\n" << usageText();
+  return kExitUsage;
+}
+
+int finish(const RunSummary& summary, std::ostream& out) {
+  out << summaryText(summary);
+  return summary.failures.empty() ? kExitDone : kExitFailed;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    (args.empty() ? err : out) << usageText();
+    return args.empty() ? kExitUsage : kExitDone;
+  }
+  const std::string& command = args[0];
+  if (command != "export" && command != "import") return usageError(err, "unknown command \"" + command + "\"");
+  const bool exporting = command == "export";
+
+  ExportOptions exportOptions;
+  ImportOptions importOptions;
+  bool quiet = false;
+  std::vector<std::string> paths;
+  bool optionsEnd = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) return false;
+      into = args[++i];
+      return true;
+    };
+    std::string v;
+    if (optionsEnd || a.empty() || a[0] != '-') {
+      paths.push_back(a);
+    } else if (a == "--") {
+      optionsEnd = true;
+    } else if (a == "-o") {
+      if (!value(v)) return usageError(err, "-o needs a folder");
+      exportOptions.outputDir = importOptions.outputDir = v;
+    } else if (exporting && a == "-q") {
+      quiet = true;
+    } else if (exporting && a == "-j") {
+      if (!value(v) || v.find_first_not_of("0123456789") != std::string::npos || v.empty() || v.size() > 3 ||
+          std::stoi(v) < 1)
+        return usageError(err, "-j needs a number of workers (1-999)");
+      exportOptions.workers = static_cast<unsigned>(std::stoi(v));
+    } else if (!exporting && a == "--palette") {
+      if (!value(v)) return usageError(err, "--palette needs a palette file");
+      std::vector<std::uint8_t> bytes;
+      std::string error;
+      if (!readFileLimited(v, images::kPaletteBlockSize * 16, bytes, error))
+        return usageError(err, "--palette " + v + ": " + error);
+      const images::Palette palette = images::readPalette(bytes);
+      if (!palette.hasPaletteHeader() || !palette.complete)
+        return usageError(err, "--palette " + v + ": not a whole palette file");
+      importOptions.palette = palette.entries;
+    } else if (!exporting && a == "--dither") {
+      importOptions.dither = true;
+    } else if (!exporting && a == "--amh") {
+      importOptions.amh = true;
+    } else {
+      return usageError(err, "unknown option \"" + a + "\" for " + command);
+    }
+  }
+  if (paths.empty()) return usageError(err, exporting ? "nothing to export" : "nothing to import");
+
+  if (exporting) {
+    exportOptions.progress = terminal && !quiet;
+    return finish(runExport(paths, exportOptions, err), out);
+  }
+  return finish(runImport(paths, importOptions), out);
+}
+
+}  // namespace zen::zenconv
