@@ -6,7 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace zen::archive {
 
@@ -297,13 +297,15 @@ ExplodeResult explodeStream(ByteStream& source, std::uint64_t limit,
   tcExploder exploder(bits);
   ExplodeResult result;
   // Blocks of 256 KiB, or less when the limit is smaller: a short member
-  // costs a short buffer.
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(256 * 1024, limit)));
+  // costs a short buffer. It is left uninitialised: the decoder reads only
+  // bytes it has written, and only they are handed on.
+  const auto blockSize = static_cast<std::size_t>(std::min<std::uint64_t>(256 * 1024, limit));
+  const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[blockSize]);
   while (exploder.state() == tcExploder::State::Running && result.produced < limit) {
     std::size_t got = 0;
-    exploder.Explode(block.data(), got, static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), limit - result.produced)));
+    exploder.Explode(block.get(), got, static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, limit - result.produced)));
     result.produced += got;
-    if (got && !sink({block.data(), got})) {
+    if (got && !sink({block.get(), got})) {
       result.sinkStopped = true;
       break;
     }

@@ -5,7 +5,9 @@
 #   extracting a ZIP of imploded members (the explorer's wrappers joined in
 #     one archive), against arcex -e on a PAK of the same streams (target: at
 #     most arcex's time).
-# The best wall-clock time of several runs counts. Reports; never fails.
+# The best wall-clock time of several runs counts. On a busy machine that
+# varies, so the imploded pair is also counted in instructions (one run each
+# under callgrind) when valgrind is installed. Reports; never fails.
 #
 # zipex_vs_unzip_arcex.sh [BUILD_DIR]   (default: build)
 
@@ -52,3 +54,15 @@ zd=$(best zipex_deflated); ud=$(best unzip_deflated)
 zi=$(best zipex_imploded); ai=$(best arcex_imploded)
 echo "deflated ZIP $(wc -c < "$work/deflated.zip") bytes: zipex ${zd} ms, unzip -o -q ${ud} ms, ratio $(ratio "$zd" "$ud") (target <= 1.20)"
 echo "imploded ZIP $(wc -c < "$work/imploded.zip") bytes: zipex ${zi} ms, arcex -e ${ai} ms, ratio $(ratio "$zi" "$ai") (target <= 1.00)"
+
+# Instructions do not depend on the machine's load.
+if command -v valgrind > /dev/null; then
+  instructions() {  # instructions of one run of "$@" in the output folder
+    rm -f "$work/out/"*
+    (cd "$work/out" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 > /dev/null || true) |
+      awk '/refs:/ { gsub(",", "", $NF); print $NF }'
+  }
+  zn=$(instructions "$build/bin/zipex" -Extract ../imploded.zip)
+  an=$(instructions "$build/bin/arcex" -e ../imploded.pak)
+  echo "imploded ZIP instructions: zipex ${zn}, arcex -e ${an}, ratio $(ratio "$zn" "$an")"
+fi
