@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QStyleHints>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "explorer/wav_player.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/port_fakes.h"
+#include "testsupport/recording_wave_out.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
@@ -45,6 +47,7 @@ class Window : public ::testing::Test {
     options.startFolder = qpath(demo);
     options.fileDialog = &dialog;
     options.messages = &messages;
+    options.waveOut = waveOut;
     window = std::make_unique<frmMain>(options);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -93,7 +96,15 @@ class Window : public ::testing::Test {
   std::filesystem::path demo;
   testsupport::ScriptedFileDialog dialog;
   testsupport::ScriptedMessageBoxes messages;
+  core::WaveOut* waveOut = nullptr;  // the sound server's device unless a test sets one
   std::unique_ptr<frmMain> window;
+};
+
+// The window playing through the recording device instead of the sound server.
+class WindowWithFakeDevice : public Window {
+ protected:
+  WindowWithFakeDevice() { waveOut = &device; }
+  testsupport::RecordingWaveOut device;
 };
 
 // ---- creation and load
@@ -420,6 +431,46 @@ TEST_F(Window, StandardPicturesWavFilesAndFilesNothingKnows) {
   EXPECT_TRUE(window->oVScroll()->isVisible());
   QTest::keyClick(window->oFile(), Qt::Key_Return);
   EXPECT_FALSE(window->oVScroll()->isVisible());
+}
+
+TEST_F(WindowWithFakeDevice, ActivatingAWavFilePlaysItToTheEndAndCompletes) {
+  openFolder("sounds");
+  ASSERT_TRUE(click("tune.wav"));
+  cWavPlayer& player = window->oWavPlayer();
+  QSignalSpy complete(&player, &cWavPlayer::Complete);
+  window->activateFile();
+  ASSERT_TRUE(player.Playing());
+  EXPECT_TRUE(messages.messages.empty());
+  const std::int32_t length = player.Length();
+  ASSERT_GT(length, std::int32_t(5 * player.BufferSize()));  // more buffers than circulate at once
+
+  // The device plays each buffer as soon as it is written, until the end.
+  for (int round = 0; round < 10000 && complete.count() == 0; ++round) {
+    QCoreApplication::processEvents();
+    device.playAll();
+  }
+  QCoreApplication::processEvents();  // any late returns change nothing
+  ASSERT_EQ(complete.count(), 1);
+  EXPECT_FALSE(player.Playing());
+  EXPECT_FALSE(device.isOpen());
+  EXPECT_THROW(player.WaveFormatTag(), WavPlayerError);  // the window closed the file
+  EXPECT_EQ(player.Length(), 0);
+
+  // Every byte of the data chunk went to the device once, in order.
+  const testsupport::Bytes file = testsupport::readFile(demo / "sounds" / "tune.wav");
+  const testsupport::Bytes played = device.allBytes();
+  ASSERT_EQ(played.size(), std::size_t(length));
+  EXPECT_TRUE(std::equal(file.end() - length, file.end(), played.begin()));
+  ASSERT_EQ(device.opened.size(), 1u);
+  EXPECT_EQ(device.opened[0].samplesPerSec, 22050u);
+
+  // The window is ready for the next playback: activating again starts one.
+  window->activateFile();
+  EXPECT_TRUE(player.Playing());
+  EXPECT_EQ(device.opened.size(), 2u);
+  window->activateFile();  // and stops it
+  EXPECT_FALSE(player.Playing());
+  EXPECT_TRUE(messages.messages.empty());
 }
 
 // ---- the report pane's page keys
