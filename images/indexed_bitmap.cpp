@@ -1,33 +1,16 @@
 #include "images/indexed_bitmap.h"
 
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "core/fill_once.h"
 #include "images/palette.h"
 #include "images/planar_bitmap.h"
 
 namespace zen::images {
 namespace {
-
-// A big bitmap is new memory, filled once. Where the system offers huge pages
-// on request, ask for them before the first write: filling then takes a few
-// page faults instead of thousands, which otherwise cost more than reading
-// the picture's file.
-void adviseFillOnce(void* data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint only
-#else
-  (void)data;
-  (void)bytes;
-#endif
-}
 
 std::uint8_t clampComponent(double value) {
   return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
@@ -88,7 +71,7 @@ bool IndexedBitmap::Create(std::int32_t lWidth, std::int32_t lHeight) {
   const std::uint64_t count = std::uint64_t(lWidth) * std::uint64_t(lHeight);
   if (count > kMaxPicturePixels) return false;
   m_aPixels.reserve(static_cast<std::size_t>(count));  // allocated, not yet touched
-  adviseFillOnce(m_aPixels.data(), static_cast<std::size_t>(count));
+  core::adviseFillOnce(m_aPixels.data(), static_cast<std::size_t>(count));
   m_aPixels.assign(static_cast<std::size_t>(count), 0);
   m_iWidth = lWidth;
   m_iHeight = lHeight;

@@ -4,10 +4,10 @@
 #include <bit>
 #include <new>
 
+#include "core/fill_once.h"
 #include "core/little_endian.h"
 
 #if defined(__linux__)
-#include <sys/mman.h>
 #endif
 
 namespace zen::mesh {
@@ -44,22 +44,6 @@ Record24 decodeRecord24(const std::uint8_t* p) {
   return record;
 }
 
-// A large record list is filled once, front to back. Where the system offers
-// huge pages on request, ask for them: filling then takes a few page faults
-// instead of thousands, which is most of the cost of loading a big mesh.
-void adviseFillOnce(void* data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (start + bytes) & ~(kHugePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint only
-#else
-  (void)data;
-  (void)bytes;
-#endif
-}
-
 // One load: the reader, the zero-fill allowance left, and the failure text.
 class BodyLoader {
  public:
@@ -74,7 +58,7 @@ class BodyLoader {
     if (!spendBeyondEnd(static_cast<std::uint64_t>(count) * Size)) return tooLarge(count, what);
     try {
       records.reserve(static_cast<std::size_t>(count));
-      adviseFillOnce(records.data(), records.capacity() * sizeof(Record));
+      core::adviseFillOnce(records.data(), records.capacity() * sizeof(Record));
     } catch (const std::bad_alloc&) {
       return fail(std::string("out of memory for ") + std::to_string(count) + " " + what + " records");
     }

@@ -29,7 +29,12 @@ RenderView::RenderView(Scene& scene, QWidget* parent) : QOpenGLWidget(parent), m
   setMouseTracking(false);  // moves matter only while a button is held
 }
 
-RenderView::~RenderView() { releaseGpu(); }
+// The context outlives this part of the object (the base class destroys it),
+// so its notification must not reach a RenderView that is half gone.
+RenderView::~RenderView() {
+  if (context()) disconnect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &RenderView::releaseGpu);
+  releaseGpu();
+}
 
 void RenderView::releaseGpu() {
   if (!m_renderer) return;

@@ -25,13 +25,13 @@ void putId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
 
 // A WAV file: a format chunk of `fmtSize` bytes (at least 16) and a data
 // chunk whose header claims `claimed` bytes but holds `data`.
-struct WavSpec {
+struct WavShape {
   unsigned channels = 1, rate = 8000, bits = 16, blockAlign = 2;
   std::uint32_t fmtSize = 16;
   Bytes data = Bytes(100, 0x11);
   std::int64_t claimed = -1;  // -1: the data's own size
 };
-Bytes makeWav(const WavSpec& s) {
+Bytes makeWav(const WavShape& s) {
   Bytes b;
   putId(b, "RIFF");
   put32(b, 0);
@@ -263,7 +263,7 @@ TEST_F(WavPlayer, SurvivesLongFormatsAlignmentZeroAndShortData) {
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 7);
   struct Case {
     const char* what;
-    WavSpec spec;
+    WavShape shape;
     std::size_t cut;  // bytes taken off the file's end
     std::size_t plays;
   } cases[] = {
@@ -276,12 +276,12 @@ TEST_F(WavPlayer, SurvivesLongFormatsAlignmentZeroAndShortData) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bytes file = makeWav(c.spec);
+    Bytes file = makeWav(c.shape);
     file.resize(file.size() - c.cut);
     device.written.clear();
     completes = 0;
     ASSERT_TRUE(player.OpenFile(write(file)));
-    EXPECT_EQ(player.Channels(), std::int32_t(c.spec.channels));
+    EXPECT_EQ(player.Channels(), std::int32_t(c.shape.channels));
     EXPECT_EQ(player.Length(), std::int32_t(c.plays));
     player.Play();
     playToEnd();

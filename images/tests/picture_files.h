@@ -13,7 +13,7 @@
 #include "core/ports/picture.h"
 #include "testsupport/temp_dir.h"
 
-namespace zen::images::testing {
+namespace zen::images::saved_pictures {
 
 struct RgbPicture {
   int width = 0;
@@ -75,4 +75,4 @@ inline RgbPicture readBmp24(const std::filesystem::path& path) {
   return picture;
 }
 
-}  // namespace zen::images::testing
+}  // namespace zen::images::saved_pictures
