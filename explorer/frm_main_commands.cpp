@@ -2,6 +2,8 @@
 // list's sorting and saving, the report pane's page keys, the status bar's
 // credit and the end of a wave playback.
 
+#include <filesystem>
+
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -15,6 +17,7 @@
 #include "explorer/frm_script.h"
 #include "explorer/script_runner.h"
 #include "explorer/qt_member_list.h"
+#include "explorer/qt_ports.h"
 #include "explorer/wav_player.h"
 #include "images/image_files.h"
 
@@ -31,8 +34,18 @@ void frmMain::saveAs() {
   afterSave();
 }
 
-// A file saved into the folder on show appears in the file list at once.
-void frmMain::afterSave() { m_oFile->refresh(); }
+// A file saved into the folder on show appears in the file list at once. A
+// save over the selected file changes what that file is: the registry
+// forgets what it read, and the file is selected afresh.
+void frmMain::afterSave() {
+  std::error_code error;
+  const bool overSelection =
+      m_fileDialog && std::filesystem::equivalent(m_fileDialog->settings.fileName, toPath(fullPath()), error);
+  m_oFile->refresh();
+  if (!overSelection) return;
+  registry().Forget();
+  selectFile();
+}
 
 void frmMain::showCommand() { activateFile(); }
 

@@ -586,6 +586,21 @@ TEST_F(Window, EndToEndOpenAnArchiveSaveAMemberAndPreviewIt) {
   EXPECT_NE(image.pixel(0, 0), image.pixel(160, 100));
 }
 
+// Saving a bitmap as BMP over its own file: the selection is identified
+// afresh, not answered from what the registry read before.
+TEST_F(Window, SavingOverTheSelectedFileIdentifiesItAfresh) {
+  openFolder("zn");
+  ASSERT_TRUE(doubleClick("valley.btm"));
+  EXPECT_EQ(panel(1), "PPlanarBitmap : 320x200 (2 Bytes/Pixel)");
+  const std::filesystem::path valley = demo / "zn" / "valley.btm";
+  dialog.choose(valley.string());
+  messages.answers.push_back(true);  // replace it
+  window->toolbarButton(3)->trigger();
+  ASSERT_EQ(testsupport::readFile(valley).at(0), 'B');
+  EXPECT_EQ(panel(1), "BMP Picture 320x200");
+  EXPECT_EQ(panel(2), "bmp");
+}
+
 // ---- status bar credit
 
 TEST_F(Window, ClickingAStatusPanelShowsTheCredit) {
