@@ -17,7 +17,10 @@ std::filesystem::path folder;
 
 const std::filesystem::path& inputPath() {
   static const std::filesystem::path path = [] {
-    std::string name = (std::filesystem::temp_directory_path() / "zen-fuzz-XXXXXX").string();
+    // In memory where the system offers it: each input is a file written anew.
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string name = (base / "zen-fuzz-XXXXXX").string();
     if (!mkdtemp(name.data())) std::abort();
     folder = name;
     std::atexit([] {
@@ -36,7 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A fixed picture: the header's size is the file's to choose, the preview's is not.
   zen::core::MemoryPicture picture(64, 64);
 
-  zen::images::CBtm btm{zen::core::HandlerServices{}};
+  // A small allocation limit: a 56-byte file may claim 2^26 pixels.
+  zen::images::ReadOptions reading = zen::images::kExplorerReading;
+  reading.maxPicturePixels = 1 << 16;
+  zen::images::CBtm btm{zen::core::HandlerServices{}, reading};
   if (btm.Initialize(inputPath(), &picture, nullptr)) {
     (void)btm.Information();
     (void)btm.Show(&picture);

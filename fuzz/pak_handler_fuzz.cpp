@@ -1,5 +1,5 @@
 // Any bytes as an archive in the explorer: the handler lists it, then saves
-// the first rows in every form (the member list may hold any rows), writing
+// the first two rows in every form (the member list may hold any rows), writing
 // only inside its own folder.
 
 #include <unistd.h>
@@ -15,19 +15,25 @@
 
 namespace {
 
-char g_folder[] = "/tmp/zen-pak-handler-fuzz-XXXXXX";
+// In memory where the system offers it: every input writes files.
+char g_folder[] = "/dev/shm/zen-pak-handler-fuzz-XXXXXX";
+char g_fallback[] = "/tmp/zen-pak-handler-fuzz-XXXXXX";
+char* g_used = g_folder;
 
 void removeFolder() {
   std::error_code ec;
-  std::filesystem::remove_all(g_folder, ec);
+  std::filesystem::remove_all(g_used, ec);
 }
 
 // A folder of its own for the run, removed when the run ends.
 const std::string& folder() {
   static const std::string path = [] {
-    if (!mkdtemp(g_folder)) std::abort();
+    if (!mkdtemp(g_folder)) {
+      g_used = g_fallback;
+      if (!mkdtemp(g_fallback)) std::abort();
+    }
     std::atexit(removeFolder);
-    return std::string(g_folder);
+    return std::string(g_used);
   }();
   return path;
 }
@@ -45,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pak.Initialize(archive, nullptr, &list);
   pak.Show(nullptr);
   const std::string out = folder() + "/out";
-  for (int i = 0; i < std::min(list.count(), 4); ++i) {
+  for (int i = 0; i < std::min(list.count(), 2); ++i) {
     list.selectDisplayed(i);
     for (int filter : {1, 2}) {
       dialog.choose(out, filter);

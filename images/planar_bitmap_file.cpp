@@ -40,7 +40,7 @@ std::string bmpNameFor(const std::string& path) {
   }
 }
 
-CBtm::CBtm(core::HandlerServices services) : m_oServices(services) {}
+CBtm::CBtm(core::HandlerServices services, ReadOptions reading) : m_oServices(services), m_reading(reading) {}
 
 CBtm::~CBtm() = default;
 
@@ -84,7 +84,7 @@ bool CBtm::build() {
   // cuts short is refused, and pixels whose bytes the block does not hold
   // (a data size below width × height × bytes per pixel) are 0. Sizes go
   // through the reader's limit before anything is allocated.
-  const BitmapLayout layout = readBitmapLayout(*m_hFile, kExplorerReading);
+  const BitmapLayout layout = readBitmapLayout(*m_hFile, m_reading);
   if (layout.status != ReadStatus::Ok) return false;
   if (!m_oDib.Create(static_cast<std::int32_t>(layout.header.width), static_cast<std::int32_t>(layout.header.height)))
     return false;

@@ -24,7 +24,9 @@ namespace zen::images {
 
 class CBtm final : public core::CVeskFile {
  public:
-  explicit CBtm(core::HandlerServices services);
+  // `reading` is the explorer's reading of the format; its allocation limit
+  // may be lowered (the fuzz target does).
+  explicit CBtm(core::HandlerServices services, ReadOptions reading = kExplorerReading);
   ~CBtm() override;
 
   // True when the file holds the whole 56-byte bitmap header with the resource
@@ -60,6 +62,7 @@ class CBtm final : public core::CVeskFile {
   bool build();
 
   core::HandlerServices m_oServices;
+  ReadOptions m_reading;
   core::Picture* m_hDesDC = nullptr;  // held, not used
   core::MemberList* m_oLv = nullptr;  // held, not used
   std::unique_ptr<FileSource> m_hFile;
