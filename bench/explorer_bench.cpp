@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
   const fs::path arcex = given ? fs::path(argv[1]) : fs::path(ZEN_BIN_DIR) / "arcex";
   const fs::path work = fs::temp_directory_path() / ("zen_explorer_bench_" + std::to_string(::getpid()));
   fs::create_directories(work);
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString((work / "settings").string()));
+  for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, QString::fromStdString((work / "settings").string()));
 
   // 100,000 stored members of 16 bytes each.
   std::vector<archive::PakMember> members;

@@ -14,8 +14,11 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   zen::testsupport::TempDir settings;
-  for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
-    QSettings::setPath(QSettings::IniFormat, scope, QString::fromStdString((settings.path() / "settings").string()));
+  // Both formats: settings made with a scope use the native one, which is a
+  // file under the home and /etc/xdg otherwise, shared by every test process.
+  const QString folder = QString::fromStdString((settings.path() / "settings").string());
+  for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+    for (auto scope : {QSettings::UserScope, QSettings::SystemScope}) QSettings::setPath(format, scope, folder);
   QSettings::setDefaultFormat(QSettings::IniFormat);
   return RUN_ALL_TESTS();
 }
