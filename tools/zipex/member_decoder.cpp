@@ -31,22 +31,25 @@ class MemberSource final : public archive::ByteStream {
 };
 
 // Passes blocks on, counting them and their CRC-32, and refuses to go past
-// the stated size.
+// the stated size. With an overlapped sink, the CRC-32 and the final sink
+// run on its worker thread while the decoder goes on.
 class CheckedSink {
  public:
-  CheckedSink(const BlockSink& sink, std::uint32_t limit) : m_sink(sink), m_limit(limit) {}
+  CheckedSink(const BlockSink& sink, std::uint32_t limit, OverlappedSink* overlapped)
+      : m_sink(sink), m_limit(limit), m_overlapped(overlapped) {
+    if (m_overlapped) m_overlapped->begin([this](std::span<const std::uint8_t> block) { return consume(block); });
+  }
   bool put(std::span<const std::uint8_t> block) {
     if (m_produced + block.size() > m_limit) {
       m_tooLong = true;
       return false;
     }
     m_produced += block.size();
-    m_crc = crc32(m_crc, block.data(), static_cast<uInt>(block.size()));
-    if (!m_sink(block)) {
-      m_writeFailed = true;
-      return false;
-    }
-    return true;
+    return m_overlapped ? m_overlapped->put(block) : consume(block);
+  }
+  // Waits for the blocks still being consumed; call before reading the state.
+  void finish() {
+    if (m_overlapped) m_overlapped->end();
   }
   bool tooLong() const { return m_tooLong; }
   bool writeFailed() const { return m_writeFailed; }
@@ -54,12 +57,19 @@ class CheckedSink {
   std::uint32_t crc() const { return static_cast<std::uint32_t>(m_crc); }
 
  private:
+  bool consume(std::span<const std::uint8_t> block) {
+    m_crc = crc32(m_crc, block.data(), static_cast<uInt>(block.size()));
+    if (!m_sink(block)) m_writeFailed = true;
+    return !m_writeFailed;
+  }
+
   const BlockSink& m_sink;
   std::uint64_t m_limit;
+  OverlappedSink* m_overlapped;
   std::uint64_t m_produced = 0;
-  uLong m_crc = crc32(0L, Z_NULL, 0);
+  uLong m_crc = crc32(0L, Z_NULL, 0);  // written by consume() only
+  bool m_writeFailed = false;          // likewise
   bool m_tooLong = false;
-  bool m_writeFailed = false;
 };
 
 DecodeStatus copyStored(MemberSource& source, CheckedSink& out) {
@@ -127,7 +137,8 @@ const char* decodeStatusText(DecodeStatus status) {
   return "";
 }
 
-DecodeResult decodeMember(std::FILE* file, std::uint64_t dataOffset, const ZipEntry& entry, const BlockSink& sink) {
+DecodeResult decodeMember(std::FILE* file, std::uint64_t dataOffset, const ZipEntry& entry, const BlockSink& sink,
+                          OverlappedSink* overlapped) {
   DecodeResult result;
   if (entry.encrypted()) {
     result.status = DecodeStatus::Encrypted;
@@ -142,12 +153,13 @@ DecodeResult decodeMember(std::FILE* file, std::uint64_t dataOffset, const ZipEn
     return result;
   }
   MemberSource source(file, entry.compressedSize);
-  CheckedSink out(sink, entry.uncompressedSize);
+  CheckedSink out(sink, entry.uncompressedSize, overlapped);
   switch (entry.method) {
     case 0: result.status = copyStored(source, out); break;
     case 8: result.status = inflateRaw(source, out); break;
     default: result.status = explode(source, out, entry.uncompressedSize); break;
   }
+  out.finish();
   result.produced = out.produced();
   result.crc32 = out.crc();
   if (out.writeFailed())

@@ -10,6 +10,7 @@
 #include <functional>
 #include <span>
 
+#include "tools/zipex/overlapped_sink.h"
 #include "tools/zipex/zip_directory.h"
 
 namespace zen::zipex {
@@ -38,6 +39,10 @@ using BlockSink = std::function<bool(std::span<const std::uint8_t>)>;
 // what they decode to to `sink`. The CRC-32 is checked when the header gives
 // one (a stored CRC of 0 means none was computed, as in the explorer's ZIP
 // wrappers).
-DecodeResult decodeMember(std::FILE* file, std::uint64_t dataOffset, const ZipEntry& entry, const BlockSink& sink);
+//
+// With `overlapped`, the CRC-32 and `sink` run on its worker thread, one
+// block behind the decoder; `sink` is called from that thread only.
+DecodeResult decodeMember(std::FILE* file, std::uint64_t dataOffset, const ZipEntry& entry, const BlockSink& sink,
+                          OverlappedSink* overlapped = nullptr);
 
 }  // namespace zen::zipex

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "archive/path_helpers.h"
@@ -18,6 +19,10 @@ namespace zen::zipex {
 namespace {
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// Members of this size or more are checked and written on a second thread
+// while they decode; smaller ones gain nothing from the hand-over.
+constexpr std::uint32_t kOverlapFrom = 512 * 1024;
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -66,7 +71,7 @@ bool makeParents(const std::string& relative, std::string& why) {
 
 // Extracts one member; on failure `why` says what went wrong.
 bool extractMember(std::FILE* file, ZipDirectory& directory, const ZipEntry& entry, const std::string& archivePath,
-                   std::string& why) {
+                   OverlappedSink& overlapped, std::string& why) {
   const std::string path = safeRelativePath(entry.name);
   if (path.empty()) {
     why = "unsafe name";
@@ -89,7 +94,8 @@ bool extractMember(std::FILE* file, ZipDirectory& directory, const ZipEntry& ent
     return false;
   }
   const DecodeResult result =
-      decodeMember(file, dataOffset, entry, [&](std::span<const std::uint8_t> block) { return out.write(block); });
+      decodeMember(file, dataOffset, entry, [&](std::span<const std::uint8_t> block) { return out.write(block); },
+                   entry.uncompressedSize >= kOverlapFrom ? &overlapped : nullptr);
   if (result.status != DecodeStatus::Ok) {
     why = decodeStatusText(result.status);
     if (result.status == DecodeStatus::WriteFailed) why += ": " + out.errorText();
@@ -142,6 +148,8 @@ int runZipex(const std::string& command, const std::string& archivePath) {
     return kExitFailed;
   }
 
+  std::optional<OverlappedSink> overlapped;
+  if (extracting) overlapped.emplace();
   int failed = 0;
   for (ZipEntry entry; directory.next(entry);) {
     const std::string shown = printable(entry.name);
@@ -151,7 +159,7 @@ int runZipex(const std::string& command, const std::string& archivePath) {
       continue;
     }
     std::string why;
-    if (extractMember(file.get(), directory, entry, archivePath, why)) {
+    if (extractMember(file.get(), directory, entry, archivePath, *overlapped, why)) {
       std::printf("extracted: %s (%lu bytes)\n", shown.c_str(), static_cast<unsigned long>(entry.uncompressedSize));
     } else {
       std::printf("not extracted: %s (%s)\n", shown.c_str(), why.c_str());

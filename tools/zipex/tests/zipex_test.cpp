@@ -139,29 +139,39 @@ TEST_F(Zipex, ExtractsTheWrappersThatExtractMemberWrites) {
 }
 
 TEST_F(Zipex, ADamagedWrapperNeverReplacesAGoodFile) {
-  const Bytes content = sampleBytes(3000, 5);
-  const Bytes stream = archive::implode(content, 2048);
-  writeText(dir / "m.dat", "the good file");
-  struct Case {
-    const char* what;
-    Bytes zip;
-    const char* reason;
-  };
-  Bytes cut = stream;
-  cut.resize(stream.size() / 2);
-  const std::vector<Case> cases{
-      {"wrong CRC", archive::buildZipWrapper("m.dat", stream, 3000, crcOf(content) ^ 1), "CRC-32 error"},
-      {"longer than stated", archive::buildZipWrapper("m.dat", stream, 2999, 0), "size differs from the header"},
-      {"stream cut short", archive::buildZipWrapper("m.dat", cut, 3000, 0), "data ends early"},
-      {"not a DCL stream", archive::buildZipWrapper("m.dat", Bytes{9, 9, 9, 9}, 3000, 0), "damaged data"},
-  };
-  for (const auto& c : cases) {
-    writeFile(dir / "m.zip", c.zip);
-    const auto r = zipex({"-Extract", "m.zip"});
-    EXPECT_EQ(r.exitCode, kExitMemberFailed) << c.what;
-    EXPECT_EQ(r.out, std::string("not extracted: m.dat (") + c.reason + ")\nzipex: 1 member(s) not extracted\n") << c.what;
-    EXPECT_EQ(readText(dir / "m.dat"), "the good file") << c.what;
-    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"m.dat", "m.zip"})) << c.what << ": no temporary file left";
+  // A small member, and one large enough to be checked and written on the
+  // second thread while it decodes.
+  for (const std::uint32_t size : {3000u, 600000u}) {
+    const Bytes content = sampleBytes(size, 5);
+    const Bytes stream = archive::implode(content, 2048);
+    writeText(dir / "m.dat", "the good file");
+    struct Case {
+      const char* what;
+      Bytes zip;
+      const char* reason;
+    };
+    Bytes cut = stream;
+    cut.resize(stream.size() / 2);
+    const std::vector<Case> cases{
+        {"wrong CRC", archive::buildZipWrapper("m.dat", stream, size, crcOf(content) ^ 1), "CRC-32 error"},
+        {"longer than stated", archive::buildZipWrapper("m.dat", stream, size - 1, 0), "size differs from the header"},
+        {"stream cut short", archive::buildZipWrapper("m.dat", cut, size, 0), "data ends early"},
+        {"not a DCL stream", archive::buildZipWrapper("m.dat", Bytes{9, 9, 9, 9}, size, 0), "damaged data"},
+    };
+    for (const auto& c : cases) {
+      writeFile(dir / "m.zip", c.zip);
+      const auto r = zipex({"-Extract", "m.zip"});
+      EXPECT_EQ(r.exitCode, kExitMemberFailed) << c.what << ", " << size;
+      EXPECT_EQ(r.out, std::string("not extracted: m.dat (") + c.reason + ")\nzipex: 1 member(s) not extracted\n")
+          << c.what << ", " << size;
+      EXPECT_EQ(readText(dir / "m.dat"), "the good file") << c.what << ", " << size;
+      EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"m.dat", "m.zip"}))
+          << c.what << ", " << size << ": no temporary file left";
+    }
+    // Whole, it replaces the file.
+    writeFile(dir / "m.zip", archive::buildZipWrapper("m.dat", stream, size, crcOf(content)));
+    EXPECT_EQ(zipex({"-Extract", "m.zip"}).exitCode, kExitOk) << size;
+    EXPECT_EQ(readFile(dir / "m.dat"), content) << size;
   }
 }
 
