@@ -7,20 +7,15 @@
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 
+#include "core/limited_child.h"
 #include "mesh/mesh_loader.h"
 #include "mesh/mesh_writer.h"
 
@@ -185,57 +180,8 @@ bool exportScene(const aiScene& scene, const char* format, const std::string& fi
 
 // ---- Reading in a helper process ----
 
-constexpr rlim_t kHelperCpuSeconds = 60;
-constexpr rlim_t kHelperExtraMemory = rlim_t{1} << 30;
-constexpr std::size_t kMaxAnswerSize = std::size_t{256} << 20;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-// What this process maps now: its whole address space (the first number of
-// /proc/self/statm, in pages) or its data (the "VmData:" line of
-// /proc/self/status, in KiB).
-rlim_t mappedBytes() {
-  std::ifstream statm("/proc/self/statm");
-  unsigned long long pages = 0;
-  statm >> pages;
-  return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-}
-rlim_t dataBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word)
-    if (word == "VmData:") {
-      unsigned long long kib = 0;
-      status >> kib;
-      return static_cast<rlim_t>(kib) * 1024;
-    }
-  return RLIM_INFINITY;
-}
-
-// Limits the helper's memory to what it maps now plus kHelperExtraMemory.
-// The address space is the tighter measure; the sanitizer's shadow memory
-// needs more of it than any limit allows, so under the sanitizer the data
-// segment (which counts every private writable mapping) is limited instead.
-void limitHelperMemory() {
-  if (!kAddressSanitizer) {
-    const rlim_t memory = mappedBytes() + kHelperExtraMemory;
-    rlimit as{memory, memory};
-    setrlimit(RLIMIT_AS, &as);
-  } else if (const rlim_t data = dataBytes(); data != RLIM_INFINITY) {
-    rlimit limit{data + kHelperExtraMemory, data + kHelperExtraMemory};
-    setrlimit(RLIMIT_DATA, &limit);
-  }
-}
+// Limits of the helper process that reads a model.
+constexpr core::ChildLimits kReaderLimits{60, std::uint64_t{1} << 30, std::size_t{256} << 20};
 
 std::pair<std::string, std::string> splitName(const std::string& name) {
   // "a|c|d" carries the third and fourth texts; a plain name is the first text alone.
@@ -356,52 +302,29 @@ bool meshOfScene(const aiScene& scene, mesh::MeshKind kind, mesh::Mesh& out, std
   return true;
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
+// Runs in the helper process: reads the model and answers with the game
+// mesh file, or says why not.
+bool readModel(const std::filesystem::path& path, mesh::MeshKind kind, std::vector<std::uint8_t>& answer,
+               std::string& error) {
+  Assimp::Importer importer;
+  importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  unsigned flags = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
+  // glTF keeps shared vertices; formats that give every face corner its own are joined again.
+  if (extension != ".glb" && extension != ".gltf") flags |= aiProcess_JoinIdenticalVertices;
+  const aiScene* scene = importer.ReadFile(path.string(), flags);
+  if (!scene) {
+    // The library turns its own failures, running out of memory included, into its error text.
+    const std::string why = importer.GetErrorString();
+    if (why.find("bad_alloc") != std::string::npos) throw std::bad_alloc();
+    error = "the model reader refused the file: " + why;
+    return false;
   }
+  mesh::Mesh model;
+  if (!meshOfScene(*scene, kind, model, error)) return false;
+  answer = mesh::writeMesh(model);
   return true;
-}
-
-// The helper: reads the model, answers on `fd` with a status byte and the
-// mesh file or the reason, and ends without this program's exit handlers.
-[[noreturn]] void runHelper(const std::filesystem::path& path, mesh::MeshKind kind, int fd) {
-  rlimit cpu{kHelperCpuSeconds, kHelperCpuSeconds + 5};
-  setrlimit(RLIMIT_CPU, &cpu);
-  limitHelperMemory();
-  std::vector<std::uint8_t> answer{0};
-  std::string error;
-  try {
-    Assimp::Importer importer;
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-    unsigned flags = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
-    // glTF keeps shared vertices; formats that give every face corner its own are joined again.
-    if (extension != ".glb" && extension != ".gltf") flags |= aiProcess_JoinIdenticalVertices;
-    const aiScene* scene = importer.ReadFile(path.string(), flags);
-    mesh::Mesh model;
-    if (!scene) {
-      // The library turns its own failures, running out of memory included, into its error text.
-      const std::string why = importer.GetErrorString();
-      error = why.find("bad_alloc") != std::string::npos ? "the model needs more memory than the reader may use"
-                                                          : "the model reader refused the file: " + why;
-    } else if (meshOfScene(*scene, kind, model, error)) {
-      answer[0] = 1;
-      const std::vector<std::uint8_t> file = mesh::writeMesh(model);
-      answer.insert(answer.end(), file.begin(), file.end());
-    }
-  } catch (const std::bad_alloc&) {
-    error = "the model needs more memory than the reader may use";
-  } catch (const std::exception& e) {
-    error = e.what();
-  }
-  if (answer[0] == 0) answer.insert(answer.end(), error.begin(), error.end());
-  _exit(writeAll(fd, answer.data(), answer.size()) ? 0 : 1);
 }
 
 }  // namespace
@@ -438,49 +361,12 @@ Conversion modelToMesh(const std::filesystem::path& path, mesh::MeshKind kind) {
   if (std::filesystem::file_size(path, ec) > kMaxModelFileSize)
     return Conversion::failed("the file is larger than " + std::to_string(kMaxModelFileSize) + " bytes");
 
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0)
-    return Conversion::failed(std::string("cannot start the model reader: ") + std::strerror(errno));
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return Conversion::failed(std::string("cannot start the model reader: ") + std::strerror(errno));
-  }
-  if (pid == 0) {
-    close(fds[0]);
-    runHelper(path, kind, fds[1]);
-  }
-  close(fds[1]);
-  std::vector<std::uint8_t> answer;
-  bool tooLong = false;
-  std::vector<std::uint8_t> chunk(1 << 16);
-  for (;;) {
-    const ssize_t n = ::read(fds[0], chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (answer.size() + static_cast<std::size_t>(n) > kMaxAnswerSize) {
-      tooLong = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    answer.insert(answer.end(), chunk.begin(), chunk.begin() + n);
-  }
-  close(fds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (tooLong) return Conversion::failed("the model is too large for a game mesh");
-  if (WIFSIGNALED(status)) {
-    const int sig = WTERMSIG(status);
-    if (sig == SIGXCPU || sig == SIGKILL) return Conversion::failed("reading the model took too long");
-    return Conversion::failed(std::string("the model reader failed on this file (") + strsignal(sig) + ")");
-  }
-  if (answer.empty()) return Conversion::failed("the model reader failed on this file");
-  if (answer[0] != 1) return Conversion::failed(std::string(answer.begin() + 1, answer.end()));
-  answer.erase(answer.begin());
-  return {true, {}, {{"", std::move(answer)}}, {}};
+  core::ChildResult read = core::runInLimitedChild(
+      [&](std::vector<std::uint8_t>& answer, std::string& error) { return readModel(path, kind, answer, error); },
+      kReaderLimits);
+  if (read.outcome != core::ChildOutcome::Answered)
+    return Conversion::failed(core::modelReaderFailureText(read, "the model is too large for a game mesh"));
+  return {true, {}, {{"", std::move(read.answer)}}, {}};
 }
 
 }  // namespace zen::zenconv

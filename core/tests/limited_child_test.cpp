@@ -1,0 +1,87 @@
+// Work run in a limited child: its answer comes back whole, and whatever
+// goes wrong in it (an error, an exception, a crash, a runaway answer or
+// allocation, an endless loop) becomes an outcome of the caller's.
+
+#include "core/limited_child.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+#include "core/sanitizer.h"
+
+namespace zen::core {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(LimitedChild, TheAnswerComesBackWhole) {
+  Bytes big(300000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
+  const ChildResult r = runInLimitedChild([&](Bytes& answer, std::string&) { return answer = big, true; }, {});
+  EXPECT_EQ(r.outcome, ChildOutcome::Answered);
+  EXPECT_EQ(r.answer, big) << "longer than a pipe's buffer, and longer than one read";
+  EXPECT_EQ(modelReaderFailureText(r, "too large"), "");
+}
+
+TEST(LimitedChild, EveryFailureBecomesAnOutcomeAndItsText) {
+  ChildLimits small;
+  small.maxAnswer = 1000;
+  small.extraMemory = 64u << 20;
+  struct Case {
+    const char* what;
+    ChildWork work;
+    ChildOutcome outcome;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {"an error", [](Bytes&, std::string& e) { return e = "no such thing", false; }, ChildOutcome::WorkFailed,
+       "no such thing"},
+      {"an exception", [](Bytes&, std::string&) -> bool { throw std::runtime_error("thrown"); },
+       ChildOutcome::WorkFailed, "thrown"},
+      {"bad_alloc", [](Bytes&, std::string&) -> bool { throw std::bad_alloc(); }, ChildOutcome::OutOfMemory,
+       "the model needs more memory than the reader may use"},
+      {"an allocation past the limit",
+       [](Bytes& a, std::string&) { return a.resize(std::size_t{1} << 31), true; }, ChildOutcome::OutOfMemory,
+       "the model needs more memory than the reader may use"},
+      {"a crash", [](Bytes&, std::string&) -> bool { std::abort(); }, ChildOutcome::Crashed,
+       std::string("the model reader failed on this file (") + strsignal(SIGABRT) + ")"},
+      {"an exit without a word", [](Bytes&, std::string&) -> bool { _exit(0); }, ChildOutcome::Crashed,
+       "the model reader failed on this file"},
+      {"a runaway answer", [](Bytes& a, std::string&) { return a.assign(5000, 1), true; },
+       ChildOutcome::AnswerTooLarge, "too large"},
+  };
+  for (const Case& c : cases) {
+    // The sanitizer's allocator ends the process itself when the limit stops it.
+    if (kAddressSanitizer && std::string(c.what) == "an allocation past the limit") continue;
+    const ChildResult r = runInLimitedChild(c.work, small);
+    EXPECT_EQ(r.outcome, c.outcome) << c.what;
+    EXPECT_EQ(modelReaderFailureText(r, "too large"), c.text) << c.what;
+    EXPECT_TRUE(r.answer.empty()) << c.what;
+  }
+}
+
+TEST(LimitedChild, AnEndlessLoopIsStoppedByTheCpuLimitWhileTheCallerWaits) {
+  ChildLimits limits;
+  limits.cpuSeconds = 1;
+  int waits = 0;
+  const ChildResult r = runInLimitedChild(
+      [](Bytes&, std::string&) {
+        volatile bool forever = true;
+        while (forever) {
+        }
+        return true;
+      },
+      limits, [&] { ++waits; });
+  EXPECT_EQ(r.outcome, ChildOutcome::TookTooLong);
+  EXPECT_EQ(modelReaderFailureText(r, ""), "reading the model took too long");
+  EXPECT_GE(waits, 10) << "the caller was called back while the child ran";
+}
+
+}  // namespace
+}  // namespace zen::core
