@@ -1,22 +1,24 @@
 #pragma once
-// Qt adapters of the small ports: the report pane (`tReport`), its page
-// scroll bar (`oVScroll`), the one shared file dialog and the message boxes.
-// Texts cross between the ports and Qt as Latin-1, one byte one character;
-// paths cross as the file system's own bytes.
+// Qt adapters of the explorer's small ports: the report pane (`tReport`)
+// and its page scroll bar (`oVScroll`). The file dialog, the message boxes
+// and the text and path conversions are the ones both windows share.
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
-#include "core/ports/dialogs.h"
 #include "core/ports/report_pane.h"
 #include "core/ports/scroll_bar.h"
+#include "qtports/qt_dialogs.h"
+#include "qtports/qt_text.h"
 
 namespace zen::explorer {
 
-QString fromLatin1(const std::string& text);
-std::string toLatin1(const QString& text);
-QString fromPath(const std::string& path);
-std::string toPath(const QString& path);
+using qtports::fromLatin1;
+using qtports::fromPath;
+using qtports::QtFileDialog;
+using qtports::QtMessageBoxes;
+using qtports::toLatin1;
+using qtports::toPath;
 
 // Line breaks are CR LF in the port and one paragraph break in the widget.
 class QtReportPane final : public core::ReportPane {
@@ -41,32 +43,6 @@ class QtScrollBar final : public core::ScrollBar {
  private:
   QScrollBar& m_bar;
   std::function<void()> m_onChange;
-};
-
-// The shared file dialog: a QFileDialog made for each use from the settings,
-// which stay as they were left until the next use changes them.
-class QtFileDialog final : public core::FileDialog {
- public:
-  explicit QtFileDialog(QWidget* owner) : m_owner(owner) {}
-  bool showOpen() override { return show(false); }
-  bool showSave() override { return show(true); }
-
-  // "Desc|*.a;*.b|All|*.*" as Qt name filters ("Desc (*.a *.b)", "All (*)").
-  static QStringList nameFilters(const std::string& filter);
-
- private:
-  bool show(bool save);
-  QWidget* m_owner;
-};
-
-class QtMessageBoxes final : public core::MessageBoxes {
- public:
-  explicit QtMessageBoxes(QWidget* owner) : m_owner(owner) {}
-  bool askYesNo(const std::string& text, const std::string& title) override;
-  void show(const std::string& text, const std::string& title, core::MessageIcon icon) override;
-
- private:
-  QWidget* m_owner;
 };
 
 }  // namespace zen::explorer

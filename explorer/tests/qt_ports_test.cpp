@@ -34,13 +34,6 @@ TEST(QtScrollBar, KeepsItsRangeAndNotifiesEveryChange) {
   EXPECT_EQ(changes, 2);
 }
 
-TEST(QtFileDialog, TurnsFiltersIntoQtNameFilters) {
-  EXPECT_EQ(QtFileDialog::nameFilters("Zip File (*.zip)|*.zip|PKWare DCL Imploding|*.*"),
-            (QStringList{"Zip File (*.zip)", "PKWare DCL Imploding (*)"}));
-  EXPECT_EQ(QtFileDialog::nameFilters("Pictures|*.bmp;*.gif"), (QStringList{"Pictures (*.bmp *.gif)"}));
-  EXPECT_EQ(QtFileDialog::nameFilters(""), (QStringList{"All Files (*)"}));
-}
-
 TEST(QtPicture, ClipsDrawingsAndRefusesHugeSizes) {
   QtPicture picture;
   picture.resize(4, 3);
