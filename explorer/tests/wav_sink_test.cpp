@@ -152,6 +152,34 @@ TEST_P(SoundServer, PlaysTheFileToTheSinkAndCompletesOnce) {
       << "Complete arrived before the server had played the sound";
 }
 
+// A server that plays nothing (its sink suspended) never drains the stream:
+// the device stops waiting after the sound's play time and a margin, so
+// every buffer still returns and Complete still comes.
+TEST(SoundServerStalled, CompletesWhenTheSinkPlaysNothing) {
+  ZEN_REQUIRE_FIXTURES();
+  ASSERT_FALSE(QMediaDevices::defaultAudioOutput().isNull()) << "no audio output: run under scripts/with-null-sink";
+  QProcess sinkName;
+  sinkName.start("pactl", {"get-default-sink"});
+  ASSERT_TRUE(sinkName.waitForFinished(5000));
+  if (sinkName.readAllStandardOutput().trimmed() != "nullsink")
+    GTEST_SKIP() << "suspends only the null sink of scripts/with-null-sink";
+  const auto suspend = [](bool on) {
+    return QProcess::execute("pactl", {"suspend-sink", "nullsink", on ? "1" : "0"}) == 0;
+  };
+  ASSERT_TRUE(suspend(true));
+  QWidget window;
+  cWavPlayer player(nullptr);
+  int completes = 0;
+  QObject::connect(&player, &cWavPlayer::Complete, [&] { ++completes; });
+  player.Attach(&window);
+  ASSERT_TRUE(player.OpenFile(testsupport::fixture("wav/short16-8000.wav").string()));
+  ASSERT_TRUE(player.Play());
+  for (int i = 0; i < 1500 && completes == 0; ++i) QTest::qWait(10);
+  EXPECT_TRUE(suspend(false));
+  ASSERT_EQ(completes, 1) << "no Complete within 15 s from a sink that plays nothing";
+  EXPECT_FALSE(player.Playing());
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, SoundServer, ::testing::Values("short16-8000.wav", "mono8-22050.wav"),
                          [](const auto& info) { return std::string(info.param).substr(0, 5); });
 
