@@ -119,14 +119,16 @@ bool QtWaveOut::tailPlayed(std::uint64_t played) {
   const qsizetype room = m_sink->bytesFree();
   if (m_tailFedBytes != m_fedBytes) {
     // More was fed since the last look: the wait starts afresh, bounded by
-    // the play time of what the server has not played yet.
+    // the play time of what the server may not have played yet (the played
+    // time runs ahead, but the server holds at most its buffer).
     const QAudioFormat f = m_sink->format();
     const std::uint64_t bytesPerSec = std::max<std::uint64_t>(
         std::uint64_t(std::max(f.sampleRate(), 1)) * std::uint64_t(std::max(f.bytesPerFrame(), 1)), 1);
+    const std::uint64_t unplayed =
+        std::max<std::uint64_t>(m_fedBytes - played, std::uint64_t(std::max<qsizetype>(m_sink->bufferSize(), 0)));
     m_tailFedBytes = m_fedBytes;
     m_tailClock.start();
-    m_tailLimitMs = static_cast<qint64>(std::min<std::uint64_t>((m_fedBytes - played) * 1000 / bytesPerSec, INT32_MAX)) +
-                    kDrainMarginMs;
+    m_tailLimitMs = static_cast<qint64>(std::min<std::uint64_t>(unplayed * 1000 / bytesPerSec, INT32_MAX)) + kDrainMarginMs;
     m_tailStarted = false;
     m_lastFree = room;
     m_lastProgressMs = 0;
