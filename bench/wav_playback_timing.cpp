@@ -4,7 +4,9 @@
 //   - the time from Play to the first buffer the device accepted,
 //   - the process's CPU time (all threads) from Play to Complete, as a share
 //     of one core over the wall time of the playback,
-//   - the wall time against the sound's length (real time keeps up at 1.00).
+//   - the wall time against the sound's length (real time keeps up at 1.00),
+//     and how much longer than the sound it took from Play to Complete (the
+//     server's start and latency, and the wait for it to play the end).
 //
 // wav_playback_timing FOLDER [SECONDS]
 
@@ -143,5 +145,6 @@ int main(int argc, char** argv) {
   std::printf("CPU while playing %u s of 44,100 Hz 16-bit stereo: %.3f s in %.2f s, %.2f %% of one core (target <= 2 %%)\n",
               seconds, cpu, wall, 100 * cpu / wall);
   std::printf("wall time / sound length: %.3f (real time: 1.00)\n", wall / seconds);
+  std::printf("Play to Complete beyond the sound's length: %.0f ms\n", (wall - seconds) * 1000);
   return 0;
 }

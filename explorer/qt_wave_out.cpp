@@ -11,6 +11,13 @@ namespace zen::explorer {
 namespace {
 
 constexpr int kPumpIntervalMs = 10;
+// The last bytes fed: a stream whose room has not grown for this long is
+// stalled below the prebuffer and is started...
+constexpr qint64 kStallMs = 150;
+// ...and the device stops waiting for the server this long after their play
+// time (the null sink alone takes up to two seconds to wake).
+constexpr qint64 kDrainMarginMs = 3000;
+constexpr std::uint64_t kNoTail = ~std::uint64_t{0};
 constexpr std::uint16_t kPcm = 1;
 constexpr std::uint16_t kIeeeFloat = 3;
 
@@ -60,6 +67,8 @@ int QtWaveOut::open(const core::WaveFormat& format, std::function<void(int)> buf
   m_bufferDone = std::move(bufferDone);
   m_queue.clear();
   m_queuedBytes = m_fedBytes = 0;
+  m_tailFedBytes = kNoTail;
+  m_paused = false;
   m_timer.start();
   return core::wave_error::kNone;
 }
@@ -92,13 +101,57 @@ void QtWaveOut::pump() {
     m_fedBytes += static_cast<std::uint64_t>(put);
     if (q.fed < q.size) break;
   }
-  // Report the buffers played, by the sink's clock.
+  // Report the buffers played: one followed by another by the sink's clock,
+  // the last one queued once the server has played everything out.
   const std::uint64_t played = playedBytes();
-  while (!m_queue.empty() && m_queue.front().fed == m_queue.front().size && m_queue.front().endsAt <= played) {
+  const bool allFed = !m_queue.empty() && m_queue.back().fed == m_queue.back().size;
+  const bool tailDone = allFed && tailPlayed(played);
+  while (!m_queue.empty() && m_queue.front().fed == m_queue.front().size &&
+         (tailDone || (m_queue.size() > 1 && m_queue.front().endsAt <= played))) {
     const int number = m_queue.front().number;
     m_queue.pop_front();
     if (m_bufferDone) m_bufferDone(number);
   }
+}
+
+bool QtWaveOut::tailPlayed(std::uint64_t played) {
+  if (m_paused) return false;
+  const qsizetype room = m_sink->bytesFree();
+  if (m_tailFedBytes != m_fedBytes) {
+    // More was fed since the last look: the wait starts afresh, bounded by
+    // the play time of what the server may not have played yet (the played
+    // time runs ahead, but the server holds at most its buffer).
+    const QAudioFormat f = m_sink->format();
+    const std::uint64_t bytesPerSec = std::max<std::uint64_t>(
+        std::uint64_t(std::max(f.sampleRate(), 1)) * std::uint64_t(std::max(f.bytesPerFrame(), 1)), 1);
+    const std::uint64_t unplayed =
+        std::max<std::uint64_t>(m_fedBytes - played, std::uint64_t(std::max<qsizetype>(m_sink->bufferSize(), 0)));
+    m_tailFedBytes = m_fedBytes;
+    m_tailClock.start();
+    m_tailLimitMs = static_cast<qint64>(std::min<std::uint64_t>(unplayed * 1000 / bytesPerSec, INT32_MAX)) + kDrainMarginMs;
+    m_tailStarted = false;
+    m_lastFree = room;
+    m_lastProgressMs = 0;
+  }
+  // The drain completed (or the server let go of the stream).
+  const QAudio::State state = m_sink->state();
+  if (state == QAudio::IdleState || state == QAudio::StoppedState) return true;
+  const qint64 elapsed = m_tailClock.elapsed();
+  if (elapsed >= m_tailLimitMs) return true;  // the server reports nothing: stop waiting
+  if (room != m_lastFree) {
+    m_lastFree = room;
+    m_lastProgressMs = elapsed;
+  }
+  // Nothing read since the stream began, or no progress for a while: the
+  // stream waits for a prebuffer that will not fill. Start it.
+  const bool nothingRead = std::uint64_t(std::max<qsizetype>(room, 0)) + m_fedBytes <=
+                           std::uint64_t(std::max<qsizetype>(m_sink->bufferSize(), 0));
+  if (!m_tailStarted && (nothingRead || elapsed - m_lastProgressMs >= kStallMs)) {
+    m_tailStarted = true;
+    m_sink->suspend();
+    m_sink->resume();
+  }
+  return false;
 }
 
 void QtWaveOut::returnAll() {
@@ -114,19 +167,24 @@ int QtWaveOut::reset() {
   m_sink->stop();
   m_input = m_sink->start();
   m_queuedBytes = m_fedBytes = 0;
+  m_tailFedBytes = kNoTail;
+  m_paused = false;
   returnAll();
   return m_input ? core::wave_error::kNone : core::wave_error::kError;
 }
 
 int QtWaveOut::pause() {
   if (!m_sink) return core::wave_error::kBadDevice;
+  m_paused = true;
   m_sink->suspend();
   return core::wave_error::kNone;
 }
 
 int QtWaveOut::restart() {
   if (!m_sink) return core::wave_error::kBadDevice;
+  m_paused = false;
   m_sink->resume();
+  m_tailFedBytes = kNoTail;  // a wait for the last bytes starts afresh
   return core::wave_error::kNone;
 }
 

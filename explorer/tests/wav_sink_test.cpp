@@ -3,12 +3,15 @@
 // server runs. The sink's monitor is recorded with parec at the file's own
 // rate and compared with the file's samples: the server resamples on the
 // way in and out, so the comparison is a correlation at the best offset,
-// not byte equality. parec and pacat come with PulseAudio's tools.
+// not byte equality. parec and pacat come with PulseAudio's tools. The
+// script's null sink does not rewind, so the monitor holds every sample the
+// sink mixed, the first ones of a stream included.
 
 #include <gtest/gtest.h>
 
 #include <QMediaDevices>
 #include <QAudioDevice>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
@@ -74,14 +77,41 @@ TEST_P(SoundServer, PlaysTheFileToTheSinkAndCompletesOnce) {
   recorder.start("parec", {"--latency-msec=10", "--device=@DEFAULT_MONITOR@", "--raw", "--format=s16le",
                            "--rate=" + QString::number(sound.rate), "--channels=1"});
   ASSERT_TRUE(recorder.waitForStarted(5000));
-  QTest::qWait(300);  // the recording stream is connected
+  // Wait for the monitor to flow. A null sink that has just started, idle,
+  // has rendered its largest latency (two seconds) ahead and takes no new
+  // samples until the clock catches up; the recording's low latency brings
+  // it to small steps after that.
+  QByteArray raw;
+  for (int i = 0; i < 100 && raw.size() < sound.rate / 10; ++i) {
+    recorder.waitForReadyRead(100);
+    raw += recorder.readAllStandardOutput();
+  }
+  ASSERT_GE(raw.size(), sound.rate / 10) << "the sink's monitor delivers nothing";
 
   QWidget window;
   cWavPlayer player(nullptr);
   int completes = 0;
-  QObject::connect(&player, &cWavPlayer::Complete, [&] { ++completes; });
+  qsizetype recordedAtComplete = -1;
+  QElapsedTimer clock;
+  qint64 completeMs = -1;
+  QObject::connect(&player, &cWavPlayer::Complete, [&] {
+    if (++completes > 1) return;
+    completeMs = clock.elapsed();
+    // The device has returned the last buffer, so the server has played it:
+    // the monitor holds the sound now, give or take parec's own latency of
+    // 10 ms (allowed for generously; the sink's prebuffer alone is longer).
+    QElapsedTimer grace;
+    grace.start();
+    while (grace.elapsed() < 300) {
+      recorder.waitForReadyRead(20);
+      raw += recorder.readAllStandardOutput();
+    }
+    recordedAtComplete = raw.size();
+  });
   player.Attach(&window);
   ASSERT_TRUE(player.OpenFile(path.string()));
+  raw += recorder.readAllStandardOutput();  // the lead-in so far
+  clock.start();
   ASSERT_TRUE(player.Play());
   EXPECT_TRUE(player.Playing());
   // (Waited for here, not with QTRY_COMPARE: its failure only returns.)
@@ -90,11 +120,13 @@ TEST_P(SoundServer, PlaysTheFileToTheSinkAndCompletesOnce) {
   EXPECT_FALSE(player.Playing());
   player.CloseFile();
   EXPECT_EQ(completes, 1);
+  // Promptly, too: a generous bound, the sound's length and a second.
+  const qint64 soundMs = qint64(sound.samples.size()) * 1000 / sound.rate;
+  EXPECT_LT(completeMs, soundMs + 1000) << "Complete came long after the sound's end";
 
   // The monitor delivers in bursts: wait for a second of it (the silence
   // stream keeps it flowing), which holds the sound and its lead-in.
-  QByteArray raw;
-  const qsizetype wanted = 2 * qsizetype(sound.rate) + 2 * qsizetype(sound.samples.size());
+  const qsizetype wanted = raw.size() + 2 * qsizetype(sound.rate) + 2 * qsizetype(sound.samples.size());
   for (int i = 0; i < 100 && raw.size() < wanted; ++i) {
     recorder.waitForReadyRead(100);
     raw += recorder.readAllStandardOutput();
@@ -106,15 +138,46 @@ TEST_P(SoundServer, PlaysTheFileToTheSinkAndCompletesOnce) {
   ASSERT_TRUE(recorder.waitForFinished(5000));
   silence.waitForFinished(5000);
   raw += recorder.readAllStandardOutput();
-  std::vector<double> got;
-  for (qsizetype i = 0; i + 1 < raw.size(); i += 2)
-    got.push_back(std::int16_t(std::uint8_t(raw[i]) | std::uint8_t(raw[i + 1]) << 8));
+  const auto samples = [&](qsizetype bytes) {
+    std::vector<double> got;
+    for (qsizetype i = 0; i + 1 < bytes; i += 2)
+      got.push_back(std::int16_t(std::uint8_t(raw[i]) | std::uint8_t(raw[i + 1]) << 8));
+    return got;
+  };
+  const std::vector<double> got = samples(raw.size());
   ASSERT_GE(got.size(), sound.samples.size()) << "the monitor recorded less than the file holds";
-  // Known fault, not yet fixed: a sound shorter than the server's prebuffer
-  // (short16-8000.wav, 10 ms) is reported played and the sink closed before
-  // the server renders it, so its samples are not yet checked here.
-  if (sound.samples.size() * 1000 / std::size_t(sound.rate) < 100) return;
   EXPECT_GT(bestCorrelation(got, sound.samples), 0.9);
+  // The order: the sound had reached the monitor when Complete arrived.
+  EXPECT_GT(bestCorrelation(samples(recordedAtComplete), sound.samples), 0.9)
+      << "Complete arrived before the server had played the sound";
+}
+
+// A server that plays nothing (its sink suspended) never drains the stream:
+// the device stops waiting after the sound's play time and a margin, so
+// every buffer still returns and Complete still comes.
+TEST(SoundServerStalled, CompletesWhenTheSinkPlaysNothing) {
+  ZEN_REQUIRE_FIXTURES();
+  ASSERT_FALSE(QMediaDevices::defaultAudioOutput().isNull()) << "no audio output: run under scripts/with-null-sink";
+  QProcess sinkName;
+  sinkName.start("pactl", {"get-default-sink"});
+  ASSERT_TRUE(sinkName.waitForFinished(5000));
+  if (sinkName.readAllStandardOutput().trimmed() != "nullsink")
+    GTEST_SKIP() << "suspends only the null sink of scripts/with-null-sink";
+  const auto suspend = [](bool on) {
+    return QProcess::execute("pactl", {"suspend-sink", "nullsink", on ? "1" : "0"}) == 0;
+  };
+  ASSERT_TRUE(suspend(true));
+  QWidget window;
+  cWavPlayer player(nullptr);
+  int completes = 0;
+  QObject::connect(&player, &cWavPlayer::Complete, [&] { ++completes; });
+  player.Attach(&window);
+  ASSERT_TRUE(player.OpenFile(testsupport::fixture("wav/short16-8000.wav").string()));
+  ASSERT_TRUE(player.Play());
+  for (int i = 0; i < 1500 && completes == 0; ++i) QTest::qWait(10);
+  EXPECT_TRUE(suspend(false));
+  ASSERT_EQ(completes, 1) << "no Complete within 15 s from a sink that plays nothing";
+  EXPECT_FALSE(player.Playing());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SoundServer, ::testing::Values("short16-8000.wav", "mono8-22050.wav"),
