@@ -5,9 +5,12 @@
 #   extracting a ZIP of imploded members (the explorer's wrappers joined in
 #     one archive), against arcex -e on a PAK of the same streams (target: at
 #     most arcex's time).
-# The best wall-clock time of several runs counts. On a busy machine that
-# varies, so the imploded pair is also counted in instructions (one run each
-# under callgrind) when valgrind is installed. Reports; never fails.
+# The best wall-clock time of several runs counts. zipex checks and writes a
+# large member on a second thread while it decodes, so it needs a free core
+# to show its time; on a busy machine the ratio varies. The imploded pair is
+# also counted in instructions (one run each under callgrind, when valgrind
+# is installed): the work done on all threads, which includes zipex's CRC-32
+# check that arcex does not make. Reports; never fails.
 #
 # zipex_vs_unzip_arcex.sh [BUILD_DIR]   (default: build)
 
@@ -64,5 +67,5 @@ if command -v valgrind > /dev/null; then
   }
   zn=$(instructions "$build/bin/zipex" -Extract ../imploded.zip)
   an=$(instructions "$build/bin/arcex" -e ../imploded.pak)
-  echo "imploded ZIP instructions: zipex ${zn}, arcex -e ${an}, ratio $(ratio "$zn" "$an")"
+  echo "imploded ZIP instructions (work on all threads, not time): zipex ${zn}, arcex -e ${an}, ratio $(ratio "$zn" "$an")"
 fi
