@@ -304,7 +304,13 @@ bool runInHelper(const ImportWork& work, MeshBuilder& builder, std::string* erro
   std::vector<std::uint8_t> answer;
   bool tooLong = false;
   std::vector<std::uint8_t> chunk(1 << 16);
+  bool stopped = false;
   for (;;) {
+    if (progress && progress->stopRequested()) {  // nobody waits for the model any more
+      stopped = true;
+      kill(pid, SIGKILL);
+      break;
+    }
     if (progress) {  // the waiting window keeps itself painted
       pollfd ready{fds[0], POLLIN, 0};
       const int r = poll(&ready, 1, kWaitStepMs);
@@ -328,6 +334,7 @@ bool runInHelper(const ImportWork& work, MeshBuilder& builder, std::string* erro
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (stopped) return fail(error, "the load was stopped");
   if (tooLong) return fail(error, "the model is too large");
   if (WIFSIGNALED(status)) {
     const int sig = WTERMSIG(status);

@@ -1,6 +1,7 @@
 #include "viewer/qt_window_ports.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -93,15 +94,37 @@ void QtAboutBox::show(const std::string& title, const std::string& version) {
   box.exec();
 }
 
-void QtProgress::setValue(int value) {
-  m_bar.setValue(value);
-  wait();
+void QtProgress::beginLoad() {
+  m_steps = std::max(1, m_bar.width());
+  m_maximum = m_bar.maximum();
+  m_shownStep = -1;
+  m_stop = false;
 }
 
-void QtProgress::wait() {
-  if (m_sinceEvents.elapsed() < 30) return;
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  m_sinceEvents.restart();
+void QtProgress::setMaximum(int maximum) {
+  m_maximum = maximum;
+  m_shownStep = -1;
+  post(maximum, -1);
+}
+
+void QtProgress::setValue(int value) {
+  const long step = m_maximum > 0 ? static_cast<long>(static_cast<long long>(value) * m_steps / m_maximum) : 0;
+  if (step == m_shownStep) return;
+  m_shownStep = step;
+  post(-1, value);
+}
+
+// A maximum or a value (-1: unchanged) for the bar, on its own thread; what
+// is still on its way when the bar goes is dropped with it.
+void QtProgress::post(int maximum, int value) {
+  QProgressBar* bar = &m_bar;
+  QMetaObject::invokeMethod(
+      bar,
+      [bar, maximum, value] {
+        if (maximum >= 0) bar->setMaximum(maximum);
+        if (value >= 0) bar->setValue(value);
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace zen::viewer
