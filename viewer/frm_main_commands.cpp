@@ -7,6 +7,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -24,6 +28,23 @@ void frmMain::SetUI(bool bEnable) {
   for (QAction* a : m_mnuSubRender) a->setEnabled(bEnable);
 }
 
+namespace {
+
+// How much lower than the window's thread the loading thread runs.
+constexpr int kLoadNiceness = 5;
+
+// The loading thread (and the helper process it starts, which inherits it)
+// gives way to the window's thread and the display server when the
+// processors are busy: a load may take a little longer, the window answers
+// at once. Where the system refuses, the load runs as it is.
+void lowerLoadPriority() {
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, 0);  // this thread's, on Linux
+  if (errno == 0) setpriority(PRIO_PROCESS, 0, std::min(nice + kLoadNiceness, 19));
+}
+
+}  // namespace
+
 void frmMain::InitScene(const QString& sMesh) {
   if (m_loading) return;  // one load at a time
   m_loading = true;
@@ -33,6 +54,7 @@ void frmMain::InitScene(const QString& sMesh) {
     // The worker builds the model and hands it back through the window's
     // event queue; it touches nothing else of the window.
     m_loadThread = std::thread([this, sMesh, path = toPath(sMesh)] {
+      lowerLoadPriority();
       BuiltModel built;
       try {
         built = Scene::buildModel(path, *m_meshLoader);
