@@ -370,23 +370,23 @@ void frmMain::moveDividerOutline(int pointerX) {
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_imgDivider) {
     // An automatic drag: the outline follows the mouse until the drop.
-    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    const auto mouse = [event] { return static_cast<const QMouseEvent*>(event); };
     switch (event->type()) {
       case QEvent::MouseButtonPress:
-        if (mouse->button() == Qt::LeftButton) {
-          m_dragFromX = mouse->position().toPoint().x();
+        if (mouse()->button() == Qt::LeftButton) {
+          m_dragFromX = mouse()->position().toPoint().x();
           moveDividerOutline(m_dragFromX);
           m_dividerOutline->show();
           m_dividerOutline->raise();
         }
         return true;
       case QEvent::MouseMove:
-        if (m_dividerOutline->isVisible()) moveDividerOutline(mouse->position().toPoint().x());
+        if (m_dividerOutline->isVisible()) moveDividerOutline(mouse()->position().toPoint().x());
         return true;
       case QEvent::MouseButtonRelease:
-        if (mouse->button() == Qt::LeftButton) {
+        if (mouse()->button() == Qt::LeftButton) {
           m_dividerOutline->hide();
-          dropDivider(mouse->position().toPoint());
+          dropDivider(mouse()->position().toPoint());
         }
         return true;
       default:

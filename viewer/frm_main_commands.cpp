@@ -7,14 +7,14 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <system_error>
+
+#include <sys/resource.h>
 
 #include "viewer/frm_main.h"
 #include "viewer/qt_window_ports.h"

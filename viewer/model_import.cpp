@@ -290,15 +290,22 @@ bool importModel(const std::filesystem::path& path, MeshBuilder& builder, std::s
 bool runInHelper(const ImportWork& work, MeshBuilder& builder, std::string* error, ProgressPort* progress) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return fail(error, std::string("cannot start the model reader: ") + std::strerror(errno));
-  const pid_t pid = fork();
+  // The helper is started where the progress port says it is safe to fork.
+  const auto start = [&]() -> int {
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      runHelper(work, fds[1]);
+    }
+    return child;
+  };
+  const pid_t pid = progress ? progress->startProcess(start) : start();
   if (pid < 0) {
+    const int why = errno;
     close(fds[0]);
     close(fds[1]);
-    return fail(error, std::string("cannot start the model reader: ") + std::strerror(errno));
-  }
-  if (pid == 0) {
-    close(fds[0]);
-    runHelper(work, fds[1]);
+    if (progress && progress->stopRequested()) return fail(error, "the load was stopped");
+    return fail(error, std::string("cannot start the model reader: ") + std::strerror(why));
   }
   close(fds[1]);
   std::vector<std::uint8_t> answer;

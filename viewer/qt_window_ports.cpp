@@ -1,14 +1,20 @@
 #include "viewer/qt_window_ports.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace zen::viewer {
 
@@ -112,6 +118,41 @@ void QtProgress::setValue(int value) {
   if (step == m_shownStep) return;
   m_shownStep = step;
   post(-1, value);
+}
+
+int QtProgress::startProcess(const std::function<int()>& start) {
+  if (QThread::currentThread() == m_bar.thread()) return start();
+  // The request is shared: the bar's thread may come to it after this thread
+  // gave up (the load was stopped), and then does nothing.
+  struct Request {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false, abandoned = false;
+    int result = -1, error = 0;
+  };
+  auto request = std::make_shared<Request>();
+  QMetaObject::invokeMethod(
+      &m_bar,
+      [request, start] {
+        std::lock_guard lock(request->mutex);
+        if (request->abandoned) return;
+        request->result = start();
+        request->error = errno;
+        request->finished = true;
+        request->done.notify_all();
+      },
+      Qt::QueuedConnection);
+  std::unique_lock lock(request->mutex);
+  while (!request->finished) {
+    if (m_stop) {
+      request->abandoned = true;
+      errno = ECANCELED;
+      return -1;
+    }
+    request->done.wait_for(lock, std::chrono::milliseconds(20));
+  }
+  errno = request->error;
+  return request->result;
 }
 
 // A maximum or a value (-1: unchanged) for the bar, on its own thread; what

@@ -63,7 +63,8 @@ class QtAboutBox final : public AboutBox {
 // The progress bar `oPB`, reported to by a load that runs on a worker
 // thread. Values cross to the bar's thread queued, and only when they move
 // the bar by one of its visible steps (a million polygons make no million
-// events). The window asks a running load to stop through it.
+// events). The window asks a running load to stop through it, and a load
+// starts its helper process through it.
 class QtProgress final : public ProgressPort {
  public:
   explicit QtProgress(QProgressBar& bar) : m_bar(bar) {}
@@ -76,6 +77,9 @@ class QtProgress final : public ProgressPort {
   void setMaximum(int maximum) override;
   void setValue(int value) override;
   bool stopRequested() const override { return m_stop; }
+  // Runs `start` (a fork) on the bar's thread, which is then inside no
+  // allocation, while this thread waits without allocating.
+  int startProcess(const std::function<int()>& start) override;
 
  private:
   void post(int maximum, int value);
