@@ -2,12 +2,13 @@
 // (bench/gyrolume_window.sh):
 //   gyrolume_window_timing MODEL
 // prints the longest time the window went without handling events while the
-// model loaded (target: at most 100 ms), the first frame after the load, and
+// model loaded on its worker thread (target: at most 100 ms), the first frame after the load, and
 // one mouse-drag step (turn and redraw; target: at most a fifth of the first
 // frame).
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
@@ -34,10 +35,9 @@ int main(int argc, char** argv) {
   zen::viewer::frmMain window(options);
   window.resize(900, 650);
   window.show();
-  QApplication::processEvents();
 
   // A timer that should fire every 5 ms: the gaps between its ticks are how
-  // long events waited while the model loaded.
+  // long events waited.
   QElapsedTimer sinceTick;
   double longestGap = 0;
   QTimer ticker;
@@ -46,11 +46,32 @@ int main(int argc, char** argv) {
     longestGap = std::max(longestGap, msOf(sinceTick));
     sinceTick.restart();
   });
+  const auto runEvents = [](int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+  };
+  // The window's first painting (the X server's picture of it, the OpenGL
+  // context and its shaders under llvmpipe) belongs to its start, not to the
+  // load: it is let run first. Then the window idles for half a second, for
+  // the longest gap with nothing loading (the machine's own share).
   ticker.start();
+  runEvents(1500);
   sinceTick.start();
+  longestGap = 0;
+  runEvents(500);
+  const double idleGap = longestGap;
+  longestGap = 0;
+  sinceTick.restart();
+  // The load runs on a worker thread; this thread's event loop runs until the
+  // window reports its end (the model put into the scene on this thread).
   QElapsedTimer load;
   load.start();
+  QEventLoop untilLoaded;
+  QObject::connect(&window, &zen::viewer::frmMain::loadFinished, &untilLoaded, &QEventLoop::quit);
   window.InitScene(QString::fromLocal8Bit(argv[1]));
+  const double startMs = msOf(load);  // how long InitScene held the window
+  if (window.loading()) untilLoaded.exec();
   longestGap = std::max(longestGap, msOf(sinceTick));  // the stretch up to the end of the load
   const double loadMs = msOf(load);
   ticker.stop();
@@ -83,7 +104,9 @@ int main(int argc, char** argv) {
   const double stepMs = steps[steps.size() / 2];
   const auto& model = *window.scene().visual();
   std::printf("model: %zu vertices, %zu faces\n", model.GetVertexCount(), model.GetFaceCount());
-  std::printf("load: %.1f ms; longest wait for events while loading: %.1f ms (target <= 100 ms)\n", loadMs, longestGap);
+  std::printf("load: %.1f ms (InitScene returned after %.1f ms); longest wait for events while loading: %.1f ms (target <= 100 ms;"
+              " idle window beforehand: %.1f ms)\n",
+              loadMs, startMs, longestGap, idleGap);
   std::printf("first frame: %.1f ms; one drag step (turn and redraw), median of 8: %.1f ms = %.2f of the first frame (target <= 0.20)\n",
               firstMs, stepMs, stepMs / firstMs);
   return 0;

@@ -13,11 +13,13 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRubberBand>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -129,7 +131,18 @@ frmMain::frmMain(Options options, QWidget* parent) : QMainWindow(parent), m_opti
   loadWindow();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+  stopLoad();
+  // A load cut short by the window's end took its busy pointer with it.
+  if (m_loading) QApplication::restoreOverrideCursor();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  // Nobody waits for a model any more: a model read in the helper process
+  // stops at once; the thread ends with the window.
+  if (m_loading) m_progress->requestStop();
+  QMainWindow::closeEvent(event);
+}
 
 void frmMain::createActions() {
   auto action = [&](const QString& text) { return new QAction(text, this); };
@@ -233,6 +246,9 @@ void frmMain::createFolderPane() {
   m_imgDivider->setCursor(Qt::SizeHorCursor);
   m_imgDivider->setFrameStyle(QFrame::VLine | QFrame::Raised);
   m_imgDivider->installEventFilter(this);  // dragged and dropped with the mouse
+  m_dividerOutline = new QRubberBand(QRubberBand::Line, m_client);
+  m_dividerOutline->setObjectName("dividerOutline");
+  m_dividerOutline->hide();
   connect(m_chkDropDown, &QToolButton::clicked, this, &frmMain::dropDownClick);
   connect(m_oFile, &QListWidget::itemClicked, this, &frmMain::selectFile);
   connect(m_oFile, &QListWidget::itemDoubleClicked, this, &frmMain::activateFile);
@@ -342,11 +358,40 @@ void frmMain::dropDivider(QPoint at) {
   if (m_scene.loaded()) RenderDX();
 }
 
+// The divider's outline, as far from the divider as the pointer has moved
+// since the drag began, kept inside the client area.
+void frmMain::moveDividerOutline(int pointerX) {
+  const QRect divider = m_imgDivider->geometry();
+  const int most = std::max(0, m_client->width() - divider.width());
+  const int x = std::clamp(divider.x() + pointerX - m_dragFromX, 0, most);
+  m_dividerOutline->setGeometry(x, divider.y(), divider.width(), divider.height());
+}
+
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_imgDivider && event->type() == QEvent::MouseButtonRelease) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton) dropDivider(mouse->position().toPoint());
-    return true;
+  if (watched == m_imgDivider) {
+    // An automatic drag: the outline follows the mouse until the drop.
+    const auto mouse = [event] { return static_cast<const QMouseEvent*>(event); };
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        if (mouse()->button() == Qt::LeftButton) {
+          m_dragFromX = mouse()->position().toPoint().x();
+          moveDividerOutline(m_dragFromX);
+          m_dividerOutline->show();
+          m_dividerOutline->raise();
+        }
+        return true;
+      case QEvent::MouseMove:
+        if (m_dividerOutline->isVisible()) moveDividerOutline(mouse()->position().toPoint().x());
+        return true;
+      case QEvent::MouseButtonRelease:
+        if (mouse()->button() == Qt::LeftButton) {
+          m_dividerOutline->hide();
+          dropDivider(mouse()->position().toPoint());
+        }
+        return true;
+      default:
+        break;
+    }
   }
   if (watched == m_oFile && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();

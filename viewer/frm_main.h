@@ -8,9 +8,16 @@
 // frm_main_commands.cpp loads models and runs the menu and toolbar commands.
 // The scene, its loading and its mouse rules are the scene layer's (scene.h);
 // the render area only draws it.
+//
+// A model loads on a worker thread: it reads the file and builds the new
+// model (touching only the mesh loader and, queued, the progress bar) while
+// the window goes on painting and answering; the finished model is put into
+// the scene on the window's thread. One load runs at a time; closing the
+// window asks a running load to stop and waits for it.
 
 #include <QMainWindow>
 #include <memory>
+#include <thread>
 
 #include "core/ports/dialogs.h"
 #include "viewer/mesh_file.h"
@@ -25,6 +32,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
+class QRubberBand;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
@@ -71,6 +79,8 @@ class frmMain final : public QMainWindow {
   QListWidget* oFile() const { return m_oFile; }
   QPlainTextEdit* lblInfo() const { return m_lblInfo; }
   QFrame* imgDivider() const { return m_imgDivider; }
+  // The outline that follows the mouse while the divider is dragged.
+  QRubberBand* dividerOutline() const { return m_dividerOutline; }
   RenderView* picImgMain() const { return m_picImgMain; }
 
   // ---- window and view state
@@ -82,7 +92,10 @@ class frmMain final : public QMainWindow {
   // ---- the operations of the window
   void SetViewMode(bool bFolder);  // lays the window out
   void SetUI(bool bEnable);        // enables or disables the model commands
+  // Starts loading a model; the scene gets it when loadFinished is emitted.
+  // Refused (nothing happens) while another load runs.
   void InitScene(const QString& sMesh);
+  bool loading() const { return m_loading; }
   void RenderDX();
   void setRenderMode(int mode);
 
@@ -101,7 +114,12 @@ class frmMain final : public QMainWindow {
   void saveAsCommand();
   void aboutCommand();
 
+ signals:
+  // A load started by InitScene has ended, shown or not.
+  void loadFinished();
+
  protected:
+  void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -118,6 +136,9 @@ class frmMain final : public QMainWindow {
   void applyRects();
   void openStartModel();
   void toolbarClick(int index);
+  void finishLoad(const QString& sMesh, BuiltModel built);
+  void stopLoad();
+  void moveDividerOutline(int pointerX);
   void showFailure(const QString& text);
   QString selectedPath() const;
 
@@ -139,6 +160,7 @@ class frmMain final : public QMainWindow {
   QString m_folder;
   bool m_inFolderDialog = false;  // the folder dialog's re-entry guard
   bool m_loading = false;         // a model is being loaded
+  std::thread m_loadThread;       // the running load, until its end is taken
   bool m_shownOnce = false;
 
   QWidget* m_client = nullptr;
@@ -156,6 +178,8 @@ class frmMain final : public QMainWindow {
   QListWidget* m_oFile = nullptr;
   QPlainTextEdit* m_lblInfo = nullptr;
   QFrame* m_imgDivider = nullptr;
+  QRubberBand* m_dividerOutline = nullptr;
+  int m_dragFromX = 0;  // where in the divider the drag began
   RenderView* m_picImgMain = nullptr;
 };
 

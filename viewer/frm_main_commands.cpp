@@ -7,7 +7,14 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <memory>
+#include <new>
+#include <system_error>
+
+#include <sys/resource.h>
 
 #include "viewer/frm_main.h"
 #include "viewer/qt_window_ports.h"
@@ -21,23 +28,76 @@ void frmMain::SetUI(bool bEnable) {
   for (QAction* a : m_mnuSubRender) a->setEnabled(bEnable);
 }
 
+namespace {
+
+// How much lower than the window's thread the loading thread runs.
+constexpr int kLoadNiceness = 5;
+
+// The loading thread (and the helper process it starts, which inherits it)
+// gives way to the window's thread and the display server when the
+// processors are busy: a load may take a little longer, the window answers
+// at once. Where the system refuses, the load runs as it is.
+void lowerLoadPriority() {
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, 0);  // this thread's, on Linux
+  if (errno == 0) setpriority(PRIO_PROCESS, 0, std::min(nice + kLoadNiceness, 19));
+}
+
+}  // namespace
+
 void frmMain::InitScene(const QString& sMesh) {
   if (m_loading) return;  // one load at a time
   m_loading = true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const SceneLoad load = m_scene.InitScene(toPath(sMesh), *m_meshLoader);
+  m_progress->beginLoad();
+  try {
+    // The worker builds the model and hands it back through the window's
+    // event queue; it touches nothing else of the window.
+    m_loadThread = std::thread([this, sMesh, path = toPath(sMesh)] {
+      lowerLoadPriority();
+      BuiltModel built;
+      try {
+        built = Scene::buildModel(path, *m_meshLoader);
+      } catch (const std::bad_alloc&) {
+        built = {};
+        built.report.failure = "the model needs more memory than there is";
+      } catch (const std::exception& e) {
+        built = {};
+        built.report.failure = e.what();
+      }
+      auto result = std::make_shared<BuiltModel>(std::move(built));
+      QMetaObject::invokeMethod(this, [this, sMesh, result] { finishLoad(sMesh, std::move(*result)); }, Qt::QueuedConnection);
+    });
+  } catch (const std::system_error& e) {  // no thread to load on
+    BuiltModel none;
+    none.report.failure = e.what();
+    finishLoad(sMesh, std::move(none));
+  }
+}
+
+void frmMain::finishLoad(const QString& sMesh, BuiltModel built) {
+  if (m_loadThread.joinable()) m_loadThread.join();  // its last step was to send this
   QApplication::restoreOverrideCursor();
   m_oPB->setValue(0);
   m_loading = false;
+  const SceneLoad load = m_scene.install(std::move(built));
   if (load.hasInfo) m_lblInfo->setPlainText(fromLatin1(load.info).replace("\r\n", "\n"));
   if (!load.failure.empty()) {
     showFailure("Cannot load " + QFileInfo(sMesh).fileName() + ": " + fromLatin1(load.failure));
-    return;
+  } else if (load.shown) {  // a model without size changes nothing
+    RenderDX();
+    SetUI(true);
+    showFailure(load.warning.empty() ? QString() : QFileInfo(sMesh).fileName() + ": " + fromLatin1(load.warning));
   }
-  if (!load.shown) return;  // a model without size: nothing changes
-  RenderDX();
-  SetUI(true);
-  showFailure(load.warning.empty() ? QString() : QFileInfo(sMesh).fileName() + ": " + fromLatin1(load.warning));
+  emit loadFinished();
+}
+
+// Asks a running load to stop (a model read in the helper process stops at
+// once; a game mesh is read to its end) and waits for its thread.
+void frmMain::stopLoad() {
+  if (!m_loadThread.joinable()) return;
+  m_progress->requestStop();
+  m_loadThread.join();
 }
 
 void frmMain::RenderDX() {
@@ -76,8 +136,7 @@ void frmMain::openCommand() {
 }
 
 void frmMain::saveAsCommand() {
-  const MeshBuilder* model = m_scene.visual();
-  if (!model) return;
+  if (!m_scene.visual()) return;
   core::FileDialogSettings& s = m_fileDialog->settings;
   s.title = "Save As ...";
   s.filter = kSaveFilter;
@@ -94,6 +153,9 @@ void frmMain::saveAsCommand() {
       !m_messages->askYesNo(core::overwriteQuestion(path), "Save As ..."))
     return;
   const XFormat format = s.filterIndex == 2 ? XFormat::Binary : s.filterIndex == 3 ? XFormat::Compressed : XFormat::Text;
+  // The model shown now: a load may have replaced the one shown when the
+  // command began while the dialogs were open.
+  const MeshBuilder* model = m_scene.visual();
   std::string error;
   // Written beside the destination and renamed into place: a failed save
   // leaves the old file whole.

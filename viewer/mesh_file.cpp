@@ -1,6 +1,8 @@
 #include "viewer/mesh_file.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace zen::viewer {
 namespace {
@@ -21,7 +23,10 @@ bool CMeshFile::Initialize(const std::string& lpPathName) {
   m_bLoaded = false;
   m_body = {};
   m_sPath.clear();
-  m_bValid = m_reader.open(lpPathName);
+  // Only a plain file can be a mesh: opening a named pipe or a device would
+  // wait for a writer, perhaps for ever.
+  std::error_code ec;
+  m_bValid = std::filesystem::is_regular_file(lpPathName, ec) && m_reader.open(lpPathName);
   if (m_bValid)
     m_sPath = lpPathName;
   else

@@ -290,21 +290,34 @@ bool importModel(const std::filesystem::path& path, MeshBuilder& builder, std::s
 bool runInHelper(const ImportWork& work, MeshBuilder& builder, std::string* error, ProgressPort* progress) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return fail(error, std::string("cannot start the model reader: ") + std::strerror(errno));
-  const pid_t pid = fork();
+  // The helper is started where the progress port says it is safe to fork.
+  const auto start = [&]() -> int {
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      runHelper(work, fds[1]);
+    }
+    return child;
+  };
+  const pid_t pid = progress ? progress->startProcess(start) : start();
   if (pid < 0) {
+    const int why = errno;
     close(fds[0]);
     close(fds[1]);
-    return fail(error, std::string("cannot start the model reader: ") + std::strerror(errno));
-  }
-  if (pid == 0) {
-    close(fds[0]);
-    runHelper(work, fds[1]);
+    if (progress && progress->stopRequested()) return fail(error, "the load was stopped");
+    return fail(error, std::string("cannot start the model reader: ") + std::strerror(why));
   }
   close(fds[1]);
   std::vector<std::uint8_t> answer;
   bool tooLong = false;
   std::vector<std::uint8_t> chunk(1 << 16);
+  bool stopped = false;
   for (;;) {
+    if (progress && progress->stopRequested()) {  // nobody waits for the model any more
+      stopped = true;
+      kill(pid, SIGKILL);
+      break;
+    }
     if (progress) {  // the waiting window keeps itself painted
       pollfd ready{fds[0], POLLIN, 0};
       const int r = poll(&ready, 1, kWaitStepMs);
@@ -328,6 +341,7 @@ bool runInHelper(const ImportWork& work, MeshBuilder& builder, std::string* erro
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (stopped) return fail(error, "the load was stopped");
   if (tooLong) return fail(error, "the model is too large");
   if (WIFSIGNALED(status)) {
     const int sig = WTERMSIG(status);

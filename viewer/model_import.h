@@ -36,7 +36,8 @@ inline constexpr std::uintmax_t kMaxModelFileSize = std::uintmax_t{1} << 30;
 
 // Loads `path` into `builder` (replacing its content) in the helper process.
 // On failure `builder` is unchanged and `error` says why. While it waits,
-// `progress` (when given) is told to wait() every few tens of milliseconds.
+// `progress` (when given) is told to wait() every few tens of milliseconds,
+// and when it asks to stop, the helper process is ended and the load fails.
 bool importModel(const std::filesystem::path& path, MeshBuilder& builder, std::string* error, ProgressPort* progress = nullptr);
 
 // Runs `work` in the helper process and takes its builder (or its error)

@@ -3,9 +3,9 @@
 // shared file dialog, message boxes, the folder dialog, the about box and
 // the progress bar. Texts cross as Latin-1, paths as the file system's bytes.
 
-#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QStringList>
+#include <atomic>
 
 #include "core/ports/dialogs.h"
 #include "viewer/progress_port.h"
@@ -60,19 +60,35 @@ class QtAboutBox final : public AboutBox {
   QWidget* m_owner;
 };
 
-// The progress bar `oPB`. While a model loads, paint requests and timers are
-// handled every few tens of milliseconds, so the window stays painted; input
-// waits until the load is done (no command can start inside a load).
+// The progress bar `oPB`, reported to by a load that runs on a worker
+// thread. Values cross to the bar's thread queued, and only when they move
+// the bar by one of its visible steps (a million polygons make no million
+// events). The window asks a running load to stop through it, and a load
+// starts its helper process through it.
 class QtProgress final : public ProgressPort {
  public:
-  explicit QtProgress(QProgressBar& bar) : m_bar(bar) { m_sinceEvents.start(); }
-  void setMaximum(int maximum) override { m_bar.setMaximum(maximum); }
+  explicit QtProgress(QProgressBar& bar) : m_bar(bar) {}
+  // On the bar's thread, before a load starts: the bar's visible steps (its
+  // width in pixels) and no stop request.
+  void beginLoad();
+  void requestStop() { m_stop = true; }
+
+  // From the loading thread.
+  void setMaximum(int maximum) override;
   void setValue(int value) override;
-  void wait() override;
+  bool stopRequested() const override { return m_stop; }
+  // Runs `start` (a fork) on the bar's thread, which is then inside no
+  // allocation, while this thread waits without allocating.
+  int startProcess(const std::function<int()>& start) override;
 
  private:
+  void post(int maximum, int value);
+
   QProgressBar& m_bar;
-  QElapsedTimer m_sinceEvents;
+  int m_steps = 100;       // set by beginLoad, read by the loading thread
+  int m_maximum = 100;     // the loading thread's own
+  long m_shownStep = -1;   // the loading thread's own: the step last sent
+  std::atomic<bool> m_stop{false};
 };
 
 }  // namespace zen::viewer

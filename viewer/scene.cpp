@@ -15,8 +15,11 @@ RenderQuality qualityOfMode(int mode) {
 Scene::Scene() = default;
 Scene::~Scene() = default;
 
-SceneLoad Scene::InitScene(const std::string& sMesh, CMeshFile& meshLoader) {
-  SceneLoad result;
+SceneLoad Scene::InitScene(const std::string& sMesh, CMeshFile& meshLoader) { return install(buildModel(sMesh, meshLoader)); }
+
+BuiltModel Scene::buildModel(const std::string& sMesh, CMeshFile& meshLoader) {
+  BuiltModel built;
+  SceneLoad& result = built.report;
   auto builder = std::make_unique<MeshBuilder>();
   if (meshLoader.Initialize(sMesh)) {
     result.meshFile = true;
@@ -29,7 +32,7 @@ SceneLoad Scene::InitScene(const std::string& sMesh, CMeshFile& meshLoader) {
     std::string error;
     if (!builder->LoadFromFile(sMesh, &error, meshLoader.progress())) {
       result.failure = error;
-      return result;
+      return built;
     }
     result.hasInfo = true;
     result.info = "Vertexes : " + std::to_string(builder->GetVertexCount()) + "\r\nPolygons : " +
@@ -39,15 +42,21 @@ SceneLoad Scene::InitScene(const std::string& sMesh, CMeshFile& meshLoader) {
   const float extent = builder->GetBox().largestExtent();
   if (!std::isfinite(extent)) {  // coordinates that are no numbers give no size to scale to
     result.failure = "the model's coordinates are not all finite numbers";
-    return result;
+    return built;
   }
-  if (extent == 0) return result;
+  if (extent == 0) return built;
   builder->ScaleMesh(kModelSize / extent, kModelSize / extent, kModelSize / extent);
+  built.builder = std::move(builder);
+  return built;
+}
 
+SceneLoad Scene::install(BuiltModel built) {
+  SceneLoad result = std::move(built.report);
+  if (!built.builder || !result.failure.empty()) return result;
   // A new scene: root, then camera, light and mesh frames; the light keeps
   // its frame's orientation and so shines along +z, as the camera looks.
   auto graph = std::make_unique<Graph>();
-  graph->visual = std::move(builder);
+  graph->visual = std::move(built.builder);
   m_graph = std::move(graph);
   m_cameraPosition = kStartCamera;
   placeCamera();

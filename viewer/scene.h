@@ -45,6 +45,14 @@ struct SceneLoad {
   std::string warning;    // a model shown with a fault (a mesh body cut short, faces left out)
 };
 
+// A model read from a file and made ready for the scene (normals made
+// again, scaled to the scene's size), not yet in it: the slow half of a
+// load, which may run on another thread than the scene's.
+struct BuiltModel {
+  SceneLoad report;                      // `shown` is set by Scene::install
+  std::unique_ptr<MeshBuilder> builder;  // null when there is nothing to show
+};
+
 class Scene {
  public:
   // The camera's place after every load.
@@ -65,7 +73,15 @@ class Scene {
   //
   // A file that cannot be loaded, or a model without size, changes nothing
   // in the scene: the previous model, camera and turn stay as they were.
+  // It is buildModel followed by install.
   SceneLoad InitScene(const std::string& sMesh, CMeshFile& meshLoader);
+  // The slow half: reads the file and makes the model ready. It touches no
+  // scene, only `meshLoader` (and its progress bar), so it may run on a
+  // worker thread while the scene is drawn and turned.
+  static BuiltModel buildModel(const std::string& sMesh, CMeshFile& meshLoader);
+  // The quick half: a built model with a builder becomes the scene's, with
+  // a new scene around it; the report comes back with `shown` set when it did.
+  SceneLoad install(BuiltModel built);
 
   // The scene-loaded flag: a model has been shown; enables mouse handling.
   bool loaded() const { return m_loaded; }

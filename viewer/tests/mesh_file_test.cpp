@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "mesh/mesh_writer.h"
@@ -133,6 +135,21 @@ TEST(ViewerMeshFile, FilesThatAreNoMeshAreReadEachTimeAndKeepNothing) {
   EXPECT_EQ(builder.GetVertexCount(), 0u);
   EXPECT_FALSE(loader.Initialize((dir / "missing.msh").string()));
   EXPECT_FALSE(loader.Initialize(""));
+}
+
+TEST(ViewerMeshFile, OnlyAPlainFileCanBeAMesh) {
+  // A named pipe with a mesh's name is refused at once: opening it would
+  // wait for a writer. A folder is refused too; a mesh after them still loads.
+  ZEN_REQUIRE_FIXTURES();
+  TempDir dir;
+  const auto pipe = dir / "pipe.msh";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_directories(dir / "folder.msh");
+  CMeshFile loader;
+  EXPECT_FALSE(loader.Initialize(pipe.string()));
+  EXPECT_FALSE(loader.Initialize((dir / "folder.msh").string()));
+  EXPECT_EQ(loader.GetInformation(), "");
+  EXPECT_TRUE(loader.Initialize(fixture("game/cube.msh").string()));
 }
 
 TEST(ViewerMeshFile, LoadsTheCharacterModel) {

@@ -227,6 +227,32 @@ TEST_F(SceneTest, DraggingRightTurnsTheNearSurfaceRight) {
   EXPECT_LT(other.meshFrame().Transform(nearPoint).y, -0.1f);
 }
 
+TEST_F(SceneTest, ABuiltModelEntersTheSceneOnlyWhenInstalled) {
+  ASSERT_TRUE(load(cube).shown);
+  scene.mouseDown(100, 100);
+  scene.mouseMove(mouse_button::kLeft, 130, 100);
+  const Matrix4 turned = scene.meshFrame().transform();
+  const MeshBuilder* shown = scene.visual();
+  // Building touches no scene: the cube stays, turned as it was.
+  BuiltModel built = Scene::buildModel(fixture("game/wuson.msh").string(), loader);
+  ASSERT_NE(built.builder, nullptr);
+  EXPECT_FALSE(built.report.shown);
+  EXPECT_EQ(scene.visual(), shown);
+  EXPECT_EQ(scene.meshFrame().transform().m, turned.m);
+  const MeshBuilder* model = built.builder.get();
+  // Installing it makes a new scene around it, unturned.
+  EXPECT_TRUE(scene.install(std::move(built)).shown);
+  EXPECT_EQ(scene.visual(), model);
+  EXPECT_EQ(scene.visual()->GetFaceCount(), 3732u);
+  EXPECT_EQ(scene.meshFrame().transform().m, Matrix4{}.m);
+  expectNear(scene.camera().Transform({0, 0, 0}), {0, 0, -4});
+  // A build that failed installs nothing and says why.
+  const SceneLoad failed = scene.install(Scene::buildModel((dir / "missing.x").string(), loader));
+  EXPECT_FALSE(failed.shown);
+  EXPECT_FALSE(failed.failure.empty());
+  EXPECT_EQ(scene.visual(), model);
+}
+
 TEST(SceneDevice, ALayoutChangeBringsGouraudBack) {
   Scene scene;
   scene.SetQuality(qualityOfMode(0));

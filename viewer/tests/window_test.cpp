@@ -12,18 +12,25 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRubberBand>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <optional>
+#include <utility>
 
+#include "mesh/mesh_writer.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/port_fakes.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 #include "viewer/frm_main.h"
+#include "viewer/model_import.h"
 #include "viewer/render_view.h"
 
 namespace zen::viewer {
@@ -51,6 +58,40 @@ class ScriptedFolderDialog final : public FolderDialog {
   }
 };
 
+// The scripted file dialog, with something to do while it is open (as a user
+// who takes their time while a load runs).
+class PausingFileDialog final : public core::FileDialog {
+ public:
+  explicit PausingFileDialog(testsupport::ScriptedFileDialog& scripted) : m_scripted(scripted) {}
+  std::function<void()> whileOpen;
+  bool showOpen() override { return show(false); }
+  bool showSave() override { return show(true); }
+
+ private:
+  bool show(bool save) {
+    if (whileOpen) std::exchange(whileOpen, nullptr)();
+    m_scripted.settings = settings;
+    const bool chosen = save ? m_scripted.showSave() : m_scripted.showOpen();
+    settings = m_scripted.settings;
+    return chosen;
+  }
+  testsupport::ScriptedFileDialog& m_scripted;
+};
+
+// A game mesh of `polygons` triangles over a grid of 128 x 128 vertices.
+std::vector<std::uint8_t> largeMesh(int polygons) {
+  mesh::Mesh m;
+  for (int i = 0; i < 128 * 128; ++i) {
+    m.vertices.push_back({static_cast<float>(i % 128), static_cast<float>(i / 128), static_cast<float>((i * 7) % 13), 0});
+    m.normals.push_back({0, 0, -1});
+  }
+  for (int j = 0; j < polygons; ++j) {
+    const int at = j % (127 * 127), corner = at / 127 * 128 + at % 127;
+    m.polygons.push_back({{static_cast<std::int16_t>(corner), static_cast<std::int16_t>(corner + 1), static_cast<std::int16_t>(corner + 128)}, 0});
+  }
+  return mesh::writeMesh(m);
+}
+
 class RecordingAboutBox final : public AboutBox {
  public:
   std::vector<std::pair<std::string, std::string>> shown;
@@ -75,7 +116,7 @@ class Window : public ::testing::Test {
     frmMain::Options options;
     options.programFolder = qpath(dir / "bin");
     options.model = model;
-    options.fileDialog = &dialog;
+    options.fileDialog = &pausing;
     options.messages = &messages;
     options.folderDialog = &folders;
     options.aboutBox = &about;
@@ -90,7 +131,10 @@ class Window : public ::testing::Test {
     const auto found = window->oFile()->findItems(name, Qt::MatchExactly);
     return found.isEmpty() ? nullptr : found.first();
   }
+  // Lets events run until a running load has ended (true), for at most a minute.
+  bool loadEnded() { return QTest::qWaitFor([&] { return !window->loading(); }, 60000); }
   // Clicks (and double-clicks) a file as a user does; false when not listed.
+  // A double click's load is waited for.
   bool click(const QString& name, bool twice = false) {
     QListWidget* list = window->oFile();
     QListWidgetItem* it = item(name);
@@ -98,7 +142,10 @@ class Window : public ::testing::Test {
     list->scrollToItem(it);
     const QPoint at = list->visualItemRect(it).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    if (twice) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    if (twice) {
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+      EXPECT_TRUE(loadEnded()) << name.toStdString();
+    }
     return true;
   }
   void showModels() { ASSERT_TRUE(window->setFolder(qpath(models))); }
@@ -137,6 +184,7 @@ class Window : public ::testing::Test {
   TempDir dir;
   std::filesystem::path models;
   testsupport::ScriptedFileDialog dialog;
+  PausingFileDialog pausing{dialog};
   testsupport::ScriptedMessageBoxes messages;
   ScriptedFolderDialog folders;
   RecordingAboutBox about;
@@ -192,6 +240,7 @@ TEST_F(Window, ListsModelFilesAndDescribesOrLoadsThem) {
   // Enter in the list loads the highlighted file: the mesh keeps its text.
   ASSERT_TRUE(click("cube.msh"));
   QTest::keyClick(window->oFile(), Qt::Key_Return);
+  ASSERT_TRUE(loadEnded());
   EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);
   EXPECT_EQ(info(), expected);
 }
@@ -307,6 +356,7 @@ TEST_F(Window, SavesTheThreeFormsAndLoadsEachBack) {
     // Opened back through the Open dialog.
     dialog.choose(path.string());
     window->mnuSubFile(0)->trigger();
+    ASSERT_TRUE(loadEnded());
     EXPECT_EQ(dialog.shown.back().title, "Choose A Mesh File");
     EXPECT_EQ(dialog.shown.back().filter, "X Files (*.x)|*.x|Mesh Files (*.msh)|*.msh|Animated Mesh Files (*.amh)|*.amh");
     EXPECT_EQ(dialog.shown.back().filterIndex, 1);
@@ -423,7 +473,7 @@ TEST_F(Window, AboutShowsTheVersionAndExitCloses) {
 
 TEST_F(Window, AModelGivenAtStartOpensWithItsFolder) {
   open(qpath(models / "wuson.msh"));
-  QTRY_VERIFY_WITH_TIMEOUT(window->scene().loaded(), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->scene().loaded() && !window->loading(); }, 60000));
   EXPECT_EQ(window->txtFileLocation()->text(), qpath(models));
   ASSERT_NE(window->oFile()->currentItem(), nullptr);
   EXPECT_EQ(window->oFile()->currentItem()->text(), "wuson.msh");
@@ -431,6 +481,134 @@ TEST_F(Window, AModelGivenAtStartOpensWithItsFolder) {
   // The progress bar ran to the polygon count and is back at 0.
   EXPECT_EQ(window->oPB()->maximum(), 3732);
   EXPECT_EQ(window->oPB()->value(), 0);
+}
+
+TEST_F(Window, EventsAreHandledWhileALargeModelLoads) {
+  testsupport::writeFile(models / "large.msh", largeMesh(400000));
+  load("cube.msh");
+  int ticks = 0, ticksAtEnd = -1;
+  QTimer timer;
+  timer.setInterval(1);
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  const auto ended = QObject::connect(window.get(), &frmMain::loadFinished, [&] { ticksAtEnd = ticks; });
+  QSignalSpy steps(window->oPB(), &QProgressBar::valueChanged);
+  timer.start();
+  window->InitScene(qpath(models / "large.msh"));
+  // The window is back at once, with the busy pointer, while the model loads.
+  EXPECT_TRUE(window->loading());
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  // A second load is refused; the model shown still turns, and a render mode
+  // chosen now holds for the model to come.
+  window->InitScene(qpath(models / "test.x"));
+  const Matrix4 still = window->scene().meshFrame().transform();
+  drag(Qt::LeftButton, {100, 100}, {{130, 100}});
+  EXPECT_NE(window->scene().meshFrame().transform().m, still.m);
+  window->mnuSubRender(0)->trigger();
+  ASSERT_TRUE(loadEnded());
+  QObject::disconnect(ended);
+  EXPECT_GE(ticksAtEnd, 3);  // the timer went on firing while the model was built
+  EXPECT_EQ(window->scene().visual()->GetFaceCount(), 400000u);
+  EXPECT_EQ(window->scene().meshFrame().transform().m, Matrix4{}.m);  // the new model comes unturned
+  EXPECT_EQ(window->scene().quality(), RenderQuality::Wireframe);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(panel2(), "");
+  // The progress bar was moved from the loading thread by its visible steps
+  // only, not once per polygon, and is back at 0.
+  EXPECT_GE(steps.size(), 2);
+  EXPECT_LE(steps.size(), window->oPB()->width() + 3);
+  EXPECT_EQ(window->oPB()->maximum(), 32767);
+  EXPECT_EQ(window->oPB()->value(), 0);
+}
+
+TEST_F(Window, ClosingTheWindowDuringALoadStopsItOrWaitsForIt) {
+  // A large .x model, read in the helper process, and a large game mesh.
+  MeshBuilder grid;
+  constexpr int kSide = 200;
+  for (int i = 0; i < kSide * kSide; ++i) {
+    grid.AddVertex(static_cast<float>(i % kSide), static_cast<float>(i / kSide), 0);
+    grid.AddNormal(0, 0, -1);
+  }
+  for (int y = 0; y + 1 < kSide; ++y)
+    for (int x = 0; x + 1 < kSide; ++x) {
+      const auto at = static_cast<std::uint32_t>(y * kSide + x);
+      MeshBuilder::Face face = grid.CreateFace();
+      for (std::uint32_t corner : {at, at + 1, at + kSide + 1, at + kSide}) face.AddVertexAndNormalIndexed(corner, corner);
+    }
+  std::string error;
+  ASSERT_TRUE(grid.Save(models / "large.x", XFormat::Text, save_what::kAll, &error)) << error;
+  testsupport::writeFile(models / "large.msh", largeMesh(300000));
+  // Exit during the .x load: the helper is stopped and the load ends so.
+  window->InitScene(qpath(models / "large.x"));
+  window->mnuSubFile(3)->trigger();
+  EXPECT_FALSE(window->isVisible());
+  ASSERT_TRUE(loadEnded());
+  EXPECT_NE(panel2().find("the load was stopped"), std::string::npos) << panel2();
+  EXPECT_FALSE(window->scene().loaded());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // The window destroyed during a load of either kind: nothing is left
+  // behind, and what the load had sent goes with the window.
+  for (const char* name : {"large.x", "large.msh"}) {
+    open({});
+    window->InitScene(qpath(models / name));
+    ASSERT_TRUE(window->loading());
+    window.reset();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << name;
+    QApplication::processEvents();
+  }
+}
+
+TEST_F(Window, SavingWhileALoadRunsSavesTheModelShownWhenTheDialogCloses) {
+  load("cube.msh");
+  const auto path = dir / "during.x";
+  dialog.choose(path.string(), 1);
+  // The user keeps the dialog open until the load begun before has ended.
+  pausing.whileOpen = [&] {
+    EXPECT_TRUE(window->loading());
+    EXPECT_TRUE(loadEnded());
+  };
+  showModels();
+  window->InitScene(qpath(models / "wuson.msh"));
+  window->mnuSubFile(1)->trigger();
+  EXPECT_FALSE(window->loading());
+  ASSERT_TRUE(std::filesystem::exists(path));
+  MeshBuilder saved;
+  std::string error;
+  ASSERT_TRUE(importModelHere(path, saved, &error)) << error;
+  EXPECT_EQ(saved.GetFaceCount(), 3732u);  // wuson, not the cube
+  EXPECT_EQ(saved.GetFaceCount(), window->scene().visual()->GetFaceCount());
+}
+
+TEST_F(Window, TheDividerShowsAnOutlineWhileDragged) {
+  QWidget* divider = window->imgDivider();
+  QRubberBand* outline = window->dividerOutline();
+  const QRect start = divider->geometry();
+  const int clientWidth = window->centralWidget()->width();
+  EXPECT_FALSE(outline->isVisible());
+  const auto moveTo = [&](int x) {
+    const QPoint at(x, 10);
+    QMouseEvent move(QEvent::MouseMove, at, divider->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(divider, &move);
+  };
+  QTest::mousePress(divider, Qt::LeftButton, {}, {2, 10});
+  EXPECT_TRUE(outline->isVisible());
+  EXPECT_EQ(outline->geometry(), start);
+  // The outline follows the mouse; the divider waits for the drop.
+  moveTo(2 + 120);
+  EXPECT_EQ(outline->geometry(), start.translated(120, 0));
+  EXPECT_EQ(window->divider(), kStartDivider);
+  // It stays inside the window at both ends.
+  moveTo(5000);
+  EXPECT_EQ(outline->geometry().right(), clientWidth - 1);
+  moveTo(-5000);
+  EXPECT_EQ(outline->geometry().left(), 0);
+  EXPECT_EQ(outline->geometry().size(), start.size());
+  // Dropped on the render area: gone, and the divider moves there.
+  moveTo(2 + 100);
+  QTest::mouseRelease(divider, Qt::LeftButton, {}, {2 + 100, 10});
+  EXPECT_FALSE(outline->isVisible());
+  EXPECT_GT(window->divider(), kStartDivider);
+  EXPECT_EQ(window->imgDivider()->geometry().left(), toPixels(window->divider()));
 }
 
 }  // namespace
