@@ -91,8 +91,9 @@ bool writeAll(int fd, const std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
-ChildResult runInLimitedChild(const ChildWork& work, const ChildLimits& limits, const std::function<void()>& waiting) {
+ChildResult runInLimitedChild(const ChildWork& work, const ChildLimits& limits, const ChildWait& wait) {
   ChildResult result;
+  const auto stopped = [&] { return wait.stopRequested && wait.stopRequested(); };
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     result.outcome = ChildOutcome::CannotStart;
@@ -100,30 +101,41 @@ ChildResult runInLimitedChild(const ChildWork& work, const ChildLimits& limits, 
     return result;
   }
   std::fflush(nullptr);  // nothing buffered is written twice
-  const pid_t pid = fork();
+  const auto start = [&]() -> int {
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      runChild(work, limits, fds[1]);
+    }
+    return child;
+  };
+  const pid_t pid = wait.forkWhereSafe ? wait.forkWhereSafe(start) : start();
   if (pid < 0) {
-    result.outcome = ChildOutcome::CannotStart;
-    result.text = std::strerror(errno);
+    const int why = errno;
     close(fds[0]);
     close(fds[1]);
+    result.outcome = stopped() ? ChildOutcome::Stopped : ChildOutcome::CannotStart;
+    if (result.outcome == ChildOutcome::CannotStart) result.text = std::strerror(why);
     return result;
-  }
-  if (pid == 0) {
-    close(fds[0]);
-    runChild(work, limits, fds[1]);
   }
   close(fds[1]);
 
   std::vector<std::uint8_t>& answer = result.answer;
-  bool tooLarge = false;
+  bool tooLarge = false, stop = false;
   std::vector<std::uint8_t> chunk(1 << 16);
+  const bool polling = wait.waiting || wait.stopRequested;
   for (;;) {
-    if (waiting) {
+    if (stopped()) {  // nobody waits for the answer any more
+      stop = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (polling) {
       pollfd ready{fds[0], POLLIN, 0};
       const int r = poll(&ready, 1, kWaitStepMs);
       if (r < 0 && errno != EINTR) break;
       if (r <= 0) {
-        waiting();
+        if (wait.waiting) wait.waiting();
         continue;
       }
     }
@@ -142,7 +154,10 @@ ChildResult runInLimitedChild(const ChildWork& work, const ChildLimits& limits, 
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
 
-  if (tooLarge) {
+  if (stop) {
+    answer.clear();
+    result.outcome = ChildOutcome::Stopped;
+  } else if (tooLarge) {
     answer.clear();
     result.outcome = ChildOutcome::AnswerTooLarge;
   } else if (WIFSIGNALED(status)) {
@@ -174,6 +189,7 @@ std::string modelReaderFailureText(const ChildResult& result, const std::string&
     case ChildOutcome::CannotStart: return "cannot start the model reader: " + result.text;
     case ChildOutcome::AnswerTooLarge: return tooLarge;
     case ChildOutcome::TookTooLong: return "reading the model took too long";
+    case ChildOutcome::Stopped: return "the load was stopped";
     case ChildOutcome::Crashed:
       return result.text.empty() ? "the model reader failed on this file"
                                  : "the model reader failed on this file (" + result.text + ")";

@@ -28,6 +28,7 @@ enum class ChildOutcome {
   AnswerTooLarge,  // the answer passed maxAnswer
   TookTooLong,     // killed by the CPU limit
   Crashed,         // ended by another signal (`text`: its name) or without an answer
+  Stopped,         // the caller stopped waiting (ChildWait::stopRequested)
 };
 
 struct ChildResult {
@@ -41,11 +42,22 @@ struct ChildResult {
 // WorkFailed with its text.
 using ChildWork = std::function<bool(std::vector<std::uint8_t>& answer, std::string& error)>;
 
+// How the caller waits; every part is optional, and each runs in the calling
+// thread.
+struct ChildWait {
+  // Called about every 20 ms while no answer has come (a window keeps
+  // itself painted).
+  std::function<void()> waiting;
+  // Asked as often: true kills the child, and the outcome is Stopped.
+  std::function<bool()> stopRequested;
+  // Runs `fork` where forking is safe and returns its result, or -1 when it
+  // did not run it (a window runs it on its own thread while the loading
+  // thread waits, so that no thread is inside an allocator at the fork).
+  std::function<int(const std::function<int()>& fork)> forkWhereSafe;
+};
+
 // Forks, runs `work` in the child under `limits`, and waits for its answer.
-// `waiting`, when given, is called about every 20 ms while none comes (a
-// window keeps itself painted); it runs in the calling thread.
-ChildResult runInLimitedChild(const ChildWork& work, const ChildLimits& limits,
-                              const std::function<void()>& waiting = {});
+ChildResult runInLimitedChild(const ChildWork& work, const ChildLimits& limits, const ChildWait& wait = {});
 
 // What a model reader run this way says when it gave no model: the texts
 // the viewer and the converter show. `tooLarge` is the caller's text for

@@ -2,21 +2,14 @@
 
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <assimp/Importer.hpp>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/limited_child.h"
 #include "viewer/builder_message.h"
 #include "viewer/x_file.h"
 
@@ -32,13 +25,9 @@ namespace {
 constexpr unsigned kImportFlags =
     aiProcess_MakeLeftHanded | aiProcess_FlipWindingOrder | aiProcess_FlipUVs | aiProcess_ValidateDataStructure;
 
-// Limits of the helper process.
-constexpr rlim_t kHelperCpuSeconds = 120;
-constexpr std::uint64_t kHelperExtraMemory = std::uint64_t{8} << 30;
-// The largest answer taken from the helper.
-constexpr std::size_t kMaxMessageSize = std::size_t{4} << 30;
-// How long a waiting load sleeps before it lets the window paint.
-constexpr int kWaitStepMs = 20;
+// Limits of the helper process: CPU seconds, memory beyond the window's, and
+// the largest answer taken from it.
+constexpr core::ChildLimits kHelperLimits{120, std::uint64_t{8} << 30, std::size_t{4} << 30};
 
 bool fail(std::string* error, std::string text) {
   if (error) *error = std::move(text);
@@ -172,72 +161,6 @@ bool readFromAssimp(Assimp::Importer& importer, const aiScene* scene, MeshBuilde
   return convertScene(*scene, builder, error);
 }
 
-bool writeAll(int fd, const std::uint8_t* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
-// The memory this process has mapped now, in bytes.
-std::uint64_t mappedBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::uint64_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-// The helper: loads, answers on `fd` with a status byte and then either the
-// builder message or the error text, and ends without running this
-// program's exit handlers.
-[[noreturn]] void runHelper(const ImportWork& work, int fd) {
-  rlimit cpu{kHelperCpuSeconds, kHelperCpuSeconds + 5};
-  setrlimit(RLIMIT_CPU, &cpu);
-  if (!kAddressSanitizer) {  // the sanitizer's shadow memory needs room no limit allows
-    const rlim_t memory = mappedBytes() + kHelperExtraMemory;
-    rlimit as{memory, memory};
-    setrlimit(RLIMIT_AS, &as);
-  }
-  std::string error;
-  MeshBuilder builder;
-  std::vector<std::uint8_t> answer;
-  try {
-    if (work(builder, &error)) {
-      answer.push_back(1);
-      const auto message = writeBuilderMessage(builder);
-      answer.insert(answer.end(), message.begin(), message.end());
-    } else {
-      answer.push_back(0);
-      answer.insert(answer.end(), error.begin(), error.end());
-    }
-  } catch (const std::bad_alloc&) {
-    answer.assign(1, 0);
-    const std::string why = "the model needs more memory than the reader may use";
-    answer.insert(answer.end(), why.begin(), why.end());
-  } catch (const std::exception& e) {
-    answer.assign(1, 0);
-    const std::string why = e.what();
-    answer.insert(answer.end(), why.begin(), why.end());
-  }
-  _exit(writeAll(fd, answer.data(), answer.size()) ? 0 : 1);
-}
-
 }  // namespace
 
 bool importModelFromMemory(std::span<const std::uint8_t> file, const std::string& extension, MeshBuilder& builder,
@@ -288,69 +211,23 @@ bool importModel(const std::filesystem::path& path, MeshBuilder& builder, std::s
 }
 
 bool runInHelper(const ImportWork& work, MeshBuilder& builder, std::string* error, ProgressPort* progress) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return fail(error, std::string("cannot start the model reader: ") + std::strerror(errno));
-  // The helper is started where the progress port says it is safe to fork.
-  const auto start = [&]() -> int {
-    const pid_t child = fork();
-    if (child == 0) {
-      close(fds[0]);
-      runHelper(work, fds[1]);
-    }
-    return child;
-  };
-  const pid_t pid = progress ? progress->startProcess(start) : start();
-  if (pid < 0) {
-    const int why = errno;
-    close(fds[0]);
-    close(fds[1]);
-    if (progress && progress->stopRequested()) return fail(error, "the load was stopped");
-    return fail(error, std::string("cannot start the model reader: ") + std::strerror(why));
+  core::ChildWait wait;
+  if (progress) {
+    wait.waiting = [progress] { progress->wait(); };  // the waiting window keeps itself painted
+    wait.stopRequested = [progress] { return progress->stopRequested(); };
+    wait.forkWhereSafe = [progress](const std::function<int()>& fork) { return progress->startProcess(fork); };
   }
-  close(fds[1]);
-  std::vector<std::uint8_t> answer;
-  bool tooLong = false;
-  std::vector<std::uint8_t> chunk(1 << 16);
-  bool stopped = false;
-  for (;;) {
-    if (progress && progress->stopRequested()) {  // nobody waits for the model any more
-      stopped = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    if (progress) {  // the waiting window keeps itself painted
-      pollfd ready{fds[0], POLLIN, 0};
-      const int r = poll(&ready, 1, kWaitStepMs);
-      if (r < 0 && errno != EINTR) break;
-      if (r <= 0) {
-        progress->wait();
-        continue;
-      }
-    }
-    const ssize_t n = ::read(fds[0], chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (answer.size() + static_cast<std::size_t>(n) > kMaxMessageSize) {
-      tooLong = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    answer.insert(answer.end(), chunk.begin(), chunk.begin() + n);
-  }
-  close(fds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (stopped) return fail(error, "the load was stopped");
-  if (tooLong) return fail(error, "the model is too large");
-  if (WIFSIGNALED(status)) {
-    const int sig = WTERMSIG(status);
-    if (sig == SIGXCPU || sig == SIGKILL) return fail(error, "reading the model took too long");
-    return fail(error, std::string("the model reader failed on this file (") + strsignal(sig) + ")");
-  }
-  if (answer.empty()) return fail(error, "the model reader failed on this file");
-  if (answer[0] != 1) return fail(error, std::string(answer.begin() + 1, answer.end()));
-  return readBuilderMessage(std::span(answer).subspan(1), builder, error);
+  const core::ChildResult read = core::runInLimitedChild(
+      [&](std::vector<std::uint8_t>& answer, std::string& why) {
+        MeshBuilder built;
+        if (!work(built, &why)) return false;
+        answer = writeBuilderMessage(built);
+        return true;
+      },
+      kHelperLimits, wait);
+  if (read.outcome != core::ChildOutcome::Answered)
+    return fail(error, core::modelReaderFailureText(read, "the model is too large"));
+  return readBuilderMessage(read.answer, builder, error);
 }
 
 bool MeshBuilder::LoadFromFile(const std::filesystem::path& path, std::string* error, ProgressPort* progress) {

@@ -70,6 +70,8 @@ TEST(LimitedChild, AnEndlessLoopIsStoppedByTheCpuLimitWhileTheCallerWaits) {
   ChildLimits limits;
   limits.cpuSeconds = 1;
   int waits = 0;
+  ChildWait wait;
+  wait.waiting = [&] { ++waits; };
   const ChildResult r = runInLimitedChild(
       [](Bytes&, std::string&) {
         volatile bool forever = true;
@@ -77,10 +79,34 @@ TEST(LimitedChild, AnEndlessLoopIsStoppedByTheCpuLimitWhileTheCallerWaits) {
         }
         return true;
       },
-      limits, [&] { ++waits; });
+      limits, wait);
   EXPECT_EQ(r.outcome, ChildOutcome::TookTooLong);
   EXPECT_EQ(modelReaderFailureText(r, ""), "reading the model took too long");
   EXPECT_GE(waits, 10) << "the caller was called back while the child ran";
+}
+
+TEST(LimitedChild, TheCallerMayStopWaitingAndChooseWhereToFork) {
+  int forks = 0, asks = 0;
+  ChildWait wait;
+  wait.forkWhereSafe = [&](const std::function<int()>& fork) { return ++forks, fork(); };
+  wait.stopRequested = [&] { return ++asks > 3; };
+  const auto start = std::chrono::steady_clock::now();
+  ChildResult r = runInLimitedChild(
+      [](Bytes&, std::string&) {
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        return true;
+      },
+      {}, wait);
+  EXPECT_EQ(r.outcome, ChildOutcome::Stopped);
+  EXPECT_EQ(modelReaderFailureText(r, ""), "the load was stopped");
+  EXPECT_EQ(forks, 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the sleeping child was killed";
+
+  // A stop before the fork: nothing starts.
+  wait.forkWhereSafe = [](const std::function<int()>&) { return -1; };
+  wait.stopRequested = [] { return true; };
+  r = runInLimitedChild([](Bytes&, std::string&) { return true; }, {}, wait);
+  EXPECT_EQ(r.outcome, ChildOutcome::Stopped);
 }
 
 }  // namespace
