@@ -1,45 +1,25 @@
 #pragma once
-// Qt forms of the ports the viewer window asks and reports through: the
-// shared file dialog, message boxes, the folder dialog, the about box and
-// the progress bar. Texts cross as Latin-1, paths as the file system's bytes.
+// Qt forms of the viewer window's own ports: the folder dialog, the about
+// box and the progress bar. The file dialog, the message boxes and the text
+// and path conversions are the ones both windows share.
 
 #include <QProgressBar>
 #include <QStringList>
 #include <atomic>
 
-#include "core/ports/dialogs.h"
+#include "qtports/qt_dialogs.h"
+#include "qtports/qt_text.h"
 #include "viewer/progress_port.h"
 #include "viewer/window_ports.h"
 
 namespace zen::viewer {
 
-QString fromLatin1(const std::string& text);
-std::string toLatin1(const QString& text);
-QString fromPath(const std::string& path);
-std::string toPath(const QString& path);
-
-class QtFileDialog final : public core::FileDialog {
- public:
-  explicit QtFileDialog(QWidget* owner) : m_owner(owner) {}
-  bool showOpen() override { return show(false); }
-  bool showSave() override { return show(true); }
-  // "Desc (*.a)|*.a|Other|*.b;*.c" as Qt name filters ("Desc (*.a)", "Other (*.b *.c)").
-  static QStringList nameFilters(const std::string& filter);
-
- private:
-  bool show(bool save);
-  QWidget* m_owner;
-};
-
-class QtMessageBoxes final : public core::MessageBoxes {
- public:
-  explicit QtMessageBoxes(QWidget* owner) : m_owner(owner) {}
-  bool askYesNo(const std::string& text, const std::string& title) override;
-  void show(const std::string& text, const std::string& title, core::MessageIcon icon) override;
-
- private:
-  QWidget* m_owner;
-};
+using qtports::fromLatin1;
+using qtports::fromPath;
+using qtports::QtFileDialog;
+using qtports::QtMessageBoxes;
+using qtports::toLatin1;
+using qtports::toPath;
 
 class QtFolderDialog final : public FolderDialog {
  public:
