@@ -5,18 +5,14 @@
 
 #include <optional>
 
+#include "qtports/twips.h"
+
 namespace zen::explorer {
 
-inline constexpr int kTwipsPerPixel = 15;
-
-// Twips to pixels, to the nearest pixel.
-constexpr int toPixels(int twips) { return (twips >= 0 ? twips + kTwipsPerPixel / 2 : twips - kTwipsPerPixel / 2) / kTwipsPerPixel; }
-constexpr int toTwips(int pixels) { return pixels * kTwipsPerPixel; }
-
-struct TwipRect {
-  int left = 0, top = 0, width = 0, height = 0;
-  friend bool operator==(const TwipRect&, const TwipRect&) = default;
-};
+using qtports::kTwipsPerPixel;
+using qtports::toPixels;
+using qtports::toTwips;
+using qtports::TwipRect;
 
 // The controls the layout moves, each relative to its own container.
 struct WindowRects {

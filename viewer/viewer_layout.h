@@ -4,18 +4,14 @@
 // the controls inside the folder pane go for a window size and a divider
 // position, and where a dropped divider lands.
 
+#include "qtports/twips.h"
+
 namespace zen::viewer {
 
-inline constexpr int kTwipsPerPixel = 15;
-
-// Twips to pixels, to the nearest pixel, and back.
-constexpr int toPixels(int twips) { return (twips >= 0 ? twips + kTwipsPerPixel / 2 : twips - kTwipsPerPixel / 2) / kTwipsPerPixel; }
-constexpr int toTwips(int pixels) { return pixels * kTwipsPerPixel; }
-
-struct TwipRect {
-  int left = 0, top = 0, width = 0, height = 0;
-  friend bool operator==(const TwipRect&, const TwipRect&) = default;
-};
+using qtports::kTwipsPerPixel;
+using qtports::toPixels;
+using qtports::toTwips;
+using qtports::TwipRect;
 
 // The divider's width, which is also the gap between the panes, and its
 // first position.
