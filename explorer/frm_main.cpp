@@ -22,28 +22,21 @@
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_member_list.h"
 #include "explorer/qt_ports.h"
+#include "qtports/widget_setup.h"
 #include "explorer/wav_player.h"
 #include "images/binary_dump.h"
 #include "images/image_files.h"
 
 namespace zen::explorer {
 
+using qtports::named;
+using qtports::place;
+
 namespace {
 
 // Design heights of the toolbar and the status bar, in twips.
 constexpr int kToolbarHeight = 360;
 constexpr int kStatusBarHeight = 300;
-
-void place(QWidget* w, const TwipRect& r) {
-  w->setGeometry(toPixels(r.left), toPixels(r.top), toPixels(r.width), toPixels(r.height));
-}
-
-template <class W>
-W* named(W* w, const char* name, const QString& accessible) {
-  w->setObjectName(name);
-  w->setAccessibleName(accessible);
-  return w;
-}
 
 }  // namespace
 

@@ -9,19 +9,11 @@
 
 #include "archive/path_helpers.h"
 #include "explorer/window_layout.h"
+#include "qtports/widget_setup.h"
 
 namespace zen::explorer {
 
-namespace {
-
-// Places a control by its design rectangle in twips.
-template <class W>
-W* place(W* w, int left, int top, int width, int height) {
-  w->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
-  return w;
-}
-
-}  // namespace
+using qtports::place;
 
 frmOpt::frmOpt(ProgramSettings& settings, SettingsStore& store, core::FileDialog& fileDialog,
                core::MessageBoxes& messages, QWidget* owner)

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,20 +19,16 @@
 #include "explorer/arcex_script.h"
 #include "explorer/file_system_lists.h"
 #include "explorer/window_layout.h"
+#include "qtports/qt_text.h"
+#include "qtports/widget_setup.h"
 
 namespace zen::explorer {
 
+using qtports::fromPath;
+using qtports::place;
+using qtports::toPath;
+
 namespace {
-
-template <class W>
-W* place(W* w, int left, int top, int width, int height) {
-  w->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
-  return w;
-}
-
-// Paths and names as the file system spells them.
-std::string bytesOf(const QString& text) { return QFile::encodeName(text).toStdString(); }
-QString textOf(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 
 // A decimal size as the member list shows it (leading blanks allowed).
 bool parseSize(const std::string& text, std::int32_t& value) {
@@ -46,7 +41,7 @@ bool parseSize(const std::string& text, std::int32_t& value) {
 
 // The runner hands names to the archiver as the system's text: a name that
 // does not come back byte for byte from that text cannot be unpacked.
-bool survivesAsText(const std::string& name) { return bytesOf(textOf(name)) == name; }
+bool survivesAsText(const std::string& name) { return toPath(fromPath(name)) == name; }
 
 }  // namespace
 
@@ -137,7 +132,7 @@ void frmScript::showEvent(QShowEvent* event) {
 
 bool frmScript::checkArchiver() {
   const QString archiver = m_in.settings->pkzipPath.trimmed();
-  if (!archiver.isEmpty() && archive::FileExists(bytesOf(archiver))) return true;
+  if (!archiver.isEmpty() && archive::FileExists(toPath(archiver))) return true;
   m_in.messages->show(
       "Sorry, but you must download the pkzip25.exe\r\n"
       "utility (on Linux, zipex, built with this toolset beside ZentharRipper, serves as that utility)\r\n"
@@ -182,8 +177,8 @@ void frmScript::chooseArchive() {
   s.title = "Choose Pak File";
   s.filter = "Pak Files (*.pak)|*.pak";
   s.filterIndex = 1;
-  if (!m_in.settings->gameFolder.isEmpty()) s.folder = bytesOf(m_in.settings->gameFolder + "/zn");
-  if (m_in.fileDialog->showOpen()) m_tPak->setText(textOf(s.fileName));
+  if (!m_in.settings->gameFolder.isEmpty()) s.folder = toPath(m_in.settings->gameFolder + "/zn");
+  if (m_in.fileDialog->showOpen()) m_tPak->setText(fromPath(s.fileName));
 }
 
 void frmScript::cancel() {
@@ -205,25 +200,25 @@ void frmScript::ok() {
   m_in.settings->shortcutPath = m_cbPath->currentText();
   const bool member = m_in.memberMode;
   const QString destination =
-      member ? m_cbPath->currentText().trimmed() : textOf(archive::GetPath(bytesOf(m_tScript->text().trimmed()))).trimmed();
+      member ? m_cbPath->currentText().trimmed() : fromPath(archive::GetPath(toPath(m_tScript->text().trimmed()))).trimmed();
 
   if (archivePath.isEmpty()) return error("Empty Pak not allowed!");
   if (destination.isEmpty()) return error(QString("Empty ") + (member ? "Destination" : "Script") + " not allowed!");
-  if (!archive::FileExists(bytesOf(archivePath))) return error(m_tPak->text() + " doesn't exist!");
-  if (!archive::FileExists(bytesOf(destination))) return error(destination + " doesn't exist!");
+  if (!archive::FileExists(toPath(archivePath))) return error(m_tPak->text() + " doesn't exist!");
+  if (!archive::FileExists(toPath(destination))) return error(destination + " doesn't exist!");
   if (!member) {
     accept();
     return;
   }
   // The script quotes the destination and the archiver: they must not hold
   // a character that would end the quotation or be read by the interpreter.
-  if (!isScriptSafeText(bytesOf(destination))) return error(destination + " cannot be written into the script!");
-  if (!isScriptSafeText(bytesOf(m_in.settings->pkzipPath))) return error(m_in.settings->pkzipPath + " cannot be written into the script!");
-  extract(destination, bytesOf(archivePath), mode);
+  if (!isScriptSafeText(toPath(destination))) return error(destination + " cannot be written into the script!");
+  if (!isScriptSafeText(toPath(m_in.settings->pkzipPath))) return error(m_in.settings->pkzipPath + " cannot be written into the script!");
+  extract(destination, toPath(archivePath), mode);
 }
 
 void frmScript::extract(const QString& destination, const std::string& archivePath, int mode) {
-  const std::string dest = bytesOf(destination);
+  const std::string dest = toPath(destination);
   const std::string scriptPath = dest + kScriptName;
   core::OutputFile script;
   if (!script.open(scriptPath)) {
@@ -242,7 +237,7 @@ void frmScript::extract(const QString& destination, const std::string& archivePa
   for (int row : m_in.members->selectedRows())
     if (row >= 0 && row < static_cast<int>(selected.size())) selected[static_cast<std::size_t>(row)] = true;
   const std::string pattern = m_tSel->text().toLatin1().toStdString();
-  const std::string archiver = bytesOf(m_in.settings->pkzipPath);
+  const std::string archiver = toPath(m_in.settings->pkzipPath);
 
   for (int i = 0; i < m_in.members->count(); ++i) {
     QApplication::processEvents();
@@ -272,7 +267,7 @@ void frmScript::extract(const QString& destination, const std::string& archivePa
     m_in.messages->show(script.errorText(), "Internal Error", core::MessageIcon::Critical);
     return;
   }
-  if (m_in.startScript) m_in.startScript(textOf(scriptPath));
+  if (m_in.startScript) m_in.startScript(fromPath(scriptPath));
   if (m_skipped)
     m_in.messages->show(std::to_string(m_skipped) +
                             " member(s) skipped: their names cannot be used as file names in the destination "

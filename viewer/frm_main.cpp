@@ -23,26 +23,20 @@
 #include <filesystem>
 #include <system_error>
 
+#include "qtports/widget_setup.h"
 #include "viewer/qt_window_ports.h"
 #include "viewer/render_view.h"
 
 namespace zen::viewer {
+
+using qtports::named;
+using qtports::place;
+
 namespace {
 
 // Design heights of the toolbar and the status bar, in twips.
 constexpr int kToolbarHeight = 420;
 constexpr int kStatusBarHeight = 300;
-
-void place(QWidget* w, const TwipRect& r) {
-  w->setGeometry(toPixels(r.left), toPixels(r.top), std::max(0, toPixels(r.width)), std::max(0, toPixels(r.height)));
-}
-
-template <class W>
-W* named(W* w, const char* name, const QString& accessible) {
-  w->setObjectName(name);
-  w->setAccessibleName(accessible);
-  return w;
-}
 
 // The toolbar's pictures, drawn: open, save, the three render modes, the
 // two zooms, rotate and translate.
