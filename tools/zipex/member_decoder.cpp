@@ -39,6 +39,10 @@ class CheckedSink {
       : m_sink(sink), m_limit(limit), m_overlapped(overlapped) {
     if (m_overlapped) m_overlapped->begin([this](std::span<const std::uint8_t> block) { return consume(block); });
   }
+  // The worker may still hold a block for this sink (a decoder that threw).
+  ~CheckedSink() { finish(); }
+  CheckedSink(const CheckedSink&) = delete;
+  CheckedSink& operator=(const CheckedSink&) = delete;
   bool put(std::span<const std::uint8_t> block) {
     if (m_produced + block.size() > m_limit) {
       m_tooLong = true;
