@@ -21,7 +21,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 void put16(Bytes& b, unsigned v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); }
 void put32(Bytes& b, std::uint32_t v) { put16(b, v & 0xFFFF); put16(b, v >> 16); }
-void putId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+void putId(Bytes& b, const char* id) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(id[i]));
+}
 
 // A WAV file: a format chunk of `fmtSize` bytes (at least 16) and a data
 // chunk whose header claims `claimed` bytes but holds `data`.

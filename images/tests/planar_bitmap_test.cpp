@@ -189,7 +189,9 @@ TEST(PlanarBitmap, ExplorerRefusesSizesItCannotShow) {
     MemorySource source(file);
     const BitmapLayout layout = readBitmapLayout(source, kExplorerReading);
     EXPECT_EQ(layout.status, c.shown ? ReadStatus::Ok : ReadStatus::BadSize);
-    if (c.shown) EXPECT_EQ(layout.pixelCount, std::uint64_t{c.width} * c.height);
+    if (c.shown) {
+      EXPECT_EQ(layout.pixelCount, std::uint64_t{c.width} * c.height);
+    }
     // The converter does not look at the size.
     EXPECT_EQ(readPlanarBitmap(file, kConverterReading).status, ReadStatus::Ok);
   }

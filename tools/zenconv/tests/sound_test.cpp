@@ -20,7 +20,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 void put16(Bytes& b, std::uint16_t v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); }
 void put32(Bytes& b, std::uint32_t v) { put16(b, std::uint16_t(v)), put16(b, std::uint16_t(v >> 16)); }
-void tag(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+void tag(Bytes& b, const char* id) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(id[i]));
+}
 
 // A WAV file: RIFF header, an optional chunk before "fmt ", the format chunk, the data chunk.
 Bytes wav(std::uint16_t format, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, const Bytes& data,
