@@ -11,6 +11,7 @@
 
 #include "archive/path_helpers.h"
 #include "core/output_file.h"
+#include "core/printable_text.h"
 #include "tools/zipex/member_decoder.h"
 #include "tools/zipex/zip_directory.h"
 
@@ -29,15 +30,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
-}
-
-// The name as printed: control characters become "?", so a name cannot
-// play tricks with the terminal.
-std::string printable(const std::string& name) {
-  std::string out = name;
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return out;
 }
 
 const char* methodName(std::uint16_t method) {
@@ -139,12 +131,13 @@ int runZipex(const std::string& command, const std::string& archivePath) {
   }
   File file(std::fopen(archivePath.c_str(), "rb"), &std::fclose);
   if (!file) {
-    std::printf("zipex: cannot open %s: %s\n", printable(archivePath).c_str(), core::systemErrorText(errno).c_str());
+    std::printf("zipex: cannot open %s: %s\n", core::printableText(archivePath).c_str(),
+                core::systemErrorText(errno).c_str());
     return kExitFailed;
   }
   ZipDirectory directory(file.get());
   if (directory.error() != DirectoryError::None) {
-    std::printf("zipex: %s: %s\n", printable(archivePath).c_str(), directoryErrorText(directory.error()));
+    std::printf("zipex: %s: %s\n", core::printableText(archivePath).c_str(), directoryErrorText(directory.error()));
     return kExitFailed;
   }
 
@@ -152,7 +145,7 @@ int runZipex(const std::string& command, const std::string& archivePath) {
   if (extracting) overlapped.emplace();
   int failed = 0;
   for (ZipEntry entry; directory.next(entry);) {
-    const std::string shown = printable(entry.name);
+    const std::string shown = core::printableText(entry.name);
     if (!extracting) {
       std::printf("%10lu %10lu  %-8s  %s\n", static_cast<unsigned long>(entry.uncompressedSize),
                   static_cast<unsigned long>(entry.compressedSize), methodName(entry.method), shown.c_str());
@@ -167,7 +160,7 @@ int runZipex(const std::string& command, const std::string& archivePath) {
     }
   }
   if (directory.error() != DirectoryError::None) {
-    std::printf("zipex: %s: %s\n", printable(archivePath).c_str(), directoryErrorText(directory.error()));
+    std::printf("zipex: %s: %s\n", core::printableText(archivePath).c_str(), directoryErrorText(directory.error()));
     return kExitFailed;
   }
   if (failed) {
