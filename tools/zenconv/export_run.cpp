@@ -16,6 +16,7 @@
 #include "archive/byte_stream.h"
 #include "archive/explode.h"
 #include "archive/pak_directory.h"
+#include "archive/path_helpers.h"
 #include "core/little_endian.h"
 #include "core/output_file.h"
 #include "core/resource_header.h"
@@ -80,11 +81,6 @@ class TaskQueue {
   std::mutex m_mutex;
   std::condition_variable m_notFull, m_notEmpty;
 };
-
-// A member name that names a file inside the archive's folder and nothing else.
-bool isPlainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
-}
 
 std::string archiveFolderName(const fs::path& archive) {
   const std::string name = archive.filename().string();
@@ -198,7 +194,7 @@ class Exporter {
     archive::PakEntry entry;
     while (reader.next(entry)) {
       const std::string item = label + ": " + entry.name;
-      if (!isPlainName(entry.name)) {
+      if (!archive::isPlainFileName(entry.name)) {
         fail(item, "not exported: the member's name is not a plain file name");
       } else if (!reader.dataInFile(entry)) {
         fail(item, "not exported: its data lies outside the archive");
