@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "core/little_endian.h"
 #include "core/output_file.h"
 #include "sound/sound_effect.h"
 #include "sound/sound_effect_writer.h"
@@ -16,12 +17,8 @@ namespace {
 
 constexpr std::size_t kFramesPerBatch = 1024;
 
-std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
-}
-std::uint16_t u16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
+std::uint32_t u32(std::span<const std::uint8_t> b, std::size_t at) { return core::readU32le(b.data() + at); }
+std::uint16_t u16(std::span<const std::uint8_t> b, std::size_t at) { return core::readU16le(b.data() + at); }
 
 WavSound refused(std::string why) {
   WavSound sound;
