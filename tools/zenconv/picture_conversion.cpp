@@ -25,10 +25,11 @@ constexpr std::size_t kSwatchCell = 16;  // pixels per side of one colour's squa
 std::vector<std::uint8_t> tableBytes(const images::PaletteTable& table) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(images::kPaletteTableSize);
-  const auto put = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  for (const images::PaletteEntry& e : table) put(e.first), put(e.second), put(e.third);
+  for (const images::PaletteEntry& e : table) {
+    core::putU32le(bytes, e.first);
+    core::putU32le(bytes, e.second);
+    core::putU32le(bytes, e.third);
+  }
   return bytes;
 }
 
