@@ -7,8 +7,10 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -70,7 +72,8 @@ int main(int argc, char** argv) {
   const zen::viewer::SceneLoad load = scene.InitScene(argv[1], loader);
   const double loadMs = msSince(t0);
   if (!load.shown) {
-    std::fprintf(stderr, "cannot load %s: %s\n", argv[1], load.failure.c_str());
+    std::fprintf(stderr, "cannot load %s: %s\n", argv[1],
+                 load.failure.empty() ? "the model has no size to show" : load.failure.c_str());
     return 1;
   }
   const auto t1 = Clock::now();

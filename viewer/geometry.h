@@ -7,8 +7,8 @@
 //    in the last row and "A then B" is the product A * B;
 //  - a positive rotation about an axis follows the left-hand rule (turning
 //    about +y moves +x towards -z).
-// The OpenGL drawing converts at its very end (see projection.h); nothing in
-// the scene itself is right-handed.
+// The OpenGL drawing converts at its very end (Scene::viewProjection goes
+// straight to clip coordinates); nothing in the scene itself is right-handed.
 
 #include <array>
 #include <cmath>

@@ -140,7 +140,6 @@ void SceneRenderer::upload(const MeshBuilder& b) {
     for (std::uint32_t i = begin + 1; i + 1 < end; ++i) indices.insert(indices.end(), {gpuIndex[begin], gpuIndex[i], gpuIndex[i + 1]});
   }
 
-  m_uploaded = &b;
   m_revision = b.revision();
   m_vertexCount = m_indexCount = 0;
   // Qt's buffers take sizes as int: a model beyond that is not drawn.
@@ -166,7 +165,7 @@ void SceneRenderer::render(const Scene& scene) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const MeshBuilder* model = scene.visual();
   if (!m_ready || !scene.hasViewport() || !model) return;
-  if (model != m_uploaded || model->revision() != m_revision) upload(*model);
+  if (model->revision() != m_revision) upload(*model);
   if (m_indexCount == 0) return;
 
   glEnable(GL_DEPTH_TEST);

@@ -45,8 +45,9 @@ class SceneRenderer : protected QOpenGLFunctions_3_3_Core {
   QOpenGLVertexArrayObject m_vao;
   QOpenGLBuffer m_vertices{QOpenGLBuffer::VertexBuffer};
   QOpenGLBuffer m_indices{QOpenGLBuffer::IndexBuffer};
-  std::uint64_t m_revision = 0;  // of the builder last uploaded; 0 for none
-  const MeshBuilder* m_uploaded = nullptr;
+  // Of the builder last uploaded; 0 for none. Revisions differ between
+  // builders, so it also tells a new model from the old one.
+  std::uint64_t m_revision = 0;
   std::size_t m_vertexCount = 0;
   std::size_t m_indexCount = 0;
 };

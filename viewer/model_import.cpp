@@ -141,11 +141,9 @@ bool convertScene(const aiScene& scene, MeshBuilder& out, std::string* error) {
   return true;
 }
 
-bool readWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes, std::string* error) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return fail(error, "cannot read " + path.string() + ": " + ec.message());
-  if (size > kMaxModelFileSize) return fail(error, "the file is larger than " + std::to_string(kMaxModelFileSize) + " bytes");
+// `size` is the file's, already checked against kMaxModelFileSize.
+bool readWholeFile(const std::filesystem::path& path, std::uintmax_t size, std::vector<std::uint8_t>& bytes,
+                   std::string* error) {
   std::ifstream in(path, std::ios::binary);
   bytes.resize(size);
   if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
@@ -184,6 +182,9 @@ bool importModelHere(const std::filesystem::path& path, MeshBuilder& builder, st
     if (!std::filesystem::exists(path, ec)) return fail(error, "the file does not exist");
     return fail(error, "not a file");
   }
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return fail(error, "cannot read " + path.string() + ": " + ec.message());
+  if (size > kMaxModelFileSize) return fail(error, "the file is larger than " + std::to_string(kMaxModelFileSize) + " bytes");
   // Compressed `.x` files are unpacked here, with limits, before the library
   // sees them; everything else is read by the library from the file, so
   // that formats with companion files (OBJ materials, glTF buffers) find them.
@@ -191,16 +192,14 @@ bool importModelHere(const std::filesystem::path& path, MeshBuilder& builder, st
   {
     std::ifstream in(path, std::ios::binary);
     in.read(reinterpret_cast<char*>(head), sizeof head);
-    if (!in && in.gcount() == 0 && std::filesystem::file_size(path, ec) > 0) return fail(error, "cannot read the file");
+    if (!in && in.gcount() == 0 && size > 0) return fail(error, "cannot read the file");
   }
   XForm form;
   if (readXForm(head, &form) && (form == XForm::TextCompressed || form == XForm::BinaryCompressed)) {
     std::vector<std::uint8_t> bytes;
-    if (!readWholeFile(path, bytes, error)) return false;
+    if (!readWholeFile(path, size, bytes, error)) return false;
     return importModelFromMemory(bytes, "x", builder, error);
   }
-  if (std::filesystem::file_size(path, ec) > kMaxModelFileSize)
-    return fail(error, "the file is larger than " + std::to_string(kMaxModelFileSize) + " bytes");
   Assimp::Importer importer;
   const aiScene* scene = importer.ReadFile(path.string(), kImportFlags);
   return readFromAssimp(importer, scene, builder, error);

@@ -60,7 +60,6 @@ SceneLoad Scene::install(BuiltModel built) {
   m_graph = std::move(graph);
   m_cameraPosition = kStartCamera;
   placeCamera();
-  m_loaded = true;
   result.shown = true;
   return result;
 }
@@ -97,14 +96,14 @@ Vector3 Scene::towardsLight() const {
 }
 
 void Scene::mouseDown(float x, float y) {
-  if (!m_loaded) return;
+  if (!loaded()) return;
   m_held = true;
   m_lastX = static_cast<std::int16_t>(std::lround(x));
   m_lastY = static_cast<std::int16_t>(std::lround(y));
 }
 
 bool Scene::mouseMove(unsigned buttons, float xf, float yf) {
-  if (!m_loaded || !m_held || !m_graph || buttons == 0) return false;
+  if (!loaded() || !m_held || buttons == 0) return false;
   const auto x = static_cast<std::int16_t>(std::lround(xf));
   const auto y = static_cast<std::int16_t>(std::lround(yf));
   if (buttons & mouse_button::kLeft) {

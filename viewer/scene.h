@@ -84,7 +84,9 @@ class Scene {
   SceneLoad install(BuiltModel built);
 
   // The scene-loaded flag: a model has been shown; enables mouse handling.
-  bool loaded() const { return m_loaded; }
+  // A load that fails keeps the scene before it, so a model has been shown
+  // exactly when there is a scene.
+  bool loaded() const { return m_graph != nullptr; }
   // False before the first model: no camera, nothing to draw through.
   bool hasViewport() const { return m_graph != nullptr; }
 
@@ -148,7 +150,6 @@ class Scene {
 
   std::unique_ptr<Graph> m_graph;
   Vector3 m_cameraPosition = kStartCamera;
-  bool m_loaded = false;
   int m_width = 1, m_height = 1;
   RenderQuality m_quality = RenderQuality::Gouraud;
   Projection m_projection;

@@ -140,6 +140,23 @@ TEST(ModelImport, BrokenFilesGiveAnErrorAndLeaveTheBuilderAsItWas) {
   }
 }
 
+TEST(ModelImport, AFileLargerThanTheLimitIsRefusedBeforeItIsRead) {
+  // Sparse files: nothing of their size is written to the disk. A compressed
+  // `.x` file is read whole by the viewer, any other by the library.
+  TempDir dir;
+  const std::string compressedHead = "xof 0302bzip0032";
+  testsupport::writeText(dir / "large.x", compressedHead);
+  testsupport::writeText(dir / "large.obj", "v 0 0 0\n");
+  for (const char* name : {"large.x", "large.obj"}) {
+    std::filesystem::resize_file(dir / name, kMaxModelFileSize + 1);
+    MeshBuilder b;
+    std::string error;
+    EXPECT_FALSE(importModelHere(dir / name, b, &error)) << name;
+    EXPECT_EQ(error, "the file is larger than " + std::to_string(kMaxModelFileSize) + " bytes") << name;
+    EXPECT_EQ(b.GetVertexCount(), 0u) << name;
+  }
+}
+
 TEST(ModelImport, AReaderThatCrashesOrRunsAwayIsAnErrorHere) {
   MeshBuilder b;
   std::string error;
