@@ -26,6 +26,7 @@ namespace zen::explorer {
 
 using qtports::fromPath;
 using qtports::place;
+using qtports::toLatin1;
 using qtports::toPath;
 
 namespace {
@@ -187,7 +188,7 @@ void frmScript::cancel() {
 }
 
 void frmScript::error(const QString& text) {
-  m_in.messages->show(text.toLatin1().toStdString(), "Arcex Error", core::MessageIcon::Critical);
+  m_in.messages->show(toLatin1(text), "Arcex Error", core::MessageIcon::Critical);
 }
 
 void frmScript::ok() {
@@ -236,7 +237,7 @@ void frmScript::extract(const QString& destination, const std::string& archivePa
   std::vector<bool> selected(static_cast<std::size_t>(m_in.members->count()));
   for (int row : m_in.members->selectedRows())
     if (row >= 0 && row < static_cast<int>(selected.size())) selected[static_cast<std::size_t>(row)] = true;
-  const std::string pattern = m_tSel->text().toLatin1().toStdString();
+  const std::string pattern = toLatin1(m_tSel->text());
   const std::string archiver = toPath(m_in.settings->pkzipPath);
 
   for (int i = 0; i < m_in.members->count(); ++i) {
