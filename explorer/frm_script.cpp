@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-#include <charconv>
 #include <cstdio>
 #include <vector>
 
+#include "archive/pak_file.h"
 #include "archive/path_helpers.h"
 #include "archive/zip_wrapper.h"
 #include "core/output_file.h"
@@ -30,15 +30,6 @@ using qtports::toLatin1;
 using qtports::toPath;
 
 namespace {
-
-// A decimal size as the member list shows it (leading blanks allowed).
-bool parseSize(const std::string& text, std::int32_t& value) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return false;
-  const char* end = text.data() + text.size();
-  const auto [at, ec] = std::from_chars(text.data() + first, end, value);
-  return ec == std::errc() && at == end && value >= 0;
-}
 
 // The runner hands names to the archiver as the system's text: a name that
 // does not come back byte for byte from that text cannot be unpacked.
@@ -246,10 +237,12 @@ void frmScript::extract(const QString& destination, const std::string& archivePa
     const bool isSelected = static_cast<std::size_t>(i) < selected.size() && selected[static_cast<std::size_t>(i)];
     if (memberChosen(mode, pattern,
                      row.text, isSelected)) {
-      std::int32_t packed = 0, original = 0;
+      // The sizes as the member list shows them; a negative one is no size.
+      const std::int32_t packed = archive::parseSizeColumnText(row.subItems[0]).value_or(-1);
+      const std::int32_t original = archive::parseSizeColumnText(row.subItems[1]).value_or(-1);
       if (!isScriptSafeName(row.text) || !survivesAsText(row.text)) {
         ++m_skipped;  // never written into the script nor outside the destination
-      } else if (parseSize(row.subItems[0], packed) && parseSize(row.subItems[1], original) &&
+      } else if (packed >= 0 && original >= 0 &&
                  archive::ExtractMember(dest, archivePath, row.text, packed, original, row.tag) && packed != original) {
         script.write(scriptExtractLine(m_in.settings->win9x, archiver, row.text));
         script.write(scriptDelLine(row.text));
