@@ -76,7 +76,6 @@ class FileList final : public QListWidget {
 
  private:
   QString m_folder;
-  int m_rowBeforePress = -1;
   bool m_inPress = false;
 };
 

@@ -70,7 +70,7 @@ ScriptRunner& frmMain::scriptRunner() {
   if (!m_scriptRunner) {
     m_scriptRunner = new ScriptRunner(this);
     connect(m_scriptRunner, &ScriptRunner::finished, this, [this](const QString& message) {
-      if (!message.isEmpty()) m_messages->show(message.toLatin1().toStdString(), "Arcex Script", core::MessageIcon::Critical);
+      if (!message.isEmpty()) m_messages->show(toLatin1(message), "Arcex Script", core::MessageIcon::Critical);
     });
   }
   return *m_scriptRunner;

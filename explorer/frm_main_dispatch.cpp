@@ -37,11 +37,12 @@ constexpr std::array<std::string_view, 7> kTextExtensions{"BAT", "MAP", "TIL", "
 constexpr std::uintmax_t kMaxTextFile = 64u << 20;
 constexpr std::size_t kTextCut = 32000;
 
-std::string upperExtension(const QString& fileName) {
-  std::string e = archive::GetExtension(toLatin1(fileName));
-  for (char& c : e) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return e;
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
 }
+
+std::string upperExtension(const QString& fileName) { return upper(archive::GetExtension(toLatin1(fileName))); }
 
 bool isTextExtension(const std::string& upper) {
   for (std::string_view e : kTextExtensions)
@@ -130,8 +131,7 @@ void frmMain::selectFile() {
     core::CVeskFiles& files = registry();
     if (files.Initialize(path, oPicture(), m_oListView)) {
       m_selectionKind = kResource;
-      std::string ext = files.Extension();
-      for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const std::string ext = upper(files.Extension());
       if (ext == "MSH" || ext == "AMH") {
         m_selectionKind = kMeshOrNothing;
         setSaveEnabled(files.IsAble2Save());

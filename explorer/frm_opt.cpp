@@ -1,6 +1,5 @@
 #include "explorer/frm_opt.h"
 
-#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,11 +8,15 @@
 
 #include "archive/path_helpers.h"
 #include "explorer/window_layout.h"
+#include "qtports/qt_text.h"
 #include "qtports/widget_setup.h"
 
 namespace zen::explorer {
 
+using qtports::fromPath;
 using qtports::place;
+using qtports::toLatin1;
+using qtports::toPath;
 
 frmOpt::frmOpt(ProgramSettings& settings, SettingsStore& store, core::FileDialog& fileDialog,
                core::MessageBoxes& messages, QWidget* owner)
@@ -83,7 +86,7 @@ void frmOpt::loadValues() {
 // The shared dialog shows whatever filter, title and folder it was last
 // given: the browse buttons set none of them.
 void frmOpt::browse(QLineEdit* field) {
-  if (m_fileDialog.showOpen()) field->setText(QFile::decodeName(QByteArray::fromStdString(m_fileDialog.settings.fileName)));
+  if (m_fileDialog.showOpen()) field->setText(fromPath(m_fileDialog.settings.fileName));
 }
 
 void frmOpt::ok() {
@@ -94,8 +97,8 @@ void frmOpt::ok() {
       shortcut += '/';
       m_tShortcut->setText(shortcut);
     }
-    if (!archive::FileExists(QFile::encodeName(shortcut).toStdString())) {
-      m_messages.show((shortcut + " doesn't exist!").toLatin1().toStdString(), "Custom Shortcut Error", core::MessageIcon::Critical);
+    if (!archive::FileExists(toPath(shortcut))) {
+      m_messages.show(toLatin1(shortcut + " doesn't exist!"), "Custom Shortcut Error", core::MessageIcon::Critical);
       return;  // the window stays open and nothing is saved
     }
     m_settings.shortcutPath = shortcut;

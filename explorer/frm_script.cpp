@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-#include <charconv>
 #include <cstdio>
 #include <vector>
 
+#include "archive/pak_file.h"
 #include "archive/path_helpers.h"
 #include "archive/zip_wrapper.h"
 #include "core/output_file.h"
@@ -26,18 +26,10 @@ namespace zen::explorer {
 
 using qtports::fromPath;
 using qtports::place;
+using qtports::toLatin1;
 using qtports::toPath;
 
 namespace {
-
-// A decimal size as the member list shows it (leading blanks allowed).
-bool parseSize(const std::string& text, std::int32_t& value) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return false;
-  const char* end = text.data() + text.size();
-  const auto [at, ec] = std::from_chars(text.data() + first, end, value);
-  return ec == std::errc() && at == end && value >= 0;
-}
 
 // The runner hands names to the archiver as the system's text: a name that
 // does not come back byte for byte from that text cannot be unpacked.
@@ -187,7 +179,7 @@ void frmScript::cancel() {
 }
 
 void frmScript::error(const QString& text) {
-  m_in.messages->show(text.toLatin1().toStdString(), "Arcex Error", core::MessageIcon::Critical);
+  m_in.messages->show(toLatin1(text), "Arcex Error", core::MessageIcon::Critical);
 }
 
 void frmScript::ok() {
@@ -236,7 +228,7 @@ void frmScript::extract(const QString& destination, const std::string& archivePa
   std::vector<bool> selected(static_cast<std::size_t>(m_in.members->count()));
   for (int row : m_in.members->selectedRows())
     if (row >= 0 && row < static_cast<int>(selected.size())) selected[static_cast<std::size_t>(row)] = true;
-  const std::string pattern = m_tSel->text().toLatin1().toStdString();
+  const std::string pattern = toLatin1(m_tSel->text());
   const std::string archiver = toPath(m_in.settings->pkzipPath);
 
   for (int i = 0; i < m_in.members->count(); ++i) {
@@ -245,10 +237,12 @@ void frmScript::extract(const QString& destination, const std::string& archivePa
     const bool isSelected = static_cast<std::size_t>(i) < selected.size() && selected[static_cast<std::size_t>(i)];
     if (memberChosen(mode, pattern,
                      row.text, isSelected)) {
-      std::int32_t packed = 0, original = 0;
+      // The sizes as the member list shows them; a negative one is no size.
+      const std::int32_t packed = archive::parseSizeColumnText(row.subItems[0]).value_or(-1);
+      const std::int32_t original = archive::parseSizeColumnText(row.subItems[1]).value_or(-1);
       if (!isScriptSafeName(row.text) || !survivesAsText(row.text)) {
         ++m_skipped;  // never written into the script nor outside the destination
-      } else if (parseSize(row.subItems[0], packed) && parseSize(row.subItems[1], original) &&
+      } else if (packed >= 0 && original >= 0 &&
                  archive::ExtractMember(dest, archivePath, row.text, packed, original, row.tag) && packed != original) {
         script.write(scriptExtractLine(m_in.settings->win9x, archiver, row.text));
         script.write(scriptDelLine(row.text));

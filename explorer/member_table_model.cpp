@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "qtports/qt_text.h"
+
 namespace zen::explorer {
 
 namespace {
@@ -25,7 +27,7 @@ QVariant MemberTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const core::MemberRow& row = m_rows[static_cast<std::size_t>(rowAt(index.row()))];
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-    return QString::fromLatin1(columnText(row, index.column()));  // member names are Latin-1 bytes
+    return qtports::fromLatin1(columnText(row, index.column()));  // member names are Latin-1 bytes
   if (role == Qt::TextAlignmentRole && (index.column() == 1 || index.column() == 2))
     return QVariant(Qt::AlignRight | Qt::AlignVCenter);
   return {};

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <fstream>
 
+#include "core/little_endian.h"
+
 namespace zen::explorer {
 
 namespace {
 
 constexpr std::uint64_t kHeaderSize = 8;  // id and size
-
-std::uint32_t u32le(const unsigned char* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
 
 bool sameId(const std::array<char, 4>& id, std::string_view want) {
   return want.size() == 4 && std::equal(id.begin(), id.end(), want.begin());
@@ -56,7 +54,7 @@ bool RiffReader::readHeader(std::array<char, 4>& id, std::uint32_t& size) {
   unsigned char header[kHeaderSize];
   if (read(header, sizeof header) != sizeof header) return false;
   std::copy(header, header + 4, id.begin());
-  size = u32le(header + 4);
+  size = core::readU32le(header + 4);
   return true;
 }
 

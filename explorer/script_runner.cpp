@@ -5,8 +5,12 @@
 #include <QFileInfo>
 
 #include "explorer/arcex_script.h"
+#include "qtports/qt_text.h"
 
 namespace zen::explorer {
+
+using qtports::fromLatin1;
+using qtports::fromPath;
 
 namespace {
 
@@ -52,8 +56,6 @@ bool parseLine(std::string_view line, ScriptStep& step) {
   }
   return false;
 }
-
-QString fromBytes(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 
 }  // namespace
 
@@ -108,7 +110,7 @@ void ScriptRunner::startNext() {
     end(QString("The script %1 was not run: its line %2 is not a line the script runner knows:\r\n%3")
             .arg(scriptPath)
             .arg(parsed.foreignLine)
-            .arg(QString::fromLatin1(parsed.foreignText)));
+            .arg(fromLatin1(parsed.foreignText)));
     return;
   }
   m_steps = std::move(parsed.steps);
@@ -120,7 +122,7 @@ void ScriptRunner::runSteps() {
     const ScriptStep& step = m_steps[m_next++];
     switch (step.kind) {
       case ScriptStep::Cd: {
-        const QString folder = QDir(m_folder).absoluteFilePath(fromBytes(step.path));
+        const QString folder = QDir(m_folder).absoluteFilePath(fromPath(step.path));
         if (!QFileInfo(folder).isDir()) {
           end("The script stopped: the folder " + folder + " does not exist.");
           return;
@@ -129,12 +131,12 @@ void ScriptRunner::runSteps() {
         break;
       }
       case ScriptStep::Del:
-        QFile::remove(QDir(m_folder).filePath(fromBytes(step.path)));  // a link goes, never its target
+        QFile::remove(QDir(m_folder).filePath(fromPath(step.path)));  // a link goes, never its target
         break;
       case ScriptStep::Extract:
         m_process = new QProcess(this);
-        m_process->setProgram(fromBytes(step.path));
-        m_process->setArguments({"-Extract", fromBytes(step.argument)});
+        m_process->setProgram(fromPath(step.path));
+        m_process->setArguments({"-Extract", fromPath(step.argument)});
         m_process->setWorkingDirectory(m_folder);
         m_process->setStandardOutputFile(QProcess::nullDevice());
         m_process->setStandardErrorFile(QProcess::nullDevice());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/little_endian.h"
 #include "explorer/riff_reader.h"
 
 namespace zen::explorer {
@@ -12,11 +13,6 @@ namespace {
 constexpr std::size_t kFormatBufferSize = 50;  // the format chunk is read into this many bytes at most
 constexpr std::size_t kWaveFormatSize = 18;
 constexpr std::uint64_t kDefaultBufferSize = 17640;
-
-std::uint16_t u16le(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
-std::uint32_t u32le(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
 
 WaveLayoutResult failed(int error) { return {error, {}}; }
 
@@ -36,13 +32,13 @@ WaveLayoutResult readWaveLayout(RiffReader& file, float bufferLength) {
   file.ascend(*fmt);
   WaveLayout layout;
   core::WaveFormat& format = layout.format;
-  format.formatTag = u16le(raw);
-  format.channels = u16le(raw + 2);
-  format.samplesPerSec = u32le(raw + 4);
-  format.avgBytesPerSec = u32le(raw + 8);
-  format.blockAlign = u16le(raw + 12);
-  format.bitsPerSample = u16le(raw + 14);
-  format.extraSize = u16le(raw + 16);
+  format.formatTag = core::readU16le(raw);
+  format.channels = core::readU16le(raw + 2);
+  format.samplesPerSec = core::readU32le(raw + 4);
+  format.avgBytesPerSec = core::readU32le(raw + 8);
+  format.blockAlign = core::readU16le(raw + 12);
+  format.bitsPerSample = core::readU16le(raw + 14);
+  format.extraSize = core::readU16le(raw + 16);
   static_assert(kWaveFormatSize == 18);
 
   const auto data = file.descend(*wave, "data");
