@@ -230,23 +230,28 @@ void frmScript::extract(const QString& destination, const std::string& archivePa
     if (row >= 0 && row < static_cast<int>(selected.size())) selected[static_cast<std::size_t>(row)] = true;
   const std::string pattern = toLatin1(m_tSel->text());
   const std::string archiver = toPath(m_in.settings->pkzipPath);
+  int failed = 0;            // members whose wrapper or file could not be written
+  std::string firstFailure;  // the first of them, with the reason
 
   for (int i = 0; i < m_in.members->count(); ++i) {
     QApplication::processEvents();
     const core::MemberRow& row = m_in.members->row(i);
     const bool isSelected = static_cast<std::size_t>(i) < selected.size() && selected[static_cast<std::size_t>(i)];
-    if (memberChosen(mode, pattern,
-                     row.text, isSelected)) {
+    if (memberChosen(mode, pattern, row.text, isSelected)) {
       // The sizes as the member list shows them; a negative one is no size.
       const std::int32_t packed = archive::parseSizeColumnText(row.subItems[0]).value_or(-1);
       const std::int32_t original = archive::parseSizeColumnText(row.subItems[1]).value_or(-1);
       if (!isScriptSafeName(row.text) || !survivesAsText(row.text)) {
         ++m_skipped;  // never written into the script nor outside the destination
-      } else if (packed >= 0 && original >= 0 &&
-                 archive::ExtractMember(dest, archivePath, row.text, packed, original, row.tag) && packed != original) {
-        script.write(scriptExtractLine(m_in.settings->win9x, archiver, row.text));
-        script.write(scriptDelLine(row.text));
-        if (archive::FileExists(dest + "pkfixed.zip")) std::remove((dest + "pkfixed.zip").c_str());
+      } else if (packed >= 0 && original >= 0) {
+        std::string why;
+        if (!archive::ExtractMember(dest, archivePath, row.text, packed, original, row.tag, why)) {
+          if (failed++ == 0) firstFailure = row.text + (why.empty() ? "" : ": " + why);
+        } else if (packed != original) {
+          script.write(scriptExtractLine(m_in.settings->win9x, archiver, row.text));
+          script.write(scriptDelLine(row.text));
+          if (archive::FileExists(dest + "pkfixed.zip")) std::remove((dest + "pkfixed.zip").c_str());
+        }
       }
       const long long value = static_cast<long long>(i + 1) * 10000 / (m_itemCount + 1);
       if (value < 10001) m_oPBar->setValue(static_cast<int>(value));
@@ -262,6 +267,10 @@ void frmScript::extract(const QString& destination, const std::string& archivePa
     return;
   }
   if (m_in.startScript) m_in.startScript(fromPath(scriptPath));
+  // A member that could not be written is never passed over in silence.
+  if (failed)
+    m_in.messages->show(std::to_string(failed) + " member(s) could not be extracted; the first was " + firstFailure + ".",
+                        "Arcex", core::MessageIcon::Warning);
   if (m_skipped)
     m_in.messages->show(std::to_string(m_skipped) +
                             " member(s) skipped: their names cannot be used as file names in the destination "

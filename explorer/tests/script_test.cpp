@@ -196,6 +196,24 @@ TEST_F(ScriptWindow, PatternAndSelectedFiles) {
   expectMembers({"cube.msh", "readme.txt"});
 }
 
+TEST_F(ScriptWindow, AMemberThatCannotBeWrittenIsReportedAndTheOthersStillCome) {
+  openSample();
+  fs::create_directories(dir / "out/rose.plt.zip");  // a folder where its wrapper goes
+  auto script = window->makeScriptWindow();
+  script->show();
+  runScript(*script);
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_EQ(messages.messages[0].title, "Arcex");
+  EXPECT_EQ(messages.messages[0].text.rfind("1 member(s) could not be extracted; the first was rose.plt: ", 0), 0u)
+      << messages.messages[0].text;
+  EXPECT_TRUE(fs::is_directory(dir / "out/rose.plt.zip")) << "the folder in the way stays";
+  EXPECT_FALSE(fs::exists(dir / "out/rose.plt"));
+  std::vector<std::string> others = listing(testsupport::fixture("game/sample.pak.d"));
+  std::erase(others, "rose.plt");
+  fs::remove(dir / "out/rose.plt.zip");
+  expectMembers(others);
+}
+
 TEST_F(ScriptWindow, MissingUtilityAndChecks) {
   window->settings().pkzipPath = "  ";
   openSample();
