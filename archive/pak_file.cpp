@@ -1,7 +1,5 @@
 #include "archive/pak_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include "archive/path_helpers.h"
 #include "archive/zip_wrapper.h"
 #include "core/output_file.h"
+#include "core/regular_file.h"
 #include "core/resource_header.h"
 
 namespace zen::archive {
@@ -28,14 +27,8 @@ enum class SaveForm { Stored, ZipWrapper, ImplodeStream };
 // Opens a regular file read-only; anything else (a folder, a FIFO that would
 // block, a device) is no archive.
 std::FILE* openRegularFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = core::openRegularFile(path);
   if (fd < 0) return nullptr;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::FILE* file = ::fdopen(fd, "rb");
   if (!file) ::close(fd);
   return file;

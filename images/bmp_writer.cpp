@@ -89,4 +89,22 @@ bool writeBmp24(const std::filesystem::path& path, std::uint32_t width, std::uin
       errorText);
 }
 
+std::string bmpNameFor(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return name;
+  const std::string pattern = path.substr(dot);  // "." and the extension
+  std::string result;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = name.find(pattern, from);
+    if (at == std::string::npos) {
+      result.append(name, from);
+      return result;
+    }
+    result.append(name, from, at - from).append(".bmp");
+    from = at + pattern.size();
+  }
+}
+
 }  // namespace zen::images

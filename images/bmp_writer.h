@@ -39,4 +39,12 @@ bool writeBmp24(const std::filesystem::path& path, std::uint32_t width, std::uin
                 std::span<const std::uint8_t> plane, std::span<const core::Rgb, 256> colours,
                 std::string* errorText = nullptr);
 
+// The name proposed for a preview's BMP: the name part of `path` (after its
+// last "/") with every occurrence of "." and the path's extension (the text
+// after its last ".") replaced by ".bmp": "/x/a.btm.btm" gives "a.bmp.bmp".
+std::string bmpNameFor(const std::string& path);
+
+// The shared save dialog's filter for previews.
+inline constexpr const char* kBmpFilter = "Bitmap 24 bits (*.bmp)|*.bmp";
+
 }  // namespace zen::images

@@ -94,7 +94,7 @@ bool CImageFiles::SaveAs() {
   core::FileDialog* dialog = m_services.fileDialog;
   if (!dialog) return false;
   dialog->settings.fileName = suggestedBmpName(m_sPath);
-  dialog->settings.filter = "Bitmap 24 bits (*.bmp)|*.bmp";
+  dialog->settings.filter = kBmpFilter;
   if (!dialog->showSave() || dialog->settings.fileName.empty()) return false;
   const std::string destination = dialog->settings.fileName;
 
@@ -112,14 +112,6 @@ bool CImageFiles::SaveAs() {
   return writeBmp24(destination, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), pixels);
 }
 
-std::string CImageFiles::suggestedBmpName(const std::string& path) {
-  const auto slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const auto dot = path.rfind('.');
-  const std::string pattern = "." + (dot == std::string::npos ? std::string() : path.substr(dot + 1));
-  for (auto at = name.find(pattern); at != std::string::npos; at = name.find(pattern, at + 4))
-    name.replace(at, pattern.size(), ".bmp");
-  return name;
-}
+std::string CImageFiles::suggestedBmpName(const std::string& path) { return bmpNameFor(path); }
 
 }  // namespace zen::images

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "images/bmp_writer.h"
 #include "images/palette.h"
 
 namespace zen::images {
@@ -21,24 +20,6 @@ bool nameTaken(const std::string& path) {
 }
 
 }  // namespace
-
-std::string bmpNameFor(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos) return name;
-  const std::string pattern = path.substr(dot);  // "." and the extension
-  std::string result;
-  for (std::size_t from = 0;;) {
-    const std::size_t at = name.find(pattern, from);
-    if (at == std::string::npos) {
-      result.append(name, from);
-      return result;
-    }
-    result.append(name, from, at - from).append(".bmp");
-    from = at + pattern.size();
-  }
-}
 
 CBtm::CBtm(core::HandlerServices services, ReadOptions reading) : m_oServices(services), m_reading(reading) {}
 

@@ -16,6 +16,7 @@
 
 #include "core/ports/handler_services.h"
 #include "core/vesk_file.h"
+#include "images/bmp_writer.h"
 #include "images/byte_source.h"
 #include "images/indexed_bitmap.h"
 #include "images/planar_bitmap.h"
@@ -73,13 +74,5 @@ class CBtm final : public core::CVeskFile {
   BitmapHeader m_oHeader;
   IndexedBitmap m_oDib;
 };
-
-// The name proposed for a preview's BMP: the name part of `path` (after its
-// last "/") with every occurrence of "." and the path's extension (the text
-// after its last ".") replaced by ".bmp": "/x/a.btm.btm" gives "a.bmp.bmp".
-std::string bmpNameFor(const std::string& path);
-
-// The shared save dialog's filter for previews.
-inline constexpr const char* kBmpFilter = "Bitmap 24 bits (*.bmp)|*.bmp";
 
 }  // namespace zen::images

@@ -1,34 +1,19 @@
 #include "images/read_only_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <limits>
 
+#include "core/regular_file.h"
+
 namespace zen::images {
 
 int ReadOnlyFile::open(const std::filesystem::path& path) {
   close();
-  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is
-  // refused below, and regular files ignore the flag.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return error;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  }
-  m_fd = fd;
-  m_size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  return 0;
+  m_fd = core::openRegularFile(path, &m_size);
+  return m_fd < 0 ? errno : 0;
 }
 
 void ReadOnlyFile::close() {

@@ -2,11 +2,8 @@
 
 #include <filesystem>
 #include <new>
-#include <ostream>
-#include <streambuf>
 #include <string_view>
 
-#include "core/output_file.h"
 #include "mesh/mesh_report.h"
 #include "mesh/x_text_export.h"
 
@@ -15,26 +12,6 @@ namespace {
 
 constexpr const char* kProgramTitle = "ZentharRipper";
 constexpr const char* kExportFilter = "Direct X Model (*.x)|*.x";
-
-// A stream that writes into an OutputFile: the export reaches its
-// destination only as a complete file.
-class OutputFileBuffer final : public std::streambuf {
- public:
-  explicit OutputFileBuffer(core::OutputFile& file) : m_file(file) {}
-
- protected:
-  std::streamsize xsputn(const char* text, std::streamsize n) override {
-    return m_file.write(std::string_view(text, static_cast<std::size_t>(n))) ? n : 0;
-  }
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const char ch = traits_type::to_char_type(c);
-    return m_file.write(std::string_view(&ch, 1)) ? c : traits_type::eof();
-  }
-
- private:
-  core::OutputFile& m_file;
-};
 
 std::string afterLast(std::string_view text, char mark) {
   const auto at = text.rfind(mark);
@@ -111,15 +88,9 @@ bool CMeshFile::SaveAs() {
       !(m_services.messages && m_services.messages->askYesNo(core::overwriteQuestion(path), kProgramTitle)))
     return false;
 
-  core::OutputFile out(path);
-  if (out.isOpen()) {
-    OutputFileBuffer buffer(out);
-    std::ostream stream(&buffer);
-    writeXText(m_body.mesh, stream);
-  }
-  if (!out.commit() && m_services.messages)
-    m_services.messages->show("Cannot write " + path + ": " + out.errorText(), kProgramTitle,
-                              core::MessageIcon::Critical);
+  // The export reaches its destination only as a complete file.
+  if (const std::string problem = saveXText(m_body.mesh, path); !problem.empty() && m_services.messages)
+    m_services.messages->show("Cannot write " + path + ": " + problem, kProgramTitle, core::MessageIcon::Critical);
   return false;
 }
 

@@ -7,9 +7,6 @@
 #include "core/fill_once.h"
 #include "core/little_endian.h"
 
-#if defined(__linux__)
-#endif
-
 namespace zen::mesh {
 namespace {
 

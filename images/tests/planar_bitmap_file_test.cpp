@@ -6,7 +6,7 @@
 
 #include "core/little_endian.h"
 #include "images/tests/bitmap_bytes.h"
-#include "images/tests/picture_files.h"
+#include "images/tests/reference_pictures.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/port_fakes.h"
 #include "testsupport/temp_dir.h"
@@ -74,7 +74,7 @@ TEST(CBtm, RosePreviewIsTheColourPlaneInThePalettesThirdColours) {
   const core::MemoryPicture picture = shown(h.btm);
   EXPECT_TRUE(h.btm.HasPalette());
   // The converter's picture of the same file, made by an independent tool.
-  const auto expected = saved_pictures::readTga24(testsupport::fixture("game/rose.btm.tga"));
+  const auto expected = testing::readTga24(testsupport::fixture("game/rose.btm.tga"));
   ASSERT_EQ(expected.width, 70);
   EXPECT_TRUE(samePixels(picture.pixels(), expected.pixels, 70));
 }
@@ -91,7 +91,7 @@ TEST(CBtm, OddPreviewIsGreyBecauseItsPaletteHeaderNamesAnotherClass) {
 
   // The converter uses the palette table all the same: its colour for each
   // pixel is the third colour of the entry the explorer shows as a grey level.
-  const auto converted = saved_pictures::readTga24(testsupport::fixture("game/odd.btm.tga"));
+  const auto converted = testing::readTga24(testsupport::fixture("game/odd.btm.tga"));
   ASSERT_EQ(converted.pixels.size(), 15u);
   const std::size_t table = 56 + 45 + 56;
   for (int i = 0; i < 15; ++i) {
@@ -257,7 +257,7 @@ class CBtmSave : public ::testing::Test {
     // A name with the extension twice, as the dialog must propose it.
     source = writeTemp(dir, "rose.btm.btm", testsupport::readFile(testsupport::fixture("game/rose.btm")));
     ASSERT_TRUE(h.btm.Initialize(source, nullptr, nullptr));
-    expected = saved_pictures::readTga24(testsupport::fixture("game/rose.btm.tga")).pixels;
+    expected = testing::readTga24(testsupport::fixture("game/rose.btm.tga")).pixels;
   }
   TempDir dir;
   fs::path source;
@@ -281,10 +281,11 @@ TEST_F(CBtmSave, BeforeAnyShowTheFileIsReadAndThePreviewWritten) {
   h.dialog.choose(dir / "rose.bmp");
   EXPECT_TRUE(h.btm.SaveAs());
   EXPECT_TRUE(h.messages.questions.empty());
-  const auto saved = saved_pictures::readBmp24(dir / "rose.bmp");
-  EXPECT_EQ(saved.width, 70);
-  EXPECT_EQ(saved.height, 46);
-  EXPECT_TRUE(samePixels(saved.pixels, expected, 70));
+  const auto saved = testing::readBmp24(dir / "rose.bmp");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->width, 70);
+  EXPECT_EQ(saved->height, 46);
+  EXPECT_TRUE(samePixels(saved->pixels, expected, 70));
 
   // The save built the picture: Show paints it without reading the emptied file.
   fs::resize_file(source, 0);
@@ -308,7 +309,9 @@ TEST_F(CBtmSave, AnExistingFileIsReplacedOnlyOnYes) {
   h.messages.answers = {true};
   EXPECT_TRUE(h.btm.SaveAs());
   EXPECT_EQ(h.messages.questions.size(), 2u);
-  EXPECT_TRUE(samePixels(saved_pictures::readBmp24(target).pixels, expected, 70));
+  const auto replaced = testing::readBmp24(target);
+  ASSERT_TRUE(replaced);
+  EXPECT_TRUE(samePixels(replaced->pixels, expected, 70));
 }
 
 TEST(CBtm, SavedGreyPictureOfWidthThree) {
@@ -320,9 +323,10 @@ TEST(CBtm, SavedGreyPictureOfWidthThree) {
   h.dialog.choose(dir / "odd.bmp");
   ASSERT_TRUE(h.btm.SaveAs());
   EXPECT_EQ(h.dialog.shown.at(0).fileName, "odd.bmp");
-  const auto saved = saved_pictures::readBmp24(dir / "odd.bmp");  // checks the row padding is 0
-  EXPECT_EQ(saved.width, 3);
-  EXPECT_TRUE(samePixels(saved.pixels, picture.pixels(), 3));
+  const auto saved = testing::readBmp24(dir / "odd.bmp");  // checks the row padding is 0
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->width, 3);
+  EXPECT_TRUE(samePixels(saved->pixels, picture.pixels(), 3));
 }
 
 }  // namespace

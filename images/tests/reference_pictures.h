@@ -1,7 +1,10 @@
 #pragma once
 // Pictures to compare with in tests: binary PPM (P6, maxval 255), the
-// independent decode the shared picture fixtures come with, and the 24-bit
-// BMP files the handlers save.
+// independent decode the shared picture fixtures come with, and uncompressed
+// 24-bit TGA and BMP files, read by hand from their headers so that expected
+// pictures do not come through the project's own writers.
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/little_endian.h"
 #include "core/ports/picture.h"
 #include "testsupport/temp_dir.h"
 
@@ -37,20 +41,58 @@ inline std::optional<RgbPicture> readPpm(const std::filesystem::path& path) {
   return p;
 }
 
-// A 24-bit BMP with a positive height (rows bottom up, padded to 4 bytes).
+// An uncompressed true-colour TGA of 24 bits, either row order; an empty
+// picture and a test failure for anything else.
+inline RgbPicture readTga24(const std::filesystem::path& path) {
+  const testsupport::Bytes b = testsupport::readFile(path);
+  RgbPicture picture;
+  if (b.size() < 18 || b[1] != 0 || b[2] != 2 || b[16] != 24) {
+    ADD_FAILURE() << path << " is no uncompressed 24-bit TGA";
+    return picture;
+  }
+  picture.width = core::readU16le(&b[12]);
+  picture.height = core::readU16le(&b[14]);
+  const bool topDown = (b[17] & 0x20) != 0;
+  const std::size_t start = 18 + b[0];
+  if (b.size() < start + std::size_t{3} * picture.width * picture.height) {
+    ADD_FAILURE() << path << " is cut short";
+    return {};
+  }
+  picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const std::size_t row = topDown ? y : picture.height - 1 - y;
+      const std::uint8_t* p = &b[start + 3 * (row * picture.width + x)];
+      picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = {p[2], p[1], p[0]};
+    }
+  return picture;
+}
+
+// A 24-bit BMP with a positive height: rows bottom up, each padded to 4 bytes
+// with zeros, and nothing after the last row. Nothing, and a test failure,
+// for anything else.
 inline std::optional<RgbPicture> readBmp24(const std::filesystem::path& path) {
   const testsupport::Bytes b = testsupport::readFile(path);
-  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || b[28] != 24) return std::nullopt;
-  auto u32 = [&](std::size_t at) { return std::uint32_t{b[at]} | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24; };
-  RgbPicture p{static_cast<int>(u32(18)), static_cast<int>(u32(22)), {}};
-  const std::size_t pitch = (std::size_t{3} * p.width + 3) & ~std::size_t{3};
-  if (p.width <= 0 || p.height <= 0 || b.size() < u32(10) + pitch * p.height) return std::nullopt;
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x) {
-      const std::size_t at = u32(10) + (p.height - 1 - y) * pitch + 3 * std::size_t(x);
-      p.pixels.push_back({b[at + 2], b[at + 1], b[at]});
-    }
-  return p;
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || core::readU16le(&b[28]) != 24) {
+    ADD_FAILURE() << path << " is no 24-bit BMP";
+    return std::nullopt;
+  }
+  RgbPicture picture{static_cast<int>(core::readU32le(&b[18])), static_cast<int>(core::readU32le(&b[22])), {}};
+  const std::size_t start = core::readU32le(&b[10]);
+  const std::size_t pitch = (std::size_t{3} * picture.width + 3) / 4 * 4;
+  if (picture.width <= 0 || picture.height <= 0 || b.size() != start + pitch * picture.height) {
+    ADD_FAILURE() << path << " is " << picture.width << "x" << picture.height << " in " << b.size() << " bytes";
+    return std::nullopt;
+  }
+  picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
+  for (int y = 0; y < picture.height; ++y) {
+    const std::uint8_t* row = &b[start + pitch * (picture.height - 1 - y)];
+    for (int x = 0; x < picture.width; ++x)
+      picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+    for (std::size_t pad = 3 * static_cast<std::size_t>(picture.width); pad < pitch; ++pad)
+      EXPECT_EQ(row[pad], 0) << "padding of row " << y;
+  }
+  return picture;
 }
 
 // The same picture upside down.
