@@ -17,7 +17,6 @@ namespace zen::archive {
 namespace {
 
 constexpr std::size_t kSizeColumnWidth = 16;
-constexpr const char* kProgramTitle = "ZentharRipper";
 constexpr const char* kStoredFilter = "All Files (*.*)|*.*";
 constexpr const char* kImplodedFilter = "Zip File (*.zip)|*.zip|PKWare DCL Imploding|*.*";
 
@@ -184,7 +183,7 @@ bool CPAKFile::SaveAs() {
   // A member never replaces the archive it is read from.
   if (isSameFile(path, m_sPath)) return false;
   if (FileExists(path) &&
-      !(m_services.messages && m_services.messages->askYesNo(core::overwriteQuestion(path), kProgramTitle)))
+      !(m_services.messages && m_services.messages->askYesNo(core::overwriteQuestion(path), core::kHandlerMessageTitle)))
     return false;
 
   const auto data = readMemberData(m_hFile.get(), *member);
@@ -203,8 +202,7 @@ bool CPAKFile::SaveAs() {
   } else {
     written = core::writeWholeFile(path, *data, &error);
   }
-  if (!written && m_services.messages)
-    m_services.messages->show("Cannot write " + path + ": " + error, kProgramTitle, core::MessageIcon::Critical);
+  if (!written) m_services.reportWriteFailure(path, error);
   return written;
 }
 

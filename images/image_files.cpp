@@ -109,7 +109,11 @@ bool CImageFiles::SaveAs() {
   std::int32_t width = 0, height = 0;
   std::span<const core::Rgb> pixels;
   if (!picturePixels(width, height, pixels) || width <= 0 || height <= 0) return false;
-  return writeBmp24(destination, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), pixels);
+  std::string why;
+  if (writeBmp24(destination, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), pixels, &why))
+    return true;
+  m_services.reportWriteFailure(destination, why);
+  return false;
 }
 
 std::string CImageFiles::suggestedBmpName(const std::string& path) { return bmpNameFor(path); }

@@ -113,8 +113,12 @@ bool CBtm::SaveAs() {
     if (!m_oServices.messages->askYesNo(core::overwriteQuestion(destination), "")) return true;
   }
   // The old file is replaced only by a complete new one.
-  return writeBmp24(destination, static_cast<std::uint32_t>(m_oDib.width()),
-                    static_cast<std::uint32_t>(m_oDib.height()), m_oDib.pixels(), m_oDib.colours());
+  std::string why;
+  if (writeBmp24(destination, static_cast<std::uint32_t>(m_oDib.width()), static_cast<std::uint32_t>(m_oDib.height()),
+                 m_oDib.pixels(), m_oDib.colours(), &why))
+    return true;
+  m_oServices.reportWriteFailure(destination, why);
+  return false;
 }
 
 }  // namespace zen::images

@@ -10,7 +10,6 @@
 namespace zen::mesh {
 namespace {
 
-constexpr const char* kProgramTitle = "ZentharRipper";
 constexpr const char* kExportFilter = "Direct X Model (*.x)|*.x";
 
 std::string afterLast(std::string_view text, char mark) {
@@ -85,12 +84,12 @@ bool CMeshFile::SaveAs() {
 
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)) &&
-      !(m_services.messages && m_services.messages->askYesNo(core::overwriteQuestion(path), kProgramTitle)))
+      !(m_services.messages && m_services.messages->askYesNo(core::overwriteQuestion(path), core::kHandlerMessageTitle)))
     return false;
 
   // The export reaches its destination only as a complete file.
-  if (const std::string problem = saveXText(m_body.mesh, path); !problem.empty() && m_services.messages)
-    m_services.messages->show("Cannot write " + path + ": " + problem, kProgramTitle, core::MessageIcon::Critical);
+  if (const std::string problem = saveXText(m_body.mesh, path); !problem.empty())
+    m_services.reportWriteFailure(path, problem);
   return false;
 }
 

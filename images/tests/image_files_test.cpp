@@ -232,6 +232,17 @@ TEST_F(ImageFilesFixture, SavingOverAFileAsksFirst) {
   EXPECT_EQ(testing::readBmp24(out)->pixels, std::vector<Rgb>{(Rgb{5, 6, 7})});
 }
 
+TEST_F(ImageFilesFixture, AFailedWriteSaysWhy) {
+  ASSERT_TRUE(images.Initialize(file("p.gif", {'G', 'I', 'F', '8', '9', 'a', 3, 0, 2, 0})));
+  const std::string out = (dir / "no such folder/out.bmp").string();
+  dialog.choose(out);
+  EXPECT_FALSE(images.SaveAs());
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_EQ(messages.messages[0].text.rfind("Cannot write " + out + ": ", 0), 0u) << messages.messages[0].text;
+  EXPECT_EQ(messages.messages[0].title, "ZentharRipper");
+  EXPECT_EQ(messages.messages[0].icon, core::MessageIcon::Critical);
+}
+
 TEST_F(ImageFilesFixture, TgaIsSavedWithoutBeingShownFirst) {
   ZEN_REQUIRE_FIXTURES();
   const auto rose = testing::readPpm(testsupport::fixture("pictures/rose.ppm"));

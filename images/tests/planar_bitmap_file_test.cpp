@@ -314,6 +314,17 @@ TEST_F(CBtmSave, AnExistingFileIsReplacedOnlyOnYes) {
   EXPECT_TRUE(samePixels(replaced->pixels, expected, 70));
 }
 
+TEST_F(CBtmSave, AFailedWriteSaysWhy) {
+  shown(h.btm);
+  const fs::path target = dir / "no such folder/out.bmp";
+  h.dialog.choose(target);
+  EXPECT_FALSE(h.btm.SaveAs());
+  ASSERT_EQ(h.messages.messages.size(), 1u);
+  EXPECT_EQ(h.messages.messages[0].text.rfind("Cannot write " + target.string() + ": ", 0), 0u)
+      << h.messages.messages[0].text;
+  EXPECT_EQ(h.messages.messages[0].title, "ZentharRipper");
+}
+
 TEST(CBtm, SavedGreyPictureOfWidthThree) {
   ZEN_REQUIRE_FIXTURES();
   TempDir dir;
