@@ -17,7 +17,7 @@ function(zen_add_program name)
 endfunction()
 
 # zen_add_test(NAME SOURCES... [LIBS ...]): a GoogleTest executable run by CTest.
-# Tests know the shared fixtures folder and the programs' folder.
+# Tests know the testdata folder and the programs' folder.
 function(zen_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

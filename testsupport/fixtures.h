@@ -1,8 +1,6 @@
 #pragma once
-// Paths of the shared fixtures (files made by independent tools) and of the
-// built programs. A test that needs the fixtures skips, visibly, without them.
-
-#include <gtest/gtest.h>
+// Paths of the test files made by independent tools (testdata/, with their
+// provenance in its README) and of the built programs.
 
 #include <filesystem>
 #include <string>
@@ -14,10 +12,3 @@ inline std::filesystem::path fixture(const std::string& relative) { return fixtu
 inline std::filesystem::path program(const std::string& name) { return std::filesystem::path(ZEN_BIN_DIR) / name; }
 
 }  // namespace zen::testsupport
-
-// Skips the current test with a message when the shared fixtures are absent.
-#define ZEN_REQUIRE_FIXTURES()                                                        \
-  do {                                                                                \
-    if (!std::filesystem::is_directory(::zen::testsupport::fixturesDir()))            \
-      GTEST_SKIP() << "shared fixtures not found at " << ::zen::testsupport::fixturesDir(); \
-  } while (0)

@@ -262,7 +262,6 @@ TEST(Bitstream, ExhaustedSourceGivesEndOfInput) {
 class IndependentStreams : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(IndependentStreams, DecodeByteForByte) {
-  ZEN_REQUIRE_FIXTURES();
   const std::string name = GetParam();
   const Decoded d = explodeAll(testsupport::readFile(testsupport::fixture("dcl/" + name + ".imp")));
   EXPECT_EQ(d.out, testsupport::readFile(testsupport::fixture("dcl/" + name + ".out")));
@@ -274,7 +273,6 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, IndependentStreams,
                                            "runs-2048", "empty-1024", "truncated-2048"));
 
 TEST(IndependentStreams, RefusedOnesGiveTheirMessages) {
-  ZEN_REQUIRE_FIXTURES();
   const std::pair<const char*, const char*> cases[] = {
       {"coded-literals", "Error: Variable-length literals are not supported."},
       {"bad-dict-byte", "Error: Bad second header byte."},
@@ -288,7 +286,6 @@ TEST(IndependentStreams, RefusedOnesGiveTheirMessages) {
 }
 
 TEST(IndependentStreams, LimitBelowTheOutputStopsAtTheLimit) {
-  ZEN_REQUIRE_FIXTURES();
   const Bytes expected = testsupport::readFile(testsupport::fixture("dcl/binary-4096.out"));
   for (std::uint64_t limit : {0ull, 1ull, 4095ull, 4096ull, 123457ull}) {
     const Decoded d = explodeAll(testsupport::readFile(testsupport::fixture("dcl/binary-4096.imp")), limit);

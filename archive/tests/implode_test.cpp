@@ -117,7 +117,6 @@ TEST(Implode, RefusesOtherDictionarySizes) {
 // The streams of an independent encoder: our decoder reads ours, and ours are
 // about as small.
 TEST(Implode, ComparesWithAnIndependentEncoder) {
-  ZEN_REQUIRE_FIXTURES();
   struct Case {
     const char* name;
     unsigned dictionary;

@@ -26,7 +26,6 @@ Bytes mutate(Bytes bytes, std::mt19937& rng) {
 }
 
 TEST(Mutation, DamagedStreamsEndWithinTheirLimit) {
-  ZEN_REQUIRE_FIXTURES();
   std::mt19937 rng(2024);
   for (const char* name : {"text-1024", "binary-4096", "runs-2048"}) {
     const Bytes original = testsupport::readFile(testsupport::fixture(std::string("dcl/") + name + ".imp"));
@@ -46,7 +45,6 @@ TEST(Mutation, DamagedStreamsEndWithinTheirLimit) {
 }
 
 TEST(Mutation, DamagedArchivesAreReadAndExtractedSafely) {
-  ZEN_REQUIRE_FIXTURES();
   const Bytes original = testsupport::readFile(testsupport::fixture("game/sample.pak"));
   testsupport::TempDir dir;
   const std::string pak = (dir / "m.pak").string();

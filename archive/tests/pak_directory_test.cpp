@@ -104,7 +104,6 @@ TEST_F(PakDirectoryTest, DataOutsideTheFileIsRecognised) {
 }
 
 TEST(PakDirectoryFixture, SampleArchive) {
-  ZEN_REQUIRE_FIXTURES();
   const auto d = readPakDirectory(testsupport::fixture("game/sample.pak").string());
   ASSERT_TRUE(d);
   ASSERT_EQ(d->entries.size(), 8u);

@@ -95,7 +95,6 @@ TEST(ProposedFileName, IsAPlainFileNameWhateverTheMemberIsCalled) {
 }
 
 TEST(PakFile, ListsTheSampleArchiveInOneStep) {
-  ZEN_REQUIRE_FIXTURES();
   Explorer e;
   ASSERT_TRUE(e.open(testsupport::fixture("game/sample.pak")));
   EXPECT_EQ(e.pak.Information(), "DCL Imploding Packed File");
@@ -135,7 +134,6 @@ TEST(PakFile, ListsTheSampleArchiveInOneStep) {
 }
 
 TEST(PakFile, ListingStaysOnceShownKeepingTheSortOrder) {
-  ZEN_REQUIRE_FIXTURES();
   Explorer e;
   ASSERT_TRUE(e.open(testsupport::fixture("game/sample.pak")));
   e.pak.Show(nullptr);
@@ -194,7 +192,6 @@ TEST(PakFile, ExampleArchiveRowsAndSaveForms) {
 }
 
 TEST(PakFile, SavesCubeInEachFormWithScriptedAnswers) {
-  ZEN_REQUIRE_FIXTURES();
   const fs::path archive = testsupport::fixture("game/sample.pak");
   const Bytes pak = readFile(archive);
   const Bytes stream = slice(pak, 12624, 223);
@@ -242,7 +239,6 @@ TEST(PakFile, SavesCubeInEachFormWithScriptedAnswers) {
 }
 
 TEST(PakFile, ASelectionMadeAfterSortingSavesThatMember) {
-  ZEN_REQUIRE_FIXTURES();
   Explorer e;
   ASSERT_TRUE(e.open(testsupport::fixture("game/sample.pak")));
   e.pak.Show(nullptr);
@@ -274,7 +270,6 @@ TEST(PakFile, ASelectionMadeAfterSortingSavesThatMember) {
 }
 
 TEST(PakFile, RowsThatNameNoMemberOfTheArchiveSaveNothing) {
-  ZEN_REQUIRE_FIXTURES();
   struct Case {
     const char* what;
     void (*change)(core::MemberRow&);
@@ -303,7 +298,6 @@ TEST(PakFile, RowsThatNameNoMemberOfTheArchiveSaveNothing) {
 }
 
 TEST(PakFile, NoSelectionOrNoListingSavesNothing) {
-  ZEN_REQUIRE_FIXTURES();
   Explorer e;
   ASSERT_TRUE(e.open(testsupport::fixture("game/sample.pak")));
   e.dialog.choose((e.out / "saved").string());

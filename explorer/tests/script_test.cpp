@@ -106,7 +106,6 @@ TEST(ScriptRunnerTest, AForeignLineStopsTheRunBeforeAnythingRuns) {
 class ScriptWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ZEN_REQUIRE_FIXTURES();
     fs::create_directories(dir / "game");
     fs::create_directories(dir / "out");
     fs::copy_file(testsupport::fixture("game/sample.pak"), dir / "game/sample.pak");

@@ -109,7 +109,6 @@ class WavPlayer : public ::testing::Test {
 };
 
 TEST_F(WavPlayer, BufferSizeFollowsTheRuleForEachFormat) {
-  ZEN_REQUIRE_FIXTURES();
   struct Case {
     std::string file;
     float seconds;
@@ -132,7 +131,6 @@ TEST_F(WavPlayer, BufferSizeFollowsTheRuleForEachFormat) {
 }
 
 TEST_F(WavPlayer, EveryErrorHasItsNumberAndText) {
-  ZEN_REQUIRE_FIXTURES();
   Bytes noFmt;
   putId(noFmt, "RIFF"); put32(noFmt, 12); putId(noFmt, "WAVE"); putId(noFmt, "LIST"); put32(noFmt, 0);
   Bytes cutFmt = makeWav({.fmtSize = 40});
@@ -186,7 +184,6 @@ TEST_F(WavPlayer, EveryErrorHasItsNumberAndText) {
 }
 
 TEST_F(WavPlayer, PlaysEveryByteThroughCirculatingBuffersAndCompletesOnce) {
-  ZEN_REQUIRE_FIXTURES();
   for (const char* name : {"stereo16-44100.wav", "mono8-22050.wav", "short16-8000.wav"}) {
     SCOPED_TRACE(name);
     device.written.clear();
@@ -243,7 +240,6 @@ TEST_F(WavPlayer, StopWhilePlayingResetsTheDeviceAndCompletesOnce) {
 }
 
 TEST_F(WavPlayer, FileSeekRoundsUpToTheBlockAndPlaysFromThere) {
-  ZEN_REQUIRE_FIXTURES();
   const Bytes data = dataChunk(readFile(fixture("stereo16-44100.wav")));
   ASSERT_TRUE(player.OpenFile(fixture("stereo16-44100.wav")));
   EXPECT_TRUE(player.FileSeek(5));  // block alignment 4: offset 8
@@ -293,7 +289,6 @@ TEST_F(WavPlayer, SurvivesLongFormatsAlignmentZeroAndShortData) {
 }
 
 TEST_F(WavPlayer, DetachWhilePlayingClosesTheDeviceAndStopsTheMessages) {
-  ZEN_REQUIRE_FIXTURES();
   ASSERT_TRUE(player.OpenFile(fixture("stereo16-44100.wav")));
   player.Play();
   QCoreApplication::processEvents();

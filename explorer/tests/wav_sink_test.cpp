@@ -62,7 +62,6 @@ double bestCorrelation(const std::vector<double>& got, const std::vector<double>
 class SoundServer : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SoundServer, PlaysTheFileToTheSinkAndCompletesOnce) {
-  ZEN_REQUIRE_FIXTURES();
   ASSERT_FALSE(QMediaDevices::defaultAudioOutput().isNull()) << "no audio output: run under scripts/with-null-sink";
   const auto path = testsupport::fixture(std::string("wav/") + GetParam());
   const Sound sound = readMono(path);
@@ -156,7 +155,6 @@ TEST_P(SoundServer, PlaysTheFileToTheSinkAndCompletesOnce) {
 // the device stops waiting after the sound's play time and a margin, so
 // every buffer still returns and Complete still comes.
 TEST(SoundServerStalled, CompletesWhenTheSinkPlaysNothing) {
-  ZEN_REQUIRE_FIXTURES();
   ASSERT_FALSE(QMediaDevices::defaultAudioOutput().isNull()) << "no audio output: run under scripts/with-null-sink";
   QProcess sinkName;
   sinkName.start("pactl", {"get-default-sink"});

@@ -46,7 +46,6 @@ struct ImageFilesFixture : ::testing::Test {
 };
 
 TEST(ImageFiles, SharedPicturesAreNamedSizedRecognisedOrRefused) {
-  ZEN_REQUIRE_FIXTURES();
   struct Case {
     const char* file;
     bool recognised;
@@ -131,7 +130,6 @@ TEST_F(ImageFilesFixture, TheSamePathAnswersTheFirstAnswerWithoutReading) {
 }
 
 TEST_F(ImageFilesFixture, TgaPreviewTakesThePicturesSize) {
-  ZEN_REQUIRE_FIXTURES();
   const auto rose = testing::readPpm(testsupport::fixture("pictures/rose.ppm"));
   ASSERT_TRUE(rose);
   ASSERT_TRUE(images.Initialize(picturesFixture("rose-top.tga")));
@@ -170,7 +168,6 @@ TEST_F(ImageFilesFixture, OtherPicturesAreDrawnAtTheDecodedSize) {
 }
 
 TEST_F(ImageFilesFixture, WhatCannotBeShownIsNotDrawn) {
-  ZEN_REQUIRE_FIXTURES();
   core::MemoryPicture preview(2, 3);
   preview.clear(kMarker);
   ASSERT_TRUE(images.Initialize(picturesFixture("rose-progressive.jpg")));
@@ -244,7 +241,6 @@ TEST_F(ImageFilesFixture, AFailedWriteSaysWhy) {
 }
 
 TEST_F(ImageFilesFixture, TgaIsSavedWithoutBeingShownFirst) {
-  ZEN_REQUIRE_FIXTURES();
   const auto rose = testing::readPpm(testsupport::fixture("pictures/rose.ppm"));
   ASSERT_TRUE(images.Initialize(picturesFixture("rose-top.tga")));
   dialog.choose((dir / "rose.bmp").string());
@@ -256,7 +252,6 @@ TEST_F(ImageFilesFixture, TgaIsSavedWithoutBeingShownFirst) {
 }
 
 TEST_F(ImageFilesFixture, PicturesThatCannotBeSavedAskNothing) {
-  ZEN_REQUIRE_FIXTURES();
   for (const char* name : {"rose.bmp", "rose-progressive.jpg"}) {
     ASSERT_TRUE(images.Initialize(picturesFixture(name)));
     EXPECT_FALSE(images.IsAble2Save());

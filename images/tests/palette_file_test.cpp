@@ -28,7 +28,6 @@ core::MemoryPicture strip(CPLTFile& plt) {
 }
 
 TEST(CPLTFile, RoseStripShowsFirstSecondAndThirdColoursInRows) {
-  ZEN_REQUIRE_FIXTURES();
   const fs::path path = testsupport::fixture("game/rose.plt");
   const Bytes file = testsupport::readFile(path);
   ASSERT_EQ(file.size(), 3128u);

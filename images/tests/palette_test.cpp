@@ -10,7 +10,6 @@ namespace zen::images {
 namespace {
 
 TEST(Palette, WriterReproducesTheFixtureFromItsEntries) {
-  ZEN_REQUIRE_FIXTURES();
   const auto bytes = testsupport::readFile(testsupport::fixture("game/rose.plt"));
   const Palette palette = readPalette(bytes);
   EXPECT_TRUE(palette.complete);

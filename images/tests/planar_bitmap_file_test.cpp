@@ -64,7 +64,6 @@ fs::path writeTemp(const TempDir& dir, const std::string& name, const Bytes& byt
 }
 
 TEST(CBtm, RosePreviewIsTheColourPlaneInThePalettesThirdColours) {
-  ZEN_REQUIRE_FIXTURES();
   Handler h;
   ASSERT_TRUE(h.btm.Initialize(testsupport::fixture("game/rose.btm"), nullptr, nullptr));
   EXPECT_EQ(h.btm.Width(), 70);
@@ -80,7 +79,6 @@ TEST(CBtm, RosePreviewIsTheColourPlaneInThePalettesThirdColours) {
 }
 
 TEST(CBtm, OddPreviewIsGreyBecauseItsPaletteHeaderNamesAnotherClass) {
-  ZEN_REQUIRE_FIXTURES();
   const Bytes file = testsupport::readFile(testsupport::fixture("game/odd.btm"));
   Handler h;
   ASSERT_TRUE(h.btm.Initialize(testsupport::fixture("game/odd.btm"), nullptr, nullptr));
@@ -212,7 +210,6 @@ TEST(CBtm, SizeAndInformationBeforeInitialize) {
 }
 
 TEST(CBtm, TheSamePathAgainReadsNothingAndShowTwiceRepaintsFromMemory) {
-  ZEN_REQUIRE_FIXTURES();
   TempDir dir;
   const fs::path path = writeTemp(dir, "rose.btm", testsupport::readFile(testsupport::fixture("game/rose.btm")));
   Handler h;
@@ -253,7 +250,6 @@ TEST(CBtm, ProposedNames) {
 class CBtmSave : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::is_directory(testsupport::fixturesDir())) GTEST_SKIP() << "shared fixtures not found";
     // A name with the extension twice, as the dialog must propose it.
     source = writeTemp(dir, "rose.btm.btm", testsupport::readFile(testsupport::fixture("game/rose.btm")));
     ASSERT_TRUE(h.btm.Initialize(source, nullptr, nullptr));
@@ -326,7 +322,6 @@ TEST_F(CBtmSave, AFailedWriteSaysWhy) {
 }
 
 TEST(CBtm, SavedGreyPictureOfWidthThree) {
-  ZEN_REQUIRE_FIXTURES();
   TempDir dir;
   Handler h;
   ASSERT_TRUE(h.btm.Initialize(testsupport::fixture("game/odd.btm"), nullptr, nullptr));

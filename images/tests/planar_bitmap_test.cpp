@@ -212,7 +212,6 @@ TEST(PlanarBitmap, TheExplorersPictureSizeLimitIsAnOption) {
 }
 
 TEST(PlanarBitmap, FixturesAgreeBetweenTheReadingsWhereTheFormatSaysSo) {
-  ZEN_REQUIRE_FIXTURES();
   const auto rose = testsupport::readFile(testsupport::fixture("game/rose.btm"));
   const PlanarBitmap explorerRose = readOk(rose, kExplorerReading);
   const PlanarBitmap converterRose = readOk(rose, kConverterReading);

@@ -40,7 +40,6 @@ std::vector<Rgb> shown(CTGAFile& tga) {
 }
 
 TEST(TgaFile, SharedPicturesAreRecognisedOrRefused) {
-  ZEN_REQUIRE_FIXTURES();
   struct Case {
     const char* name;
     bool accepted;
@@ -64,7 +63,6 @@ TEST(TgaFile, SharedPicturesAreRecognisedOrRefused) {
 }
 
 TEST(TgaFile, TopFirstPictureShowsAsTheIndependentDecode) {
-  ZEN_REQUIRE_FIXTURES();
   const RgbPicture rose = rosePpm();
   CTGAFile tga;
   ASSERT_TRUE(tga.Initialize(picturesFixture("rose-top.tga")));
@@ -74,7 +72,6 @@ TEST(TgaFile, TopFirstPictureShowsAsTheIndependentDecode) {
 }
 
 TEST(TgaFile, BottomFirstRowsShowUpright) {
-  ZEN_REQUIRE_FIXTURES();
   // The rose's rows stored bottom first, with descriptor 0x00.
   const RgbPicture rose = rosePpm();
   RawTga raw{.width = 70, .height = 46};
@@ -94,7 +91,6 @@ TEST(TgaFile, BottomFirstRowsShowUpright) {
 }
 
 TEST(TgaFile, GreyPictureShowsInGreyByItsDescriptor) {
-  ZEN_REQUIRE_FIXTURES();
   CTGAFile tga;
   ASSERT_TRUE(tga.Initialize(picturesFixture("rose-grey.tga")));
   const std::vector<Rgb> pixels = shown(tga);

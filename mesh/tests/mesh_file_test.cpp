@@ -35,7 +35,6 @@ struct Explorer {
 };
 
 TEST(MeshFile, ReportsAndExportsTheCube) {
-  ZEN_REQUIRE_FIXTURES();
   Explorer e;
   e.dialog.settings.title = "Earlier title";
   ASSERT_TRUE(e.open(testsupport::fixture("game/cube.msh")));
@@ -61,7 +60,6 @@ TEST(MeshFile, ReportsAndExportsTheCube) {
 }
 
 TEST(MeshFile, CancelNoAndYesAtTheSaveDialog) {
-  ZEN_REQUIRE_FIXTURES();
   Explorer e;
   ASSERT_TRUE(e.open(testsupport::fixture("game/cube.msh")));
   const fs::path target = e.out / "model.x";
@@ -121,7 +119,6 @@ TEST(MeshFile, TextureRecordsBeyondMemoryGiveTheOutOfMemoryReport) {
 }
 
 TEST(MeshFile, InitializeTwice) {
-  ZEN_REQUIRE_FIXTURES();
   TempDir dir;
   fs::copy_file(testsupport::fixture("game/cube.msh"), dir / "cube.msh");
   Bytes mixed = writeMesh(testing::sampleMesh());
@@ -145,7 +142,6 @@ TEST(MeshFile, InitializeTwice) {
 }
 
 TEST(MeshFile, RefusesWhatIsNoMesh) {
-  ZEN_REQUIRE_FIXTURES();
   TempDir dir;
   fs::create_directory(dir / "folder");
   const fs::path cases[] = {dir / "missing.msh", dir / "folder", testsupport::fixture("game/sample.pak"),
@@ -166,7 +162,6 @@ TEST(MeshFile, RefusesWhatIsNoMesh) {
 }
 
 TEST(MeshFile, AFailedExportLeavesTheOldFileAndSaysSo) {
-  ZEN_REQUIRE_FIXTURES();
   Explorer e;
   ASSERT_TRUE(e.open(testsupport::fixture("game/cube.msh")));
   fs::create_directory(e.out / "folder.x");

@@ -31,7 +31,6 @@ std::array<std::int32_t, 7> countsInOrder(const BlockCounts& c) {
 }
 
 TEST(MeshLoader, ReadsEveryBlockOfTheCube) {
-  ZEN_REQUIRE_FIXTURES();
   MeshFileReader reader;
   ASSERT_TRUE(reader.open(fixture("game/cube.msh"))) << reader.problem();
   EXPECT_EQ(reader.headers().sectionOffset(), 28u);
@@ -66,7 +65,6 @@ TEST(MeshLoader, ReadsEveryBlockOfTheCube) {
 }
 
 TEST(MeshLoader, FindsTheSectionHeaderAtItsOffsetAndIgnoresTrailingBytes) {
-  ZEN_REQUIRE_FIXTURES();
   MeshBody bodies[2];
   const char* names[2] = {"game/wuson.msh", "game/wuson.amh"};
   for (int i = 0; i < 2; ++i) {
@@ -292,7 +290,6 @@ TEST(MeshLoader, ReaderReportsFilesItCannotUse) {
 
 // Corrupted copies of a real mesh: loading ends, within bounds, every time.
 TEST(MeshLoader, SurvivesCorruptedFiles) {
-  ZEN_REQUIRE_FIXTURES();
   const Bytes original = readFile(fixture("game/cube.msh"));
   std::mt19937 random(1234);
   for (int round = 0; round < 1000; ++round) {

@@ -20,7 +20,6 @@ using testing::sampleMesh;
 MeshBody loadBytes(const Bytes& file) { return loadMeshBody(file, readMeshHeaders(file)); }
 
 TEST(MeshReport, CubeReportIsTheExplorersText) {
-  ZEN_REQUIRE_FIXTURES();
   MeshFileReader reader;
   ASSERT_TRUE(reader.open(testsupport::fixture("game/cube.msh")));
   EXPECT_EQ(meshReport(reader.loadBody()), testsupport::readText(testsupport::fixture("game/cube.msh.report.txt")));

@@ -31,7 +31,6 @@ TEST(MeshWriter, ReadsBackIdenticallyForBothKinds) {
 // The body the writer lays out is the game's: a model read from a real file
 // writes back to the same body bytes.
 TEST(MeshWriter, BodyMatchesRealFiles) {
-  ZEN_REQUIRE_FIXTURES();
   for (const char* name : {"game/cube.msh", "game/wuson.msh"}) {
     SCOPED_TRACE(name);
     const Bytes original = testsupport::readFile(testsupport::fixture(name));

@@ -28,7 +28,6 @@ Mesh meshOf(std::vector<Vertex> vertices, std::vector<Polygon> polygons) {
 }
 
 TEST(XTextExport, CubeIsTheExplorersExport) {
-  ZEN_REQUIRE_FIXTURES();
   MeshFileReader reader;
   ASSERT_TRUE(reader.open(testsupport::fixture("game/cube.msh")));
   EXPECT_EQ(xText(reader.loadBody().mesh), testsupport::readText(testsupport::fixture("game/cube.x")));

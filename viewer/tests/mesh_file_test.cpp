@@ -40,7 +40,6 @@ std::string writeMeshFile(const TempDir& dir, const std::string& name, const mes
 }
 
 TEST(ViewerMeshFile, InformationTextOfTheCube) {
-  ZEN_REQUIRE_FIXTURES();
   CMeshFile loader;
   ASSERT_TRUE(loader.Initialize(fixture("game/cube.msh").string()));
   EXPECT_EQ(loader.GetInformation(), testsupport::readText(fixture("game/cube.msh.info.txt")));
@@ -140,7 +139,6 @@ TEST(ViewerMeshFile, FilesThatAreNoMeshAreReadEachTimeAndKeepNothing) {
 TEST(ViewerMeshFile, OnlyAPlainFileCanBeAMesh) {
   // A named pipe with a mesh's name is refused at once: opening it would
   // wait for a writer. A folder is refused too; a mesh after them still loads.
-  ZEN_REQUIRE_FIXTURES();
   TempDir dir;
   const auto pipe = dir / "pipe.msh";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -153,7 +151,6 @@ TEST(ViewerMeshFile, OnlyAPlainFileCanBeAMesh) {
 }
 
 TEST(ViewerMeshFile, LoadsTheCharacterModel) {
-  ZEN_REQUIRE_FIXTURES();
   for (const char* name : {"game/wuson.msh", "game/wuson.amh"}) {
     CMeshFile loader;
     ASSERT_TRUE(loader.Initialize(fixture(name).string())) << name;

@@ -17,7 +17,6 @@ using testsupport::fixture;
 using testsupport::TempDir;
 
 TEST(ModelImport, EveryFixtureLoadsWithTheCountsOfTheIndependentReader) {
-  ZEN_REQUIRE_FIXTURES();
   // Vertex and face counts as Assimp gives them after joining identical
   // vertices (for the cubes, the files' own 24 vertices).
   const struct {
@@ -41,7 +40,6 @@ TEST(ModelImport, EveryFixtureLoadsWithTheCountsOfTheIndependentReader) {
 }
 
 TEST(ModelImport, KeepsTheFilesLeftHandedCoordinatesAndWinding) {
-  ZEN_REQUIRE_FIXTURES();
   MeshBuilder b;
   std::string error;
   ASSERT_TRUE(importModel(fixture("x/test_cube_text.x"), b, &error)) << error;
@@ -117,7 +115,6 @@ TEST(ModelImport, OtherFormatsComeInTheSameConvention) {
 }
 
 TEST(ModelImport, BrokenFilesGiveAnErrorAndLeaveTheBuilderAsItWas) {
-  ZEN_REQUIRE_FIXTURES();
   TempDir dir;
   const auto compressed = testsupport::readFile(fixture("x/test_cube_compressed.x"));
   auto cut = compressed;

@@ -105,7 +105,6 @@ TEST(Mszip, DamagedBlocksAreErrors) {
 }
 
 TEST(Mszip, UnpacksTheCompressedFixture) {
-  ZEN_REQUIRE_FIXTURES();
   const Bytes file = testsupport::readFile(testsupport::fixture("x/test_cube_compressed.x"));
   const UnpackResult r = unpackXFile(file);
   ASSERT_EQ(r.error, "");

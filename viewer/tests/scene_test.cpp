@@ -21,7 +21,6 @@ void expectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-5f) {
 class SceneTest : public testing::Test {
  protected:
   void SetUp() override {
-    ZEN_REQUIRE_FIXTURES();
     scene.setDeviceSize(640, 480);
     cube = fixture("game/cube.msh").string();
   }

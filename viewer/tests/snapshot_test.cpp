@@ -49,7 +49,6 @@ QImage snapshot(const TempDir& dir, const std::string& mode) {
 }
 
 TEST(Snapshot, TheCubeSitsWhereTheCameraRulesPutIt) {
-  ZEN_REQUIRE_FIXTURES();
   TempDir dir;
   // The front face of cube.msh, scaled to z = -0.6 and +-0.6 wide, is 3.4
   // in front of the camera: 320 * 0.6 / 3.4 / 0.5 = 112.9 pixels each way
@@ -66,7 +65,6 @@ TEST(Snapshot, TheCubeSitsWhereTheCameraRulesPutIt) {
 }
 
 TEST(Snapshot, ShadingModesDifferAsTheyShould) {
-  ZEN_REQUIRE_FIXTURES();
   TempDir dir;
   // Straight on, the front face faces the light: full white when filled.
   const QImage gouraud = snapshot(dir, "gouraud");
@@ -85,7 +83,6 @@ TEST(Snapshot, ShadingModesDifferAsTheyShould) {
 class Offscreen : public testing::Test {
  protected:
   void SetUp() override {
-    ZEN_REQUIRE_FIXTURES();
     std::string error;
     ASSERT_TRUE(renderer.create(&error)) << error;
     scene.setDeviceSize(320, 240);
@@ -122,7 +119,6 @@ TEST_F(Offscreen, RedrawingDrawsTheSameWithoutAnotherUpload) {
 }
 
 TEST(SnapshotProgram, ReportsWhatGoesWrong) {
-  ZEN_REQUIRE_FIXTURES();
   TempDir dir;
   const auto out = (dir / "out.png").string();
   const auto gyrolume = program("Gyrolume");

@@ -101,7 +101,6 @@ class RecordingAboutBox final : public AboutBox {
 class Window : public ::testing::Test {
  protected:
   void SetUp() override {
-    ZEN_REQUIRE_FIXTURES();
     std::filesystem::create_directories(dir / "bin");
     models = dir / "models";
     std::filesystem::create_directories(models);

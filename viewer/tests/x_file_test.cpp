@@ -112,7 +112,6 @@ void expectSameCorners(const MeshBuilder& a, const MeshBuilder& b, const std::st
 }
 
 TEST(XWriter, SavedFormsReadBackWithTheIndependentReader) {
-  ZEN_REQUIRE_FIXTURES();
   TempDir dir;
   // The character model through the mesh loader, and a .x model through
   // the model reader.

@@ -57,7 +57,6 @@ Bytes bmpHeaderOnly(std::uint32_t width, std::uint32_t height) {
 }
 
 TEST(QtPictureDecoder, SharedPicturesDecodeLikeTheIndependentDecode) {
-  ZEN_REQUIRE_FIXTURES();
   const RgbPicture rose = rosePpm();
   struct Case {
     const char* name;
@@ -102,7 +101,6 @@ TEST(QtPictureDecoder, PicturesOverTheAllocationLimitAreRefused) {
 }
 
 TEST(QtPictureDecoder, GifShownAndSavedAsBmpReadsBack) {
-  ZEN_REQUIRE_FIXTURES();
   TempDir dir;
   QtPictureDecoder decoder;
   testsupport::ScriptedFileDialog dialog;

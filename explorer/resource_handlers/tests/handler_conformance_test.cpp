@@ -40,7 +40,7 @@ struct Window {
 struct HandlerCase {
   const char* name;
   std::function<std::unique_ptr<core::CVeskFile>(Window&)> make;
-  const char* sample;  // a file of the handler's kind among the shared fixtures
+  const char* sample;  // a file of the handler's kind in testdata
   bool saves;          // SaveAs asks for a destination
 };
 
@@ -95,7 +95,6 @@ TEST_P(HandlerConformance, ShowAndSaveBeforeInitializeDoNothing) {
 }
 
 TEST_P(HandlerConformance, InitializeTwiceAnswersTheSame) {
-  ZEN_REQUIRE_FIXTURES();
   ASSERT_TRUE(handler->Initialize(sample(), &window.picture, &window.list));
   const std::string information = handler->Information();
   const auto width = handler->Width(), height = handler->Height();
@@ -106,7 +105,6 @@ TEST_P(HandlerConformance, InitializeTwiceAnswersTheSame) {
 }
 
 TEST_P(HandlerConformance, ShowTwiceShowsTheSame) {
-  ZEN_REQUIRE_FIXTURES();
   initializeAndShow();
   const auto pixels = window.picture.pixels();
   const std::string report = window.report.text();
@@ -118,7 +116,6 @@ TEST_P(HandlerConformance, ShowTwiceShowsTheSame) {
 }
 
 TEST_P(HandlerConformance, ACancelledSaveWritesNothing) {
-  ZEN_REQUIRE_FIXTURES();
   initializeAndShow();
   if (window.list.count() > 0) window.list.selectDisplayed(0);
   window.dialog.cancel();

@@ -14,7 +14,6 @@ using testsupport::fixture;
 // Every class row with a handler reaches it: the information line is the
 // handler's own, not the registry's class name.
 TEST(ResourceHandlers, EveryHandlerRowGetsItsHandler) {
-  ZEN_REQUIRE_FIXTURES();
   testsupport::ScriptedFileDialog dialog;
   testsupport::ScriptedMessageBoxes messages;
   testsupport::MemoryReportPane report;

@@ -46,7 +46,6 @@ std::string line(const std::string& name, const std::string& rest = "") {
 }
 
 TEST_F(Arcex, SampleArchiveListsAndExtractsAsExpected) {
-  ZEN_REQUIRE_FIXTURES();
   std::filesystem::copy_file(testsupport::fixture("game/sample.pak"), dir / "sample.pak");
   auto r = arcex({"sample.pak"});
   EXPECT_EQ(r.out, testsupport::readText(testsupport::fixture("game/sample.pak.list.txt")));
@@ -66,7 +65,6 @@ TEST_F(Arcex, SampleArchiveListsAndExtractsAsExpected) {
 }
 
 TEST_F(Arcex, FiltersSelectByExtensionOrName) {
-  ZEN_REQUIRE_FIXTURES();
   std::filesystem::copy_file(testsupport::fixture("game/sample.pak"), dir / "sample.pak");
   auto r = arcex({"-e", "sample.pak", "*.btm"});
   EXPECT_EQ(r.out, line("rose.btm", "    9624 bytes extracted") + line("alias.btm", "    9624 bytes extracted"));

@@ -26,7 +26,6 @@ using testsupport::TempDir;
 bool oneLine(const std::string& text) { return !text.empty() && text.find('\n') == text.size() - 1; }
 
 TEST(Mshex, WritesTheExportBesideTheMesh) {
-  ZEN_REQUIRE_FIXTURES();
   TempDir dir;
   std::filesystem::copy_file(fixture("game/cube.msh"), dir / "cube.msh");
   const auto result = runProgram(program("mshex"), {"cube.msh"}, dir.path());
@@ -37,7 +36,6 @@ TEST(Mshex, WritesTheExportBesideTheMesh) {
 }
 
 TEST(Mshex, PrintsTheReport) {
-  ZEN_REQUIRE_FIXTURES();
   const auto result = runProgram(program("mshex"), {"-i", fixture("game/cube.msh").string()});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, readText(fixture("game/cube.msh.report.txt")));

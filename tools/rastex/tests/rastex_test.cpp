@@ -45,7 +45,6 @@ Bytes tga(std::uint16_t width, std::uint16_t height, const Bytes& pixels) {
 class RastexFixtureTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RastexFixtureTest, WritesExactlyThePicturesBesideTheInput) {
-  ZEN_REQUIRE_FIXTURES();
   const std::string name = GetParam();
   testsupport::TempDir dir;
   fs::copy_file(testsupport::fixture("game/" + name), dir / name);

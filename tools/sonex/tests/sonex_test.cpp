@@ -44,7 +44,6 @@ void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.name; }
 class SonexFixtureTest : public ::testing::TestWithParam<FixtureCase> {};
 
 TEST_P(SonexFixtureTest, WritesTheWavFileSampleForSample) {
-  ZEN_REQUIRE_FIXTURES();
   const std::string name = GetParam().name;
   testsupport::TempDir dir;
   fs::copy_file(testsupport::fixture("sound/" + name), dir / name);
@@ -64,7 +63,6 @@ INSTANTIATE_TEST_SUITE_P(Sound, SonexFixtureTest,
                          });
 
 TEST(Sonex, RiffFileIsNoSoundEffect) {
-  ZEN_REQUIRE_FIXTURES();
   testsupport::TempDir dir;
   fs::copy_file(testsupport::fixture("sound/notsfx.sfx"), dir / "notsfx.sfx");
   const auto result = sonex(dir, {"notsfx.sfx"});

@@ -109,8 +109,7 @@ TEST(WavReading, RefusedFilesSayWhy) {
   for (const Case& c : cases) EXPECT_EQ(readWav(c.file).error, c.error);
 }
 
-TEST(WavReading, TheSharedWavFixturesReadOrAreRefused) {
-  if (!std::filesystem::exists(testsupport::fixture("wav"))) GTEST_SKIP() << "shared fixtures absent";
+TEST(WavReading, TheIndependentToolsWavFilesReadOrAreRefused) {
   const auto read = [](const char* name) { return readWav(testsupport::readFile(testsupport::fixture(std::string("wav/") + name))); };
   const WavSound stereo = read("stereo16-44100.wav");
   ASSERT_TRUE(stereo.ok) << stereo.error;
@@ -182,7 +181,6 @@ TEST(SoundRoundTrip, DiffersFromTheExportOnlyByOneMoreEncoding) {
 }
 
 TEST(SoundRoundTrip, TheExportedWavIsTheOneTheConverterWrites) {
-  if (!std::filesystem::exists(testsupport::fixture("sound"))) GTEST_SKIP() << "shared fixtures absent";
   testsupport::TempDir dir;
   for (const char* name : {"speech", "badframe", "empty"}) {
     SCOPED_TRACE(name);

@@ -296,7 +296,6 @@ TEST_F(Zipex, ArchiveAndCommandLineErrors) {
 }
 
 TEST_F(Zipex, SampleArchiveThroughWrappers) {
-  ZEN_REQUIRE_FIXTURES();
   // Every member of the sample archive, wrapped as the explorer wraps it and
   // extracted by zipex, comes out as the fixture says.
   const fs::path pak = testsupport::fixture("game/sample.pak");
