@@ -18,8 +18,10 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# A test may skip only for what this machine cannot provide (scripts/check-skips).
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	scripts/check-skips $(BUILD)
 
 # The same tests with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
@@ -27,6 +29,7 @@ test-asan: deps
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
+	scripts/check-skips $(BUILD_ASAN)
 
 run: build
 	scripts/run-main $(BUILD)

@@ -7,8 +7,8 @@
 
 namespace zen::testsupport {
 
-inline std::filesystem::path fixturesDir() { return ZEN_FIXTURES_DIR; }
-inline std::filesystem::path fixture(const std::string& relative) { return fixturesDir() / relative; }
-inline std::filesystem::path program(const std::string& name) { return std::filesystem::path(ZEN_BIN_DIR) / name; }
+std::filesystem::path fixturesDir();
+std::filesystem::path fixture(const std::string& relative);
+std::filesystem::path program(const std::string& name);
 
 }  // namespace zen::testsupport

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "testsupport/temp_dir.h"
+
 namespace zen::testsupport {
 namespace {
 
@@ -54,17 +56,9 @@ int waitFor(pid_t pid, std::chrono::milliseconds timeout, bool& timedOut) {
   return status;
 }
 
-}  // namespace
-
-ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& cwd) {
-  RunOptions options;
-  options.cwd = cwd;
-  return runProgram(program, args, options);
-}
-
-ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         const RunOptions& options) {
+// Runs `program` itself, wherever it lies.
+ProgramResult runDirectly(const std::filesystem::path& program, const std::vector<std::string>& args,
+                          const RunOptions& options) {
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
 
@@ -95,6 +89,31 @@ ProgramResult runProgram(const std::filesystem::path& program, const std::vector
   errReader.join();
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+}  // namespace
+
+ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& cwd) {
+  RunOptions options;
+  options.cwd = cwd;
+  return runProgram(program, args, options);
+}
+
+ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const RunOptions& options) {
+  namespace fs = std::filesystem;
+  if (!options.user) return runDirectly(program, args, options);
+  // Another user may not reach the programs' folder (a clone in a private
+  // home): that user runs a copy from a folder everyone may enter.
+  TempDir reachable;
+  const fs::path copy = reachable / program.filename().string();
+  fs::copy_file(program, copy);
+  const auto readAndRun = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(copy, readAndRun);
+  fs::permissions(reachable.path(), readAndRun);
+  return runDirectly(copy, args, options);
 }
 
 }  // namespace zen::testsupport

@@ -24,7 +24,8 @@ struct RunOptions {
   // How long the program may take before it is killed; zero waits for ever.
   std::chrono::milliseconds timeout{0};
   // Run as this user and group (a test running as root shows what a plain
-  // user meets, such as a read-only folder).
+  // user meets, such as a read-only folder). The user runs a copy of the
+  // program, so the clone may lie in a folder only its owner can enter.
   std::optional<uid_t> user;
   // The largest file the program may write (RLIMIT_FSIZE); writes beyond it
   // fail with "File too large" instead of ending the program.

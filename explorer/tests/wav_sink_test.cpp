@@ -159,8 +159,7 @@ TEST(SoundServerStalled, CompletesWhenTheSinkPlaysNothing) {
   QProcess sinkName;
   sinkName.start("pactl", {"get-default-sink"});
   ASSERT_TRUE(sinkName.waitForFinished(5000));
-  if (sinkName.readAllStandardOutput().trimmed() != "nullsink")
-    GTEST_SKIP() << "suspends only the null sink of scripts/with-null-sink";
+  ASSERT_EQ(sinkName.readAllStandardOutput().trimmed(), "nullsink") << "run under scripts/with-null-sink";
   const auto suspend = [](bool on) {
     return QProcess::execute("pactl", {"suspend-sink", "nullsink", on ? "1" : "0"}) == 0;
   };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -131,7 +132,12 @@ TEST_F(Window, StartsOnTheFolderGivenWithItsControlsInPlace) {
   EXPECT_FALSE(window->oListView()->isVisible());
   EXPECT_EQ(window->selectionKind(), 0);
   EXPECT_EQ(window->lastSortedColumn(), 1);
-  EXPECT_TRUE(window->tReport()->font().fixedPitch() || QFontInfo(window->tReport()->font()).fixedPitch());
+  // The dump lines up as the user sees it: every character it prints takes
+  // the same width (a font database's "fixed pitch" flag is not always set
+  // on fonts that are).
+  const QFontMetrics metrics(window->tReport()->font());
+  const QString dumped = " 0123456789ABCDEF.:|ilmW@";
+  for (QChar c : dumped) EXPECT_EQ(metrics.horizontalAdvance(c), metrics.horizontalAdvance('0')) << c.toLatin1();
 }
 
 // ---- layout

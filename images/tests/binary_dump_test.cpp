@@ -14,6 +14,7 @@
 #include "images/read_only_file.h"
 #include "testsupport/port_fakes.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/unavailable.h"
 
 namespace zen::images {
 namespace {
@@ -115,7 +116,7 @@ TEST(DumpText, EmptyAndFullPages) {
 TEST(ReadOnlyFile, ReadsAtOffsetsPast4GiBInASparseFile) {
   TempDir dir;
   const std::uint64_t size = 5 * kGiB + 3;
-  if (!makeSparseFile(dir / "big", size, "xyz")) GTEST_SKIP() << "no sparse 5 GiB file here";
+  if (!makeSparseFile(dir / "big", size, "xyz")) ZEN_SKIP_UNAVAILABLE("a sparse 5 GiB file in the temporary folder");
   ReadOnlyFile file;
   ASSERT_EQ(file.open(dir / "big"), 0);
   EXPECT_EQ(file.size(), size);
@@ -217,7 +218,7 @@ TEST_F(DumpFixture, UnreadableFilesGiveNoDump) {
 
 TEST_F(DumpFixture, LastPageOfASparseFilePast4GiB) {
   const std::uint64_t size = 5 * kGiB + 100;
-  if (!makeSparseFile(dir / "big", size, "THE END")) GTEST_SKIP() << "no sparse 5 GiB file here";
+  if (!makeSparseFile(dir / "big", size, "THE END")) ZEN_SKIP_UNAVAILABLE("a sparse 5 GiB file in the temporary folder");
   ASSERT_TRUE(dump.Initialize((dir / "big").string(), nullptr, nullptr));
   EXPECT_TRUE(dump.Show(nullptr));
   ASSERT_EQ(scroll.maximum(), static_cast<int>(dump::pageCount(size) - 1));

@@ -47,7 +47,7 @@ TEST(MeshNumber, GeneralFormWithSevenSignificantDigits) {
 
 TEST(MeshNumber, IgnoresTheLocale) {
   testing::CommaLocale comma;
-  if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma could be set or generated";
+  ASSERT_TRUE(comma.active()) << "no locale with a decimal comma could be set or generated (scripts/install-deps installs the locale sources)";
   char check[16];
   std::snprintf(check, sizeof check, "%.1f", 2.5);
   ASSERT_STREQ(check, "2,5");  // the locale is in force

@@ -156,7 +156,7 @@ TEST(XTextExport, NumbersOfEveryLengthAtEveryPlaceBeforeTheBufferFills) {
 
 TEST(XTextExport, IgnoresTheLocale) {
   testing::CommaLocale comma;
-  if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma could be set or generated";
+  ASSERT_TRUE(comma.active()) << "no locale with a decimal comma could be set or generated (scripts/install-deps installs the locale sources)";
   EXPECT_NE(xText(meshOf({{2.5f, -1234.5f, 1.5e8f, 0}}, {})).find("\r\n2.5;-1234.5;1.5E+08;;\r\n"), std::string::npos);
 }
 

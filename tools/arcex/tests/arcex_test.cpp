@@ -15,6 +15,7 @@
 #include "testsupport/run_program.h"
 #include "testsupport/small_disk.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/unavailable.h"
 
 namespace zen::arcex {
 namespace {
@@ -298,7 +299,7 @@ TEST_F(Arcex, ARunThatDoesNotFitTheFreeSpaceWritesNothing) {
 TEST_F(Arcex, FreeSpaceIsCheckedAgainstTheSizesToWrite) {
   std::filesystem::create_directory(dir / "small");
   testsupport::SmallDisk disk(dir / "small", 1 << 20);
-  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): the refusal is shown above";
+  if (!disk.mounted()) ZEN_SKIP_UNAVAILABLE("a small tmpfs (mounting one needs root); the refusal is shown above");
   archive({storedMember("a", Bytes(600000, 'a')), storedMember("b", Bytes(600000, 'b'))});
   const auto both = runProgram(testsupport::program("arcex"), {"-e", "../t.pak"}, dir / "small");
   EXPECT_TRUE(both.out.starts_with(std::string(std::strerror(ENOSPC)) + " : 1200000 bytes to extract, ")) << both.out;

@@ -101,7 +101,7 @@ class Zipex : public ::testing::Test {
 };
 
 #define REQUIRE_ZIP_TOOL() \
-  if (!fs::exists(kZipTool)) GTEST_SKIP() << "the zip tool is not installed (scripts/install-deps)"
+  ASSERT_TRUE(fs::exists(kZipTool)) << "the zip tool is not installed (scripts/install-deps installs it)"
 
 TEST_F(Zipex, ExtractsTheWrappersThatExtractMemberWrites) {
   // Imploded members of each dictionary size, one empty, and one whose
