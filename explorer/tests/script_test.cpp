@@ -106,6 +106,29 @@ TEST(ScriptRunnerTest, AForeignLineStopsTheRunBeforeAnythingRuns) {
   EXPECT_EQ(good.steps[1].argument, "m n.zip");
 }
 
+// A wrapper whose Latin-1 name cannot cross to the archiver as text is handed
+// over under a plain stand-in name and given its own name back afterwards;
+// a failing archiver is reported by the member's name.
+TEST(ScriptRunnerTest, ALatin1WrapperGoesToTheArchiverUnderAStandInName) {
+  testsupport::TempDir dir;
+  const std::string member = "r\xE9sum\xE9.txt";
+  testsupport::writeText(dir / (member + ".zip"), "wrapper");
+  testsupport::writeText(dir / "archiver", "#!/bin/sh\necho \"$1 $2\" > seen\nexit 1\n");
+  fs::permissions(dir / "archiver", fs::perms::owner_all);
+  // No Del line, so that the wrapper stays to be seen.
+  testsupport::writeText(dir / "_arcex_.bat", scriptCdLine(dir.path().string() + "/") +
+                                                  scriptExtractLine(false, (dir / "archiver").string(), member));
+  ScriptRunner runner;
+  QSignalSpy done(&runner, &ScriptRunner::finished);
+  runner.start(qpath(dir / "_arcex_.bat"), 1);
+  ASSERT_TRUE(done.count() == 1 || done.wait(5000));
+  EXPECT_EQ(done.at(0).at(0).toString().toStdString(), "1 member(s) extracted into " + dir.path().string() +
+                                                           "/.\r\nThe archiver reported an error for: r\xC3\xA9sum\xC3\xA9.txt.zip");
+  EXPECT_TRUE(done.at(0).at(1).toBool());
+  EXPECT_EQ(testsupport::readText(dir / "seen").rfind("-Extract _arcex_", 0), 0u) << testsupport::readText(dir / "seen");
+  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"_arcex_.bat", "archiver", member + ".zip", "seen"}));
+}
+
 // Everything below `root` but `except` and what lies in it, each entry with
 // its size: what a run must leave as it was.
 std::vector<std::string> everythingBut(const fs::path& root, const fs::path& except) {
