@@ -213,6 +213,9 @@ bool ScriptRunner::startArchiver(const ScriptStep& step) {
   m_process->setProgram(fromPath(step.path));
   m_process->setArguments({"-Extract", fromPath(argument)});
   m_process->setWorkingDirectory(fromPath(m_folder));
+  // Nothing to read: an archiver that asks a question ends instead of
+  // waiting for an answer that never comes.
+  m_process->setStandardInputFile(QProcess::nullDevice());
   m_process->setStandardOutputFile(QProcess::nullDevice());
   m_process->setStandardErrorFile(QProcess::nullDevice());
   connect(m_process, &QProcess::finished, this, &ScriptRunner::archiverDone);
