@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -328,10 +329,15 @@ class AsPlainUser {
  public:
   static constexpr uid_t kNobody = 65534;
   static bool needed() { return ::geteuid() == 0; }
+  // True when every folder down to `path` lets other users through.
+  static bool reachable(const fs::path& path) {
+    for (fs::path at = fs::absolute(path); at != at.root_path(); at = at.parent_path())
+      if ((fs::status(at).permissions() & fs::perms::others_exec) == fs::perms::none) return false;
+    return true;
+  }
   static void handOver(const fs::path& root) {
     if (!needed()) return;
-    for (fs::path at = root.parent_path(); at != at.root_path(); at = at.parent_path())
-      ASSERT_NE(fs::status(at).permissions() & fs::perms::others_exec, fs::perms::none) << at << " is closed to other users";
+    ASSERT_TRUE(reachable(root.parent_path())) << root << " is closed to other users";
     ASSERT_EQ(::lchown(root.c_str(), kNobody, kNobody), 0);
     for (const auto& e : fs::recursive_directory_iterator(root)) ASSERT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0);
   }
@@ -359,6 +365,10 @@ class AsPlainUser {
 TEST(ScriptWindowDestinations, MembersGoWhereTheBoxSaysOrNowhere) {
   enum class Destination { Typed, Chosen, Missing, Stale, Emptied, Relative };
   enum class Ending { Ok, Escape, Cancel };
+  // The cases' folders lie where "nobody" can reach them.
+  const QByteArray tmpdir = qgetenv("TMPDIR");
+  if (AsPlainUser::needed() && !AsPlainUser::reachable(fs::temp_directory_path())) qputenv("TMPDIR", "/tmp");
+  const auto restoreTmpdir = qScopeGuard([&] { tmpdir.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", tmpdir); });
   for (Destination how : {Destination::Typed, Destination::Chosen, Destination::Missing, Destination::Stale,
                           Destination::Emptied, Destination::Relative})
     for (Ending ending : {Ending::Ok, Ending::Escape, Ending::Cancel}) {
