@@ -63,7 +63,7 @@ QtPicture* frmMain::oPicture() const { return m_oImg->oPicture(); }
 void frmMain::readSettings() {
   if (!m_options.settingsStore) m_ownStore = std::make_unique<SettingsStore>();
   m_store = m_options.settingsStore ? m_options.settingsStore : m_ownStore.get();
-  m_settings = loadSettings(*m_store);
+  m_settings = loadSettings(*m_store, m_options.programFolder);
 }
 
 void frmMain::createActions() {

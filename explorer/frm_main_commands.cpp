@@ -50,27 +50,28 @@ void frmMain::afterSave() {
 void frmMain::showCommand() { activateFile(); }
 
 // The extraction script window, shown modally; the script it writes runs in
-// the background and its trouble, if any, is told in a message box.
+// the background, and its end (how many members went where, and any
+// trouble) is told in a message box.
 void frmMain::arcexCommand() { makeScriptWindow()->exec(); }
 
 std::unique_ptr<frmScript> frmMain::makeScriptWindow() {
   frmScript::Inputs in;
   in.memberMode = m_mnuSubFile[1]->isEnabled() && m_oListView->isVisible();
   in.members = m_oListView;
-  in.archivePath = m_oFile->folder() + "/" + m_oFile->fileName();
+  in.archivePath = toPath(m_oFile->folder() + "/" + m_oFile->fileName());
   in.programFolder = m_options.programFolder;
   in.settings = &m_settings;
   in.fileDialog = m_fileDialog;
   in.messages = m_messages;
-  in.startScript = [this](const QString& path) { scriptRunner().start(path); };
+  in.startScript = [this](const QString& path, int membersInPlace) { scriptRunner().start(path, membersInPlace); };
   return std::make_unique<frmScript>(std::move(in), this);
 }
 
 ScriptRunner& frmMain::scriptRunner() {
   if (!m_scriptRunner) {
     m_scriptRunner = new ScriptRunner(this);
-    connect(m_scriptRunner, &ScriptRunner::finished, this, [this](const QString& message) {
-      if (!message.isEmpty()) m_messages->show(toLatin1(message), "Arcex Script", core::MessageIcon::Critical);
+    connect(m_scriptRunner, &ScriptRunner::finished, this, [this](const QString& report, bool failed) {
+      m_messages->show(toLatin1(report), "Arcex Script", failed ? core::MessageIcon::Critical : core::MessageIcon::Information);
     });
   }
   return *m_scriptRunner;

@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -28,14 +31,6 @@ using qtports::fromPath;
 using qtports::place;
 using qtports::toLatin1;
 using qtports::toPath;
-
-namespace {
-
-// The runner hands names to the archiver as the system's text: a name that
-// does not come back byte for byte from that text cannot be unpacked.
-bool survivesAsText(const std::string& name) { return toPath(fromPath(name)) == name; }
-
-}  // namespace
 
 frmScript::frmScript(Inputs inputs, QWidget* owner) : QDialog(owner), m_in(std::move(inputs)) {
   createControls();
@@ -97,12 +92,12 @@ void frmScript::loadWindow() {
   m_cmdValidate[1]->setEnabled(true);
   setOption(-1);
   const QString folder = m_in.settings->shortcutPath.isEmpty() ? m_in.programFolder : m_in.settings->shortcutPath;
-  m_oDirFld->setPath(folder);
   m_cbPath->setEditText(folder);
+  showFolderOf(folder);
 
   const bool member = m_in.memberMode;
   m_lPath[1]->setText(member ? "Destination:" : "Script:");
-  if (member) m_tPak->setText(m_in.archivePath);
+  if (member) m_tPak->setText(fromPath(m_in.archivePath));
   m_tPak->setReadOnly(member);
   m_cbPath->setVisible(member);
   m_OptSel[1]->setEnabled(member);
@@ -138,27 +133,46 @@ bool frmScript::checkArchiver() {
   return false;
 }
 
+// The destination ends with exactly one separator: one is added to a
+// folder as it is typed, a separator typed just before it takes its place,
+// and an emptied box stays empty (an empty destination is refused by "&Ok",
+// never taken for the root folder).
 void frmScript::destinationChanged(const QString& text) {
-  if (text.endsWith('/')) return;
-  m_cbPath->setEditText(text + '/');
-  m_cbPath->lineEdit()->setCursorPosition(static_cast<int>(text.size()));
+  if (text.trimmed().isEmpty()) return;
+  QString fixed = text;
+  while (fixed.endsWith("//")) fixed.chop(1);
+  if (!fixed.endsWith('/')) fixed += '/';
+  if (fixed == text) return;
+  const int cursor = std::min(m_cbPath->lineEdit()->cursorPosition(), static_cast<int>(fixed.size()));
+  m_cbPath->setEditText(fixed);
+  m_cbPath->lineEdit()->setCursorPosition(cursor);
+}
+
+// The folder list opens on the destination's folder or, when that is gone,
+// on its nearest ancestor that is still there; the box keeps its text.
+void frmScript::showFolderOf(const QString& destination) {
+  if (destination.trimmed().isEmpty()) return;
+  const QSignalBlocker keepTheBox(m_oDirFld);
+  QString folder = cleanFolder(destination.trimmed());
+  while (!m_oDirFld->setPath(folder) && folder != "/") folder = QFileInfo(folder).path();
 }
 
 void frmScript::toggleFolderList() {
   if (m_oDirFld->isHidden()) {
+    showFolderOf(m_cbPath->currentText());
     m_oDirFld->show();
     m_oDirFld->raise();
     m_oDirFld->setFocus();
   } else {
     m_oDirFld->hide();
-    m_cbPath->setEditText(m_oDirFld->path());
+    if (!m_oDirFld->path().isEmpty()) m_cbPath->setEditText(m_oDirFld->path());
     m_tPak->setFocus();
   }
 }
 
 bool frmScript::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_oDirFld && event->type() == QEvent::FocusOut && m_oDirFld->isVisible()) {
-    m_cbPath->setEditText(m_oDirFld->path());
+    if (!m_oDirFld->path().isEmpty()) m_cbPath->setEditText(m_oDirFld->path());
     m_oDirFld->hide();
   }
   return QDialog::eventFilter(watched, event);
@@ -173,9 +187,11 @@ void frmScript::chooseArchive() {
   if (m_in.fileDialog->showOpen()) m_tPak->setText(fromPath(s.fileName));
 }
 
-void frmScript::cancel() {
+void frmScript::cancel() { reject(); }
+
+void frmScript::reject() {
   m_cancelRequest = true;
-  reject();
+  QDialog::reject();
 }
 
 void frmScript::error(const QString& text) {
@@ -187,16 +203,23 @@ void frmScript::ok() {
   int mode = 0;
   for (int i = 0; i < 3; ++i)
     if (m_OptSel[i]->isChecked()) mode = i;
-  m_cbPath->setEditText(m_oDirFld->path());
-  const QString archivePath = m_tPak->text().trimmed();
-  m_in.settings->shortcutPath = m_cbPath->currentText();
+  // The members go into the folder the destination box shows, as typed or
+  // as picked in the folder list (which copies its path into the box).
   const bool member = m_in.memberMode;
+  const QString archiveText = m_tPak->text().trimmed();
+  // While the box shows the explorer's archive, that file is taken by its
+  // own bytes, which the box's text may not carry.
+  const std::string archivePath =
+      member && m_tPak->text() == fromPath(m_in.archivePath) ? m_in.archivePath : toPath(archiveText);
+  m_in.settings->shortcutPath = m_cbPath->currentText();
   const QString destination =
       member ? m_cbPath->currentText().trimmed() : fromPath(archive::GetPath(toPath(m_tScript->text().trimmed()))).trimmed();
 
-  if (archivePath.isEmpty()) return error("Empty Pak not allowed!");
+  if (archiveText.isEmpty()) return error("Empty Pak not allowed!");
   if (destination.isEmpty()) return error(QString("Empty ") + (member ? "Destination" : "Script") + " not allowed!");
-  if (!archive::FileExists(toPath(archivePath))) return error(m_tPak->text() + " doesn't exist!");
+  if (!archive::FileExists(archivePath)) return error(m_tPak->text() + " doesn't exist!");
+  // A relative folder would be taken from wherever the program was started.
+  if (member && !destination.startsWith('/')) return error(destination + " is not a full path!");
   if (!archive::FileExists(toPath(destination))) return error(destination + " doesn't exist!");
   if (!member) {
     accept();
@@ -206,7 +229,7 @@ void frmScript::ok() {
   // a character that would end the quotation or be read by the interpreter.
   if (!isScriptSafeText(toPath(destination))) return error(destination + " cannot be written into the script!");
   if (!isScriptSafeText(toPath(m_in.settings->pkzipPath))) return error(m_in.settings->pkzipPath + " cannot be written into the script!");
-  extract(destination, toPath(archivePath), mode);
+  extract(destination, archivePath, mode);
 }
 
 void frmScript::extract(const QString& destination, const std::string& archivePath, int mode) {
@@ -232,6 +255,7 @@ void frmScript::extract(const QString& destination, const std::string& archivePa
   const std::string archiver = toPath(m_in.settings->pkzipPath);
   int failed = 0;            // members whose wrapper or file could not be written
   std::string firstFailure;  // the first of them, with the reason
+  int inPlace = 0;           // stored members written as plain files
 
   for (int i = 0; i < m_in.members->count(); ++i) {
     QApplication::processEvents();
@@ -241,13 +265,16 @@ void frmScript::extract(const QString& destination, const std::string& archivePa
       // The sizes as the member list shows them; a negative one is no size.
       const std::int32_t packed = archive::parseSizeColumnText(row.subItems[0]).value_or(-1);
       const std::int32_t original = archive::parseSizeColumnText(row.subItems[1]).value_or(-1);
-      if (!isScriptSafeName(row.text) || !survivesAsText(row.text)) {
+      // Names are the archive's bytes, written and scripted as they are.
+      if (!isScriptSafeName(row.text)) {
         ++m_skipped;  // never written into the script nor outside the destination
       } else if (packed >= 0 && original >= 0) {
         std::string why;
         if (!archive::ExtractMember(dest, archivePath, row.text, packed, original, row.tag, why)) {
           if (failed++ == 0) firstFailure = row.text + (why.empty() ? "" : ": " + why);
-        } else if (packed != original) {
+        } else if (packed == original) {
+          ++inPlace;
+        } else {
           script.write(scriptExtractLine(m_in.settings->win9x, archiver, row.text));
           script.write(scriptDelLine(row.text));
           if (archive::FileExists(dest + "pkfixed.zip")) std::remove((dest + "pkfixed.zip").c_str());
@@ -266,7 +293,8 @@ void frmScript::extract(const QString& destination, const std::string& archivePa
     m_in.messages->show(script.errorText(), "Internal Error", core::MessageIcon::Critical);
     return;
   }
-  if (m_in.startScript) m_in.startScript(fromPath(scriptPath));
+  if (m_in.startScript) m_in.startScript(fromPath(scriptPath), inPlace);
+  const bool cancelled = m_cancelRequest;  // the window has closed already
   // A member that could not be written is never passed over in silence.
   if (failed)
     m_in.messages->show(std::to_string(failed) + " member(s) could not be extracted; the first was " + firstFailure + ".",
@@ -276,7 +304,7 @@ void frmScript::extract(const QString& destination, const std::string& archivePa
                             " member(s) skipped: their names cannot be used as file names in the destination "
                             "or written into the script.",
                         "Arcex", core::MessageIcon::Warning);
-  accept();
+  if (!cancelled) accept();
 }
 
 }  // namespace zen::explorer

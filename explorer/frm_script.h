@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <functional>
+#include <string>
 
 #include "core/ports/dialogs.h"
 #include "core/ports/member_list.h"
@@ -42,13 +43,14 @@ class frmScript : public QDialog {
   struct Inputs {
     bool memberMode = false;                 // "S&ave As" enabled and the member list shown
     const core::MemberList* members = nullptr;  // the explorer's member list
-    QString archivePath;                     // the file list's folder and file
+    std::string archivePath;                 // the file list's folder and file, as the file system spells it
     QString programFolder;
     ProgramSettings* settings = nullptr;
     core::FileDialog* fileDialog = nullptr;
     core::MessageBoxes* messages = nullptr;
-    // Starts the written script (its path); the window does not wait.
-    std::function<void(const QString&)> startScript;
+    // Starts the written script (its path), telling how many members are
+    // already in place beside it; the window does not wait.
+    std::function<void(const QString& scriptPath, int membersInPlace)> startScript;
   };
 
   frmScript(Inputs inputs, QWidget* owner);
@@ -58,7 +60,7 @@ class frmScript : public QDialog {
   // is missing.
   bool checkArchiver();
   // Members skipped by the last extraction because their names cannot be
-  // written safely.
+  // written safely (a separator, a character the script cannot quote).
   int skippedCount() const { return m_skipped; }
   bool memberMode() const { return m_in.memberMode; }
 
@@ -77,6 +79,9 @@ class frmScript : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Every way of closing the window (Escape, the title bar, "&Cancel")
+  // sets the cancel request.
+  void reject() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -85,6 +90,7 @@ class frmScript : public QDialog {
   void setOption(int index);
   void destinationChanged(const QString& text);
   void toggleFolderList();
+  void showFolderOf(const QString& destination);
   void chooseArchive();
   void cancel();
   void ok();

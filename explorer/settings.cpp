@@ -1,5 +1,6 @@
 #include "explorer/settings.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <filesystem>
@@ -11,6 +12,13 @@ namespace zen::explorer {
 namespace {
 
 QSettings userSettings() { return QSettings(QSettings::UserScope, "Tessary", "ZentharRipper"); }
+
+// The program `name` beside ZentharRipper, or empty when there is none.
+QString programBeside(const QString& programFolder, const char* name) {
+  if (programFolder.isEmpty()) return {};
+  const QFileInfo program(QDir(programFolder).filePath(name));
+  return program.isFile() && program.isExecutable() ? program.absoluteFilePath() : QString();
+}
 
 }  // namespace
 
@@ -39,13 +47,17 @@ bool isWin9xFamily() {
   return false;
 }
 
-ProgramSettings loadSettings(SettingsStore& store) {
+ProgramSettings loadSettings(SettingsStore& store, const QString& programFolder) {
   ProgramSettings s;
   s.gameFolder = QSettings(QSettings::SystemScope, "Zenthar", "Directory").value("Directory").toString();
   if (!store.exists()) store.create();
   s.pkzipPath = store.read("PkzipPath");
   s.arcexPath = store.read("ArcexPath");
   s.shortcutPath = store.read("ShortCutPath");
+  // First use: the archiver and arcex built with this program serve. A path
+  // that is set is kept even when its program is gone ("Missing Utility").
+  if (s.pkzipPath.trimmed().isEmpty()) s.pkzipPath = programBeside(programFolder, "zipex");
+  if (s.arcexPath.trimmed().isEmpty()) s.arcexPath = programBeside(programFolder, "arcex");
   s.win9x = store.read("Win9x") == "True";
   s.win9x = isWin9xFamily();  // the system's answer replaces the stored one
   return s;

@@ -36,7 +36,8 @@ bool isWin9xFamily();
 
 // Game folder, then the current user's values (creating the key when it is
 // missing), then the platform family from the system, which replaces the
-// stored "Win9x".
-ProgramSettings loadSettings(SettingsStore& store);
+// stored "Win9x". An empty archiver or arcex path names the zipex or arcex
+// program in `programFolder` (the folder of ZentharRipper), when one is there.
+ProgramSettings loadSettings(SettingsStore& store, const QString& programFolder = {});
 
 }  // namespace zen::explorer

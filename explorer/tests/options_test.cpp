@@ -61,6 +61,34 @@ TEST_F(Options, AFirstStartCreatesTheKeyAndFollowsTheSystem) {
   EXPECT_EQ(s.pkzipPath, "/opt/pk/pkzip25.exe");
 }
 
+// First use: empty paths name the zipex and arcex programs beside the
+// explorer, which the Options window then shows; a path that is set stays,
+// even when its program is gone.
+TEST_F(Options, EmptyPathsNameTheProgramsBesideTheExplorer) {
+  const QString folder = QString::fromStdString(dir.path().string());
+  ProgramSettings s = loadSettings(store, folder);
+  EXPECT_TRUE(s.pkzipPath.isEmpty()) << "no program beside";
+  EXPECT_TRUE(s.arcexPath.isEmpty());
+
+  for (const char* name : {"zipex", "arcex"}) {
+    testsupport::writeText(dir / name, "#!/bin/sh\n");
+    std::filesystem::permissions(dir / name, std::filesystem::perms::owner_all);
+  }
+  s = loadSettings(store, folder);
+  EXPECT_EQ(s.pkzipPath, folder + "/zipex");
+  EXPECT_EQ(s.arcexPath, folder + "/arcex");
+  frmOpt form(s, store, dialog, messages, nullptr);
+  EXPECT_EQ(form.tPath()->text(), folder + "/zipex");
+  EXPECT_EQ(form.tPak()->text(), folder + "/arcex");
+
+  QSettings(QSettings::UserScope, "Tessary", "ZentharRipper").setValue("PkzipPath", "/gone/pkzip25.exe");
+  QSettings(QSettings::UserScope, "Tessary", "ZentharRipper").setValue("ArcexPath", "  ");
+  s = loadSettings(store, folder);
+  EXPECT_EQ(s.pkzipPath, "/gone/pkzip25.exe");
+  EXPECT_EQ(s.arcexPath, folder + "/arcex");
+  EXPECT_TRUE(store.writes.empty()) << "defaults are not stored until Options says so";
+}
+
 TEST_F(Options, OkStoresTrimmedValuesInOrderAndAppendsTheSeparator) {
   ProgramSettings s{"", "old pk", "old arcex", "", false};
   frmOpt form(s, store, dialog, messages, nullptr);

@@ -10,10 +10,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <unistd.h>
 
+#include "archive/implode.h"
+#include "archive/pak_writer.h"
 #include "explorer/arcex_script.h"
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
@@ -102,13 +107,53 @@ TEST(ScriptRunnerTest, AForeignLineStopsTheRunBeforeAnythingRuns) {
   EXPECT_EQ(good.steps[1].argument, "m n.zip");
 }
 
-// The explorer on a folder holding the sample archive, with zipex as the archiver.
-class ScriptWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
+// A wrapper whose Latin-1 name cannot cross to the archiver as text is handed
+// over under a plain stand-in name and given its own name back afterwards;
+// a failing archiver is reported by the member's name.
+TEST(ScriptRunnerTest, ALatin1WrapperGoesToTheArchiverUnderAStandInName) {
+  testsupport::TempDir dir;
+  const std::string member = "r\xE9sum\xE9.txt";
+  testsupport::writeText(dir / (member + ".zip"), "wrapper");
+  testsupport::writeText(dir / "archiver", "#!/bin/sh\necho \"$1 $2\" > seen\nexit 1\n");
+  fs::permissions(dir / "archiver", fs::perms::owner_all);
+  // No Del line, so that the wrapper stays to be seen.
+  testsupport::writeText(dir / "_arcex_.bat", scriptCdLine(dir.path().string() + "/") +
+                                                  scriptExtractLine(false, (dir / "archiver").string(), member));
+  ScriptRunner runner;
+  QSignalSpy done(&runner, &ScriptRunner::finished);
+  runner.start(qpath(dir / "_arcex_.bat"), 1);
+  ASSERT_TRUE(done.count() == 1 || done.wait(5000));
+  EXPECT_EQ(done.at(0).at(0).toString().toStdString(), "1 member(s) extracted into " + dir.path().string() +
+                                                           "/.\r\nThe archiver reported an error for: r\xC3\xA9sum\xC3\xA9.txt.zip");
+  EXPECT_TRUE(done.at(0).at(1).toBool());
+  EXPECT_EQ(testsupport::readText(dir / "seen").rfind("-Extract _arcex_", 0), 0u) << testsupport::readText(dir / "seen");
+  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"_arcex_.bat", "archiver", member + ".zip", "seen"}));
+}
+
+// Everything below `root` but `except` and what lies in it, each entry with
+// its size: what a run must leave as it was.
+std::vector<std::string> everythingBut(const fs::path& root, const fs::path& except) {
+  std::vector<std::string> found;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->path() == except) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    found.push_back(it->path().string() + (it->is_regular_file() ? " " + std::to_string(it->file_size()) : "/"));
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The explorer on a folder holding the sample archive, with zipex beside the
+// program (which the settings take as the archiver on first use).
+class Explorer {
+ public:
+  void start() {
     fs::create_directories(dir / "game");
     fs::create_directories(dir / "out");
     fs::copy_file(testsupport::fixture("game/sample.pak"), dir / "game/sample.pak");
+    fs::copy_file(testsupport::program("zipex"), dir / "zipex");
     frmMain::Options options;
     options.programFolder = qpath(dir.path());
     options.startFolder = qpath(dir / "game");
@@ -117,26 +162,44 @@ class ScriptWindow : public ::testing::Test {
     window = std::make_unique<frmMain>(options);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->settings().pkzipPath = qpath(testsupport::program("zipex"));
+    ASSERT_EQ(window->settings().pkzipPath, qpath(dir / "zipex")) << "the archiver beside the program";
     window->settings().shortcutPath = qpath(dir / "out");
   }
-  void openSample() {
+  void openArchive(const QString& name = "sample.pak", int members = 8) {
     FileList* list = window->oFile();
-    const auto found = list->findItems("sample.pak", Qt::MatchExactly);
+    list->refresh();
+    const auto found = list->findItems(name, Qt::MatchExactly);
     ASSERT_FALSE(found.isEmpty());
     const QPoint at = list->visualItemRect(found.first()).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-    ASSERT_EQ(window->oListView()->count(), 8);
+    ASSERT_EQ(window->oListView()->count(), members);
   }
-  // Presses "&Ok" and waits for the runner to finish the script.
-  void runScript(frmScript& script) {
+  std::vector<std::string> sampleMembers() const { return listing(testsupport::fixture("game/sample.pak.d")); }
+
+  testsupport::TempDir dir;
+  testsupport::ScriptedFileDialog dialog;
+  testsupport::ScriptedMessageBoxes messages;
+  std::unique_ptr<frmMain> window;
+};
+
+class ScriptWindow : public ::testing::Test, protected Explorer {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(start()); }
+  void openSample() { ASSERT_NO_FATAL_FAILURE(openArchive()); }
+  // Presses "&Ok" and waits for the runner to finish the script; returns its report.
+  std::string runScript(frmScript& script) {
     QSignalSpy done(&window->scriptRunner(), &ScriptRunner::finished);
     QTest::mouseClick(script.cmdValidate(1), Qt::LeftButton);
     EXPECT_FALSE(script.isVisible());
-    ASSERT_TRUE(done.count() == 1 || done.wait(20000));
-    EXPECT_EQ(done.at(0).at(0).toString(), "");
+    if (done.count() == 0 && !done.wait(20000)) {
+      ADD_FAILURE() << "the script did not end";
+      return {};
+    }
+    EXPECT_FALSE(done.at(0).at(1).toBool()) << done.at(0).at(0).toString().toStdString();
+    return done.at(0).at(0).toString().toStdString();
   }
+  std::string report(int count) const { return std::to_string(count) + " member(s) extracted into " + (dir / "out").string() + "/."; }
   std::vector<std::string> expected(const std::vector<std::string>& names) {
     std::vector<std::string> all = names;
     all.push_back("_arcex_.bat");
@@ -148,11 +211,6 @@ class ScriptWindow : public ::testing::Test {
     for (const auto& n : names)
       EXPECT_EQ(testsupport::readFile(dir / "out" / n), testsupport::readFile(testsupport::fixture("game/sample.pak.d/" + n))) << n;
   }
-
-  testsupport::TempDir dir;
-  testsupport::ScriptedFileDialog dialog;
-  testsupport::ScriptedMessageBoxes messages;
-  std::unique_ptr<frmMain> window;
 };
 
 TEST_F(ScriptWindow, AllFilesEndToEnd) {
@@ -163,9 +221,11 @@ TEST_F(ScriptWindow, AllFilesEndToEnd) {
   EXPECT_EQ(script->lPath(2)->text(), "Destination:");
   EXPECT_TRUE(script->OptSel(0)->isChecked()) << "nothing selected: All Files";
   EXPECT_EQ(script->cbPath()->currentText(), qpath(dir / "out") + "/");
-  runScript(*script);
-  EXPECT_TRUE(messages.messages.empty());
-  expectMembers(listing(testsupport::fixture("game/sample.pak.d")));
+  EXPECT_EQ(runScript(*script), report(8));
+  ASSERT_EQ(messages.messages.size(), 1u) << "the end of the run is told";
+  EXPECT_EQ(messages.messages[0].text, report(8));
+  EXPECT_EQ(messages.messages[0].icon, core::MessageIcon::Information);
+  expectMembers(sampleMembers());
   // Three-line forms only, CR LF, "cmd " on this platform family.
   const std::string bat = testsupport::readText(dir / "out/_arcex_.bat");
   EXPECT_EQ(bat.rfind("cd \"" + (dir / "out").string() + "/\"\r\ncmd /c \"", 0), 0u) << bat;
@@ -179,7 +239,7 @@ TEST_F(ScriptWindow, PatternAndSelectedFiles) {
     script->show();
     script->tSel()->setText("*.btm");
     EXPECT_TRUE(script->OptSel(2)->isChecked());
-    runScript(*script);
+    EXPECT_EQ(runScript(*script), report(2));
     expectMembers({"alias.btm", "rose.btm"});
   }
   fs::remove_all(dir / "out");
@@ -200,14 +260,14 @@ TEST_F(ScriptWindow, AMemberThatCannotBeWrittenIsReportedAndTheOthersStillCome) 
   fs::create_directories(dir / "out/rose.plt.zip");  // a folder where its wrapper goes
   auto script = window->makeScriptWindow();
   script->show();
-  runScript(*script);
-  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_EQ(runScript(*script), report(7));
+  ASSERT_EQ(messages.messages.size(), 2u);
   EXPECT_EQ(messages.messages[0].title, "Arcex");
   EXPECT_EQ(messages.messages[0].text.rfind("1 member(s) could not be extracted; the first was rose.plt: ", 0), 0u)
       << messages.messages[0].text;
   EXPECT_TRUE(fs::is_directory(dir / "out/rose.plt.zip")) << "the folder in the way stays";
   EXPECT_FALSE(fs::exists(dir / "out/rose.plt"));
-  std::vector<std::string> others = listing(testsupport::fixture("game/sample.pak.d"));
+  std::vector<std::string> others = sampleMembers();
   std::erase(others, "rose.plt");
   fs::remove(dir / "out/rose.plt.zip");
   expectMembers(others);
@@ -259,6 +319,205 @@ TEST_F(ScriptWindow, ScriptModeOnlyChecksAndCloses) {
   EXPECT_FALSE(script->isVisible());
   EXPECT_TRUE(messages.messages.empty());
   EXPECT_TRUE(fs::is_empty(dir / "out"));
+}
+
+// While it lives, a test that runs as root acts as the plain user "nobody",
+// so that members sent anywhere but the named folder (the root folder above
+// all) could not be written there unseen. handOver() gives that user a
+// folder tree first.
+class AsPlainUser {
+ public:
+  static constexpr uid_t kNobody = 65534;
+  static bool needed() { return ::geteuid() == 0; }
+  // True when every folder down to `path` lets other users through.
+  static bool reachable(const fs::path& path) {
+    for (fs::path at = fs::absolute(path); at != at.root_path(); at = at.parent_path())
+      if ((fs::status(at).permissions() & fs::perms::others_exec) == fs::perms::none) return false;
+    return true;
+  }
+  static void handOver(const fs::path& root) {
+    if (!needed()) return;
+    ASSERT_TRUE(reachable(root.parent_path())) << root << " is closed to other users";
+    ASSERT_EQ(::lchown(root.c_str(), kNobody, kNobody), 0);
+    for (const auto& e : fs::recursive_directory_iterator(root)) ASSERT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0);
+  }
+  AsPlainUser() {
+    if (!m_dropped) return;
+    EXPECT_EQ(::setegid(kNobody), 0);
+    EXPECT_EQ(::seteuid(kNobody), 0);
+  }
+  ~AsPlainUser() {
+    if (!m_dropped) return;
+    EXPECT_EQ(::seteuid(0), 0);
+    EXPECT_EQ(::setegid(0), 0);
+  }
+
+ private:
+  bool m_dropped = needed();
+};
+
+// Where the members go: the destination box typed into, a folder picked in
+// the folder list, a typed folder that does not exist, a custom shortcut
+// folder removed since it was set, an emptied box and a relative folder;
+// each ended by "&Ok" alone, or by Escape or "&Cancel" pressed while the
+// first member is written. The custom shortcut folder "out" and the
+// program's folder are the wrong places that must stay as they were.
+TEST(ScriptWindowDestinations, MembersGoWhereTheBoxSaysOrNowhere) {
+  enum class Destination { Typed, Chosen, Missing, Stale, Emptied, Relative };
+  enum class Ending { Ok, Escape, Cancel };
+  // The cases' folders lie where "nobody" can reach them.
+  const QByteArray tmpdir = qgetenv("TMPDIR");
+  if (AsPlainUser::needed() && !AsPlainUser::reachable(fs::temp_directory_path())) qputenv("TMPDIR", "/tmp");
+  const auto restoreTmpdir = qScopeGuard([&] { tmpdir.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", tmpdir); });
+  for (Destination how : {Destination::Typed, Destination::Chosen, Destination::Missing, Destination::Stale,
+                          Destination::Emptied, Destination::Relative})
+    for (Ending ending : {Ending::Ok, Ending::Escape, Ending::Cancel}) {
+      SCOPED_TRACE("destination " + std::to_string(static_cast<int>(how)) + ", ending " + std::to_string(static_cast<int>(ending)));
+      Explorer e;
+      ASSERT_NO_FATAL_FAILURE(e.start());
+      fs::create_directories(e.dir / "typed folder");
+      fs::create_directories(e.dir / "chosen");
+      if (how == Destination::Stale) e.window->settings().shortcutPath = qpath(e.dir / "gone") + "/";
+      ASSERT_NO_FATAL_FAILURE(e.openArchive());
+      auto script = e.window->makeScriptWindow();
+      script->show();
+      QLineEdit* box = script->cbPath()->lineEdit();
+
+      fs::path named = e.dir / "(nowhere)";
+      std::string refusal;
+      switch (how) {
+        case Destination::Typed:
+          named = e.dir / "typed folder";
+          box->clear();
+          QTest::keyClicks(box, qpath(named) + "/");  // every separator typed before the one the box adds
+          EXPECT_EQ(box->text().toStdString(), named.string() + "/");
+          break;
+        case Destination::Chosen:
+          named = e.dir / "chosen";
+          script->cbPath()->showPopup();
+          ASSERT_TRUE(script->oDirFld()->isVisible());
+          ASSERT_TRUE(script->oDirFld()->setPath(qpath(named)));
+          script->cbPath()->showPopup();
+          EXPECT_FALSE(script->oDirFld()->isVisible());
+          EXPECT_EQ(box->text().toStdString(), named.string() + "/");
+          break;
+        case Destination::Missing:
+          named = e.dir / "missing";
+          box->clear();
+          QTest::keyClicks(box, qpath(named));
+          refusal = named.string() + "/ doesn't exist!";
+          break;
+        case Destination::Stale:
+          named = e.dir / "gone";
+          EXPECT_EQ(box->text().toStdString(), named.string() + "/") << "the box shows the folder as it was set";
+          refusal = named.string() + "/ doesn't exist!";
+          break;
+        case Destination::Emptied:
+          box->clear();
+          EXPECT_EQ(box->text().toStdString(), "");
+          refusal = "Empty Destination not allowed!";
+          break;
+        case Destination::Relative:
+          box->clear();
+          QTest::keyClicks(box, "out");
+          refusal = "out/ is not a full path!";
+          break;
+      }
+
+      ASSERT_NO_FATAL_FAILURE(AsPlainUser::handOver(e.dir.path()));
+      const std::vector<std::string> outside = everythingBut(e.dir.path(), named), root = listing("/");
+      QSignalSpy done(&e.window->scriptRunner(), &ScriptRunner::finished);
+      bool closedAtOnce = false;
+      {
+        AsPlainUser plain;
+        if (ending != Ending::Ok)
+          QTimer::singleShot(0, script.get(), [&] {
+            if (ending == Ending::Escape)
+              QTest::keyClick(script.get(), Qt::Key_Escape);
+            else
+              QTest::mouseClick(script->cmdValidate(0), Qt::LeftButton);
+            closedAtOnce = !script->isVisible();
+          });
+        QTest::mouseClick(script->cmdValidate(1), Qt::LeftButton);
+        if (refusal.empty())
+          EXPECT_TRUE(done.count() == 1 || done.wait(20000)) << "the script did not end";
+        else
+          QTest::qWait(20);  // the Escape or Cancel comes now
+      }
+
+      EXPECT_EQ(everythingBut(e.dir.path(), named), outside) << "nothing outside the named folder";
+      EXPECT_EQ(listing("/"), root);
+      std::vector<std::string> said;
+      for (const auto& m : e.messages.messages) said.push_back(m.title + ": " + m.text);
+      if (!refusal.empty()) {
+        EXPECT_EQ(said, std::vector<std::string>{"Arcex Error: " + refusal});
+        EXPECT_FALSE(fs::exists(named));
+        EXPECT_EQ(script->isVisible(), ending == Ending::Ok) << "a refusal leaves the window open for correction";
+        continue;
+      }
+      std::vector<std::string> members = e.sampleMembers();
+      if (ending != Ending::Ok) {
+        members = {e.window->oListView()->row(0).text};  // the one written when the window closed
+        EXPECT_TRUE(closedAtOnce);
+      }
+      EXPECT_FALSE(script->isVisible());
+      EXPECT_EQ(said, std::vector<std::string>{"Arcex Script: " + std::to_string(members.size()) + " member(s) extracted into " +
+                                               named.string() + "/."});
+      members.push_back("_arcex_.bat");
+      std::sort(members.begin(), members.end());
+      EXPECT_EQ(listing(named), members);
+    }
+}
+
+// A run goes on after the explorer is closed, as the script's own process
+// would: the application ends when the last member is unpacked and told.
+TEST_F(ScriptWindow, ClosingTheExplorerDuringARunLetsTheRunEnd) {
+  testsupport::writeText(dir / "slowzip", "#!/bin/sh\nsleep 0.2\nexec \"" + (dir / "zipex").string() + "\" \"$@\"\n");
+  fs::permissions(dir / "slowzip", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  window->settings().pkzipPath = qpath(dir / "slowzip");
+  openSample();
+  auto script = window->makeScriptWindow();
+  script->show();
+  QSignalSpy done(&window->scriptRunner(), &ScriptRunner::finished);
+  QTest::mouseClick(script->cmdValidate(1), Qt::LeftButton);
+  ASSERT_TRUE(window->scriptRunner().isRunning());
+
+  bool gaveUp = false;
+  QTimer::singleShot(60000, qApp, [&] {
+    gaveUp = true;
+    QApplication::quit();
+  });
+  QTimer::singleShot(0, window.get(), [&] { window->close(); });
+  QApplication::exec();  // ends when the application would quit
+  EXPECT_FALSE(gaveUp);
+  EXPECT_FALSE(window->isVisible());
+  ASSERT_EQ(done.count(), 1) << "the application quit before the run ended";
+  expectMembers(sampleMembers());
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_EQ(messages.messages[0].text, report(8));
+}
+
+// Member names are the archive's bytes: Latin-1 names, stored or imploded,
+// reach the destination as they are, and no wrapper or stand-in name stays.
+TEST_F(ScriptWindow, Latin1MemberNamesKeepTheirBytes) {
+  const std::string storedName = "caf\xE9.txt", packedName = "r\xE9sum\xE9.txt";
+  const std::vector<std::uint8_t> storedBytes{'c', 'a', 'f', 0xE9, '\n'};
+  std::vector<std::uint8_t> text;
+  while (text.size() < 4000) text.insert(text.end(), packedName.begin(), packedName.end());
+  archive::PakMember packed{packedName, archive::implode(text, 1024), static_cast<std::uint32_t>(text.size())};
+  ASSERT_LT(packed.data.size(), text.size());
+  testsupport::writeFile(dir / "game/latin.pak", archive::buildPak({archive::storedMember(storedName, storedBytes), packed}));
+  ASSERT_NO_FATAL_FAILURE(openArchive("latin.pak", 2));
+
+  auto script = window->makeScriptWindow();
+  script->show();
+  EXPECT_EQ(runScript(*script), report(2));
+  EXPECT_EQ(script->skippedCount(), 0);
+  EXPECT_EQ(listing(dir / "out"), expected({storedName, packedName}));
+  EXPECT_EQ(testsupport::readFile(dir / "out" / storedName), storedBytes);
+  EXPECT_EQ(testsupport::readFile(dir / "out" / packedName), text);
+  const std::string bat = testsupport::readText(dir / "out/_arcex_.bat");
+  EXPECT_NE(bat.find(" -Extract \"" + packedName + ".zip\"\r\nDel \"" + packedName + ".zip\"\r\n"), std::string::npos) << bat;
 }
 
 }  // namespace
