@@ -300,7 +300,7 @@ TEST_F(WavPlayer, AFileCutShortWhileItPlaysEndsWhereItEnds) {
   const std::string path = write(makeWav({.channels = 1, .rate = 8000, .bits = 8, .blockAlign = 1, .data = data}));
   ASSERT_TRUE(player.OpenFile(path));
   const std::size_t kept = 50000;  // far past what opening the file read ahead
-  std::filesystem::resize_file(path, 44 + kept);
+  std::filesystem::resize_file(path, 44 + kept);  // the headers, then the first half of the data
   player.Play();
   playToEnd();
   EXPECT_EQ(completes, 1);
