@@ -27,6 +27,14 @@ TEST(LimitedChild, TheAnswerComesBackWhole) {
   EXPECT_EQ(r.outcome, ChildOutcome::Answered);
   EXPECT_EQ(r.answer, big) << "longer than a pipe's buffer, and longer than one read";
   EXPECT_EQ(modelReaderFailureText(r, "too large"), "");
+
+  // An answer of exactly the cap is taken; one byte more is not.
+  ChildLimits cap;
+  cap.maxAnswer = big.size();
+  EXPECT_EQ(runInLimitedChild([&](Bytes& answer, std::string&) { return answer = big, true; }, cap).answer, big);
+  cap.maxAnswer = big.size() - 1;
+  EXPECT_EQ(runInLimitedChild([&](Bytes& answer, std::string&) { return answer = big, true; }, cap).outcome,
+            ChildOutcome::AnswerTooLarge);
 }
 
 TEST(LimitedChild, EveryFailureBecomesAnOutcomeAndItsText) {
@@ -69,20 +77,26 @@ TEST(LimitedChild, EveryFailureBecomesAnOutcomeAndItsText) {
 TEST(LimitedChild, AnEndlessLoopIsStoppedByTheCpuLimitWhileTheCallerWaits) {
   ChildLimits limits;
   limits.cpuSeconds = 1;
-  int waits = 0;
-  ChildWait wait;
-  wait.waiting = [&] { ++waits; };
-  const ChildResult r = runInLimitedChild(
-      [](Bytes&, std::string&) {
-        volatile bool forever = true;
-        while (forever) {
-        }
-        return true;
-      },
-      limits, wait);
-  EXPECT_EQ(r.outcome, ChildOutcome::TookTooLong);
-  EXPECT_EQ(modelReaderFailureText(r, ""), "reading the model took too long");
-  EXPECT_GE(waits, 10) << "the caller was called back while the child ran";
+  // A loop that ignores the limit's warning signal is killed (SIGKILL) at
+  // the hard limit: that too took too long, and is no crash.
+  for (const bool ignoresTheWarning : {false, true}) {
+    SCOPED_TRACE(ignoresTheWarning ? "SIGXCPU ignored" : "SIGXCPU");
+    int waits = 0;
+    ChildWait wait;
+    wait.waiting = [&] { ++waits; };
+    const ChildResult r = runInLimitedChild(
+        [ignoresTheWarning](Bytes&, std::string&) {
+          if (ignoresTheWarning) std::signal(SIGXCPU, SIG_IGN);
+          volatile bool forever = true;
+          while (forever) {
+          }
+          return true;
+        },
+        limits, wait);
+    EXPECT_EQ(r.outcome, ChildOutcome::TookTooLong);
+    EXPECT_EQ(modelReaderFailureText(r, ""), "reading the model took too long");
+    EXPECT_GE(waits, 10) << "the caller was called back while the child ran";
+  }
 }
 
 TEST(LimitedChild, TheCallerMayStopWaitingAndChooseWhereToFork) {

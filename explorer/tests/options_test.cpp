@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -87,6 +89,21 @@ TEST_F(Options, EmptyPathsNameTheProgramsBesideTheExplorer) {
   EXPECT_EQ(s.pkzipPath, "/gone/pkzip25.exe");
   EXPECT_EQ(s.arcexPath, folder + "/arcex");
   EXPECT_TRUE(store.writes.empty()) << "defaults are not stored until Options says so";
+}
+
+TEST_F(Options, TheStoredValuesAreReadUnderTheirKeyNames) {
+  // A settings file as another copy of the program (or the user) leaves it.
+  const QString file = QSettings(QSettings::UserScope, "Tessary", "ZentharRipper").fileName();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+  testsupport::writeText(file.toStdString(),
+                         "[General]\nPkzipPath=/opt/pk/pkzip25.exe\nArcexPath=/usr/bin/arcex\n"
+                         "ShortCutPath=/srv/shortcuts/\nWin9x=True\n");
+  const ProgramSettings s = loadSettings(store);
+  EXPECT_EQ(s.pkzipPath, "/opt/pk/pkzip25.exe");
+  EXPECT_EQ(s.arcexPath, "/usr/bin/arcex");
+  EXPECT_EQ(s.shortcutPath, "/srv/shortcuts/");
+  EXPECT_FALSE(s.win9x);  // the system's answer replaces the stored one
+  EXPECT_TRUE(store.writes.empty());
 }
 
 TEST_F(Options, OkStoresTrimmedValuesInOrderAndAppendsTheSeparator) {

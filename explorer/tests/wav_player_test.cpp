@@ -71,7 +71,10 @@ Bytes dataChunk(const Bytes& file) {
 class WavPlayer : public ::testing::Test {
  protected:
   void SetUp() override {
-    QObject::connect(&player, &cWavPlayer::Complete, [this] { ++completes; });
+    QObject::connect(&player, &cWavPlayer::Complete, [this] {
+      ++completes;
+      playedAtComplete = device.playedBytes;
+    });
     player.Attach(&window);
   }
   std::string write(const Bytes& bytes, const std::string& name = "t.wav") {
@@ -106,6 +109,7 @@ class WavPlayer : public ::testing::Test {
   QWidget window;
   cWavPlayer player{nullptr, &device};
   int completes = 0;
+  std::uint64_t playedAtComplete = 0;  // bytes the device had played when Complete came
 };
 
 TEST_F(WavPlayer, BufferSizeFollowsTheRuleForEachFormat) {
@@ -196,6 +200,7 @@ TEST_F(WavPlayer, PlaysEveryByteThroughCirculatingBuffersAndCompletesOnce) {
     EXPECT_TRUE(device.written.empty());  // the buffers are filled by the posted messages
     playToEnd();
     EXPECT_EQ(completes, 1);
+    EXPECT_EQ(playedAtComplete, dataChunk(file).size()) << "Complete comes once the last buffer has played";
     EXPECT_EQ(device.allBytes(), dataChunk(file));
     for (std::size_t i = 0; i < device.written.size(); ++i) {
       EXPECT_EQ(device.written[i].number, int(i % 5) + 1);
@@ -284,8 +289,24 @@ TEST_F(WavPlayer, SurvivesLongFormatsAlignmentZeroAndShortData) {
     player.Play();
     playToEnd();
     EXPECT_EQ(completes, 1);
+    EXPECT_FALSE(player.Playing());
     EXPECT_EQ(device.allBytes(), Bytes(data.begin(), data.begin() + std::ptrdiff_t(c.plays)));
   }
+}
+
+TEST_F(WavPlayer, AFileCutShortWhileItPlaysEndsWhereItEnds) {
+  Bytes data(100000);  // 8-bit mono 8000 Hz: 800-byte buffers
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 13);
+  const std::string path = write(makeWav({.channels = 1, .rate = 8000, .bits = 8, .blockAlign = 1, .data = data}));
+  ASSERT_TRUE(player.OpenFile(path));
+  const std::size_t kept = 50000;  // far past what opening the file read ahead
+  std::filesystem::resize_file(path, 44 + kept);  // the headers, then the first half of the data
+  player.Play();
+  playToEnd();
+  EXPECT_EQ(completes, 1);
+  EXPECT_FALSE(player.Playing());
+  EXPECT_FALSE(device.isOpen());
+  EXPECT_EQ(device.allBytes(), Bytes(data.begin(), data.begin() + std::ptrdiff_t(kept)));
 }
 
 TEST_F(WavPlayer, DetachWhilePlayingClosesTheDeviceAndStopsTheMessages) {

@@ -127,8 +127,16 @@ TEST(MeshFile, InitializeTwice) {
 
   Explorer e;
   ASSERT_TRUE(e.open(dir / "cube.msh"));
+  e.mesh.Show(nullptr);
   fs::remove(dir / "cube.msh");
   EXPECT_TRUE(e.open(dir / "cube.msh")) << "the same path again reads nothing";
+  e.mesh.Show(nullptr);
+  EXPECT_EQ(e.report.text(), readText(testsupport::fixture("game/cube.msh.report.txt")));
+
+  // Another mesh after one that was shown is loaded and reported as itself.
+  ASSERT_TRUE(e.open(testsupport::fixture("game/wuson.amh")));
+  e.mesh.Show(nullptr);
+  EXPECT_EQ(e.report.text().substr(0, 45), "Objects:\t1\r\nVertexes:\t11184\r\nPolygons:\t3732\r\n");
 
   EXPECT_FALSE(e.open(dir / "mixed.msh"));
   EXPECT_FALSE(e.open(dir / "mixed.msh")) << "a file that is no mesh is read again, and refused again";

@@ -226,19 +226,29 @@ TEST(MeshLoader, CountsBeyondTheFileAreBoundedByTheZeroFillLimit) {
   }
 }
 
-// The zero-fill limit is an option: a caller may set a smaller one.
+// The zero-fill limit is an option: a caller may set a smaller one. Only what
+// lies beyond the end is charged, whether the file ends right after the count
+// or after the vertices it holds.
 TEST(MeshLoader, TheZeroFillLimitIsAnOption) {
   const Mesh mesh = sampleMesh();
   const std::size_t vertexCount = countOffsets(mesh)[0];
-  Bytes file = writeMesh(mesh);
-  file.resize(vertexCount + 4);
-  patchU32(file, vertexCount, 1000);  // 16,000 bytes of vertices beyond the end
-  const MeshHeaders headers = readMeshHeaders(file);
-  EXPECT_TRUE(loadMeshBody(file, headers).loaded);
-  EXPECT_TRUE(loadMeshBody(file, headers, LoadOptions{1000 * kVertexSize}).loaded);
-  const MeshBody refused = loadMeshBody(file, headers, LoadOptions{1000 * kVertexSize - 1});
-  EXPECT_FALSE(refused.loaded);
-  EXPECT_NE(refused.failure.find("beyond the end"), std::string::npos) << refused.failure;
+  for (const std::size_t inFile : {std::size_t{0}, mesh.vertices.size()}) {
+    SCOPED_TRACE(std::to_string(inFile) + " vertices in the file");
+    Bytes file = writeMesh(mesh);
+    file.resize(vertexCount + 4 + inFile * kVertexSize);
+    patchU32(file, vertexCount, static_cast<std::uint32_t>(1000 + inFile));  // 16,000 bytes beyond the end
+    const MeshHeaders headers = readMeshHeaders(file);
+    EXPECT_TRUE(loadMeshBody(file, headers).loaded);
+    const MeshBody loaded = loadMeshBody(file, headers, LoadOptions{1000 * kVertexSize});
+    ASSERT_TRUE(loaded.loaded) << loaded.failure;
+    EXPECT_EQ(loaded.mesh.vertices.size(), 1000 + inFile);
+    EXPECT_EQ(std::vector<Vertex>(loaded.mesh.vertices.begin(), loaded.mesh.vertices.begin() + std::ptrdiff_t(inFile)),
+              std::vector<Vertex>(mesh.vertices.begin(), mesh.vertices.begin() + std::ptrdiff_t(inFile)));
+    EXPECT_EQ(loaded.mesh.vertices.back(), (Vertex{0, 0, 0, 0}));
+    const MeshBody refused = loadMeshBody(file, headers, LoadOptions{1000 * kVertexSize - 1});
+    EXPECT_FALSE(refused.loaded);
+    EXPECT_NE(refused.failure.find("beyond the end"), std::string::npos) << refused.failure;
+  }
 }
 
 TEST(MeshLoader, TextureRecordsBeyondTheFileAreBounded) {

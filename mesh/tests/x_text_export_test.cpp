@@ -33,6 +33,18 @@ TEST(XTextExport, CubeIsTheExplorersExport) {
   EXPECT_EQ(xText(reader.loadBody().mesh), testsupport::readText(testsupport::fixture("game/cube.x")));
 }
 
+// One vertex, (-0.25, -0.5, -0.25), and `n` triangles on it, and its text.
+Mesh trianglesOnOneVertex(std::size_t n) {
+  return meshOf({{-0.25f, -0.5f, -0.25f, 0}}, std::vector<Polygon>(n, {{0, 0, 0}, 0}));
+}
+std::string trianglesOnOneVertexText(std::size_t n) {
+  std::string text = kHead + "1;\r\n-0.25;-0.5;-0.25;;\r\n\r\n" + std::to_string(n) + ";\r\n";
+  for (std::size_t j = 0; j < n; ++j) text += j + 1 < n ? "3;0,0,0;,\r\n" : "3;0,0,0;;\r\n";
+  text += "MeshMaterialList {\r\n  1;\r\n " + std::to_string(n) + ";\r\n";
+  for (std::size_t j = 1; j < n; ++j) text += "  0,\r\n";
+  return text + kTail;
+}
+
 TEST(XTextExport, EdgeCases) {
   const struct {
     const char* name;
@@ -46,6 +58,9 @@ TEST(XTextExport, EdgeCases) {
       {"negative indices", meshOf({{0, 0, 0, 0}, {1, 1, 1, 0}}, {{{-1, -32768, 32767}, 0}, {{1, 0, 1}, 0}}),
        kHead + "2;\r\n0;0;0;,\r\n1;1;1;;\r\n\r\n2;\r\n3;-1,-32768,32767;,\r\n3;1,0,1;;\r\n"
                "MeshMaterialList {\r\n  1;\r\n 2;\r\n  0,\r\n" + kTail},
+      // The material lines (76 bytes, more than a line) start 64 bytes before
+      // the end of the 64 KiB buffer: the buffer is handed on before them.
+      {"one vertex, 3,844 triangles", trianglesOnOneVertex(3844), trianglesOnOneVertexText(3844)},
   };
   for (const auto& c : cases) EXPECT_EQ(xText(c.mesh), c.text) << c.name;
 }

@@ -46,27 +46,30 @@ TEST(Mszip, RoundTripsInBlocksOf32KiB) {
 }
 
 TEST(Mszip, ABlockMayReferToThePreviousOne) {
-  // Block 2 compressed with block 1 as its dictionary, as other writers do.
-  const Bytes first = sample(1000, true);
-  Bytes second(first.begin(), first.begin() + 500);
+  // Two whole blocks of different bytes, then a block compressed with the
+  // second as its dictionary, as other writers do: its dictionary is the
+  // last 32 KiB of the output, not the first.
+  const Bytes first = sample(kMszipBlockSize, true);
+  const Bytes second(first.rbegin(), first.rend());
+  const Bytes third(second.begin() + 1000, second.begin() + 1500);
+  const std::vector<std::pair<const Bytes*, const Bytes*>> blocks{{&first, nullptr}, {&second, nullptr}, {&third, &second}};
   Bytes packed;
-  for (int b = 0; b < 2; ++b) {
-    const Bytes& in = b == 0 ? first : second;
+  for (const auto& [in, dictionary] : blocks) {
     z_stream z{};
     ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    if (b == 1) deflateSetDictionary(&z, first.data(), static_cast<uInt>(first.size()));
-    Bytes out(deflateBound(&z, static_cast<uLong>(in.size())));
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = static_cast<uInt>(in.size());
+    if (dictionary) deflateSetDictionary(&z, dictionary->data(), static_cast<uInt>(dictionary->size()));
+    Bytes out(deflateBound(&z, static_cast<uLong>(in->size())));
+    z.next_in = const_cast<Bytef*>(in->data());
+    z.avail_in = static_cast<uInt>(in->size());
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
     ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
     out.resize(out.size() - z.avail_out);
     deflateEnd(&z);
-    if (b == 1) {
+    if (dictionary) {
       EXPECT_LT(out.size(), 100u);  // it really refers back
     }
-    core::putU16le(packed, static_cast<std::uint16_t>(in.size()));
+    core::putU16le(packed, static_cast<std::uint16_t>(in->size()));
     core::putU16le(packed, static_cast<std::uint16_t>(out.size() + 2));
     packed.push_back('C');
     packed.push_back('K');
@@ -76,6 +79,7 @@ TEST(Mszip, ABlockMayReferToThePreviousOne) {
   ASSERT_EQ(back.error, "");
   Bytes expected = first;
   expected.insert(expected.end(), second.begin(), second.end());
+  expected.insert(expected.end(), third.begin(), third.end());
   EXPECT_EQ(back.data, expected);
 }
 
@@ -92,6 +96,7 @@ TEST(Mszip, DamagedBlocksAreErrors) {
       {"no signature", [](Bytes& b) { b[4] = 'X'; }, 1 << 20},
       {"block too large", [](Bytes& b) { b[1] = 0x90; }, 1 << 20},
       {"size disagrees with the data", [](Bytes& b) { b[0] ^= 1; }, 1 << 20},
+      {"the last block unpacks to less than its size", [](Bytes& b) { ++b[4 + core::readU16le(&b[2])]; }, 1 << 20},
       {"deflate data damaged", [](Bytes& b) { b[8] ^= 0xFF, b[9] ^= 0xFF, b[10] ^= 0xFF; }, 1 << 20},
       {"beyond the limit", [](Bytes&) {}, 35000},
   };

@@ -157,6 +157,21 @@ TEST(BitmapPng, AnEditorThatDropsThePrivateChunkStillGivesThePixelsAndThirdColou
   EXPECT_EQ(read.bitmap.colours, images::thirdColours(*image.palette));
 }
 
+TEST(BitmapPng, AnRgbPictureMappedToAGivenPaletteTakesItsThirdColours) {
+  // The first and second colours of the table differ from the third, the ones shown.
+  const images::PaletteTable table = distinctTable();
+  const auto shown = images::thirdColours(table);
+  const Bytes indices{7, 200, 0, 255, 31, 128};
+  PngPicture picture{PngKind::Rgb, 3, 2, {}, {}, {}};
+  for (std::uint8_t i : indices) picture.pixels.insert(picture.pixels.end(), {shown[i].r, shown[i].g, shown[i].b});
+  const Conversion c = pngToBitmap(encodePng(picture), std::nullopt, {table, false});
+  ASSERT_TRUE(c.ok) << c.error;
+  const auto read = images::readPlanarBitmap(c.files[0].bytes, images::kExplorerReading);
+  ASSERT_EQ(read.status, images::ReadStatus::Ok);
+  EXPECT_EQ(read.bitmap.colourPlane, indices);
+  EXPECT_EQ(read.bitmap.colours, shown);
+}
+
 TEST(BitmapPng, RefusedBitmapsAndSecondPlanesSayWhy) {
   images::PlanarBitmapImage image{4, 4, Bytes(16, 1), {}, std::nullopt};
   Bytes cut = images::writePlanarBitmap(image);
@@ -215,11 +230,21 @@ TEST(ColourMapping, ManyColoursAreCutTo256AndDitheringKeepsTheAverage) {
   EXPECT_GT(plain, 3 * dithered);
 }
 
-TEST(ColourMapping, NearestIsJudgedInLabNotInRgb) {
-  // Mid grey is 94 from the purple and 217 from the near-black in RGB, but
-  // 78 and 52 apart in Lab: the eye's measure picks the dark colour.
-  const std::vector<core::Rgb> palette = {{136, 48, 176}, {0, 8, 0}};
-  EXPECT_EQ(mapToPalette(Bytes{128, 128, 128}, 1, palette, false)[0], 1);
+TEST(ColourMapping, TheNearestColourIsJudgedInLabAndTiesGoToTheLowerIndex) {
+  struct Case {
+    const char* what;
+    std::vector<core::Rgb> palette;
+    Bytes pixel;
+    std::uint8_t index;
+  };
+  const Case cases[] = {
+      // Mid grey is 94 from the purple and 217 from the near-black in RGB, but
+      // 78 and 52 apart in Lab: the eye's measure picks the dark colour.
+      {"Lab, not RGB", {{136, 48, 176}, {0, 8, 0}}, {128, 128, 128}, 1},
+      {"a colour held twice", {{0, 0, 0}, {90, 20, 200}, {90, 20, 200}, {255, 255, 255}}, {90, 20, 200}, 1},
+      {"near a colour held twice", {{255, 255, 255}, {50, 50, 50}, {50, 50, 50}}, {40, 40, 40}, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mapToPalette(c.pixel, 1, c.palette, false)[0], c.index) << c.what;
 }
 
 TEST(GimpPalette, PalettesComeBackAndBadLinesAreNamed) {

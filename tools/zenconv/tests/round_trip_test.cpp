@@ -239,6 +239,29 @@ TEST(Models, AModelOfMoreVerticesThanAMeshIndexesIsRefused) {
   EXPECT_FALSE(fs::exists(dir / "out/big.msh"));
 }
 
+TEST(Models, EachMeshOfAModelKeepsItsTrianglesOnItsOwnVertices) {
+  // Two objects, each numbering its vertices from its own first one.
+  testsupport::TempDir dir;
+  {
+    std::ofstream obj(dir / "two.obj");
+    obj << "o first\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
+           "o second\nv 5 5 5\nv 6 5 5\nv 5 6 5\nf 4 5 6\n";
+  }
+  const auto r = zenconv({"import", "-o", (dir / "out").string(), (dir / "two.obj").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  const mesh::Mesh m = loadMesh(readFile(dir / "out/two.msh"));
+  ASSERT_EQ(m.polygons.size(), 2u);
+  std::vector<std::array<float, 3>> corners;
+  for (const auto& polygon : m.polygons)
+    for (std::int16_t index : polygon.index) {
+      ASSERT_GE(index, 0);
+      ASSERT_LT(std::size_t(index), m.vertices.size());
+      corners.push_back({m.vertices[index].x, m.vertices[index].y, m.vertices[index].z});
+    }
+  const std::vector<std::array<float, 3>> expected{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}, {6, 5, 5}, {5, 6, 5}};
+  EXPECT_EQ(corners, expected);
+}
+
 TEST(Models, AFileClaimingMillionsOfFacesGivesAMessage) {
   testsupport::TempDir dir;
   {

@@ -193,19 +193,20 @@ TEST(SoundRoundTrip, TheExportedWavIsTheOneTheConverterWrites) {
 }
 
 TEST(SoundRoundTrip, ARateOtherThanTheGamesIsResampled) {
-  const Bytes file = [] {
+  // Down from a higher rate and up from a lower one.
+  for (const std::uint32_t rate : {44100u, 8000u}) {
+    SCOPED_TRACE(rate);
     Bytes data;
-    for (std::int16_t v : sine(300, 44100, 44100)) put16(data, std::uint16_t(v));
-    return wav(1, 1, 44100, 16, data);
-  }();
-  const Conversion c = wavToSoundEffect(file);
-  ASSERT_TRUE(c.ok) << c.error;
-  EXPECT_EQ(c.note, "resampled from 44100 Hz");
-  const sound::SoundEffectHeader header = sound::readSoundEffectHeader(c.files[0].bytes);
-  EXPECT_EQ(header.sampleRate, 22050u);
-  EXPECT_TRUE(header.isMono());
-  // One second at 22050: 138 frames of 160 samples (the last padded).
-  EXPECT_EQ(sound::frameCount(c.files[0].bytes.size()), 138u);
+    for (std::int16_t v : sine(300, rate, rate)) put16(data, std::uint16_t(v));
+    const Conversion c = wavToSoundEffect(wav(1, 1, rate, 16, data));
+    ASSERT_TRUE(c.ok) << c.error;
+    EXPECT_EQ(c.note, "resampled from " + std::to_string(rate) + " Hz");
+    const sound::SoundEffectHeader header = sound::readSoundEffectHeader(c.files[0].bytes);
+    EXPECT_EQ(header.sampleRate, 22050u);
+    EXPECT_TRUE(header.isMono());
+    // One second at 22050: 138 frames of 160 samples (the last padded).
+    EXPECT_EQ(sound::frameCount(c.files[0].bytes.size()), 138u);
+  }
 }
 
 }  // namespace

@@ -80,11 +80,14 @@ class Zipex : public ::testing::Test {
   testsupport::ProgramResult zipex(const std::vector<std::string>& args, const fs::path& cwd = {}) {
     return runProgram(testsupport::program("zipex"), args, cwd.empty() ? dir.path() : cwd);
   }
-  // A ZIP file made by the zip tool from `files` (name, content) with `flags`.
-  Bytes zipTool(const std::vector<std::pair<std::string, Bytes>>& files, const std::string& flags) {
+  // A ZIP file made by the zip tool from `files` (name, content) with
+  // `flags`; without extra fields (timestamps, Unix ids) unless `extraFields`.
+  Bytes zipTool(const std::vector<std::pair<std::string, Bytes>>& files, const std::string& flags,
+                bool extraFields = false) {
     const fs::path src = dir / "src";
     fs::create_directories(src);
-    std::vector<std::string> args{"-q", "-X", flags, (dir / "made.zip").string()};
+    std::vector<std::string> args{"-q", flags, (dir / "made.zip").string()};
+    if (!extraFields) args.insert(args.begin(), "-X");
     for (const auto& [name, bytes] : files) {
       fs::create_directories((src / name).parent_path());
       writeFile(src / name, bytes);
@@ -179,12 +182,18 @@ TEST_F(Zipex, ExtractsStoredAndDeflatedMembersMadeByTheZipTool) {
   REQUIRE_ZIP_TOOL();
   const std::vector<std::pair<std::string, Bytes>> files{
       {"big.bin", sampleBytes(300000, 6)}, {"small.txt", sampleBytes(40, 7)}, {"empty", {}}, {"sub/deep/n.dat", sampleBytes(999, 8)}};
-  for (const std::string flags : {"-0", "-9"}) {
-    writeFile(dir / "t.zip", zipTool(files, flags));
+  // As most archivers write them, local headers carry extra fields
+  // (timestamps, Unix ids), longer than those of the central directory.
+  const std::vector<std::pair<std::string, bool>> cases{{"-0", false}, {"-9", false}, {"-0", true}, {"-9", true}};
+  for (const auto& [flags, extraFields] : cases) {
+    SCOPED_TRACE(flags + (extraFields ? " with extra fields" : ""));
+    const Bytes zip = zipTool(files, flags, extraFields);
+    if (extraFields) ASSERT_GT(core::readU16le(&zip[find(zip, kLocal).at(0) + 28]), 0u);
+    writeFile(dir / "t.zip", zip);
     fs::create_directory(dir / "out");
     const auto r = zipex({"-Extract", "../t.zip"}, dir / "out");
-    EXPECT_EQ(r.exitCode, kExitOk) << flags << r.out;
-    for (const auto& [name, bytes] : files) EXPECT_EQ(readFile(dir / "out" / name), bytes) << flags << " " << name;
+    EXPECT_EQ(r.exitCode, kExitOk) << r.out;
+    for (const auto& [name, bytes] : files) EXPECT_EQ(readFile(dir / "out" / name), bytes) << name;
     const auto list = zipex({"-l", "t.zip"});
     EXPECT_NE(list.out.find(flags == "-0" ? "stored    big.bin" : "deflated  big.bin"), std::string::npos) << list.out;
     fs::remove_all(dir / "out");
