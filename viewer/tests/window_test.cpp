@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -485,15 +486,32 @@ TEST_F(Window, AModelGivenAtStartOpensWithItsFolder) {
 TEST_F(Window, EventsAreHandledWhileALargeModelLoads) {
   testsupport::writeFile(models / "large.msh", largeMesh(400000));
   load("cube.msh");
-  int ticks = 0, ticksAtEnd = -1;
-  QTimer timer;
-  timer.setInterval(1);
-  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-  const auto ended = QObject::connect(window.get(), &frmMain::loadFinished, [&] { ticksAtEnd = ticks; });
+  // The window's event loop goes on while a model loads: a timer fires before
+  // the model is built. The loop runs as the application's own does, waiting
+  // for events (a polling wait would sleep between its looks). How often it
+  // fires depends on the machine: one turn of the loop may take as long as
+  // the whole load when it redraws the window in software on a busy machine.
+  {
+    int ticks = 0;  // timer events handled while the model loads
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticks += window->loading() ? 1 : 0; });
+    QEventLoop untilLoaded;
+    QObject::connect(window.get(), &frmMain::loadFinished, &untilLoaded, &QEventLoop::quit);
+    QTimer::singleShot(60000, &untilLoaded, &QEventLoop::quit);
+    timer.start();
+    window->InitScene(qpath(models / "large.msh"));
+    untilLoaded.exec();
+    ASSERT_FALSE(window->loading());
+    EXPECT_GE(ticks, 1);
+  }
+  load("cube.msh");
   QSignalSpy steps(window->oPB(), &QProgressBar::valueChanged);
-  timer.start();
   window->InitScene(qpath(models / "large.msh"));
   // The window is back at once, with the busy pointer, while the model loads.
+  // Until the window's event loop runs again the load cannot end, so what
+  // follows happens during the load, however fast the machine.
   EXPECT_TRUE(window->loading());
   ASSERT_NE(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
@@ -505,8 +523,6 @@ TEST_F(Window, EventsAreHandledWhileALargeModelLoads) {
   EXPECT_NE(window->scene().meshFrame().transform().m, still.m);
   window->mnuSubRender(0)->trigger();
   ASSERT_TRUE(loadEnded());
-  QObject::disconnect(ended);
-  EXPECT_GE(ticksAtEnd, 3);  // the timer went on firing while the model was built
   EXPECT_EQ(window->scene().visual()->GetFaceCount(), 400000u);
   EXPECT_EQ(window->scene().meshFrame().transform().m, Matrix4{}.m);  // the new model comes unturned
   EXPECT_EQ(window->scene().quality(), RenderQuality::Wireframe);
