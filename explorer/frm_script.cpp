@@ -40,6 +40,7 @@ bool survivesAsText(const std::string& name) { return toPath(fromPath(name)) == 
 frmScript::frmScript(Inputs inputs, QWidget* owner) : QDialog(owner), m_in(std::move(inputs)) {
   createControls();
   loadWindow();
+  qtports::fitCaptions(this);  // captions cut in the font in use are widened
 }
 
 void frmScript::createControls() {

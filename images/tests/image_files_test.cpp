@@ -215,12 +215,18 @@ TEST_F(ImageFilesFixture, SavingOverAFileAsksFirst) {
   EXPECT_EQ(testsupport::readText(out), "old");
   EXPECT_EQ(messages.questions, std::vector<std::string>{core::overwriteQuestion(out)});
 
-  // Yes, but the picture cannot be decoded: the old file stays.
+  EXPECT_EQ(messages.questionTitles, std::vector<std::string>{core::kHandlerMessageTitle});
+
+  // A picture that cannot be decoded: nothing is asked, the old file stays
+  // and the user is told why.
   decoder.picture.reset();
   dialog.choose(out);
-  messages.answers.push_back(true);
   EXPECT_FALSE(images.SaveAs());
   EXPECT_EQ(testsupport::readText(out), "old");
+  EXPECT_EQ(messages.questions.size(), 1u);
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_EQ(messages.messages[0].text, "Cannot write " + out + ": the picture cannot be decoded");
+  EXPECT_EQ(messages.messages[0].title, core::kHandlerMessageTitle);
 
   decoder.picture = core::DecodedPicture{1, 1, {{5, 6, 7}}};
   dialog.choose(out);
