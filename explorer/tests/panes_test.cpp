@@ -77,12 +77,15 @@ TEST_F(Panes_, SavingOverTheSelectedFileThenSelectingItAgainShowsTheNewFile) {
     ASSERT_EQ(testsupport::readFile(file).at(0), 'B') << "saved as BMP";
     EXPECT_TRUE(messages.messages.empty());
 
-    ASSERT_TRUE(click(c.other));
-    ASSERT_TRUE(click(c.file));
-    EXPECT_EQ(panel(1), c.newKind);
-    EXPECT_EQ(panel(2), "bmp");
-    EXPECT_EQ(window->selectionKind(), 2);
-    EXPECT_TRUE(report().startsWith(hexStart(file, 0, 16))) << report().left(60).toStdString();
+    // Selected again at once, and after another file.
+    for (const char* between : {static_cast<const char*>(nullptr), c.other}) {
+      if (between) ASSERT_TRUE(click(between));
+      ASSERT_TRUE(click(c.file));
+      EXPECT_EQ(panel(1), c.newKind);
+      EXPECT_EQ(panel(2), "bmp");
+      EXPECT_EQ(window->selectionKind(), 2);
+      EXPECT_TRUE(report().startsWith(hexStart(file, 0, 16))) << report().left(60).toStdString();
+    }
     window->activateFile();
     EXPECT_EQ(window->oPicture()->image().size(), QImage(qpath(file)).size());
   }
