@@ -162,13 +162,15 @@ void frmMain::createStatusBar() {
   QStatusBar* bar = statusBar();
   named(bar, "oStatusBar", "Status bar");
   bar->setSizeGripEnabled(false);
-  bar->setFixedHeight(toPixels(kStatusBarHeight));
   for (int p = 0; p < 2; ++p) {
     m_panels[p] = described(new QLabel(bar), p ? "panel2" : "panel1", p ? "Extension" : "File kind");
     m_panels[p]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     m_panels[p]->installEventFilter(this);  // a click shows the credit
   }
   m_panels[1]->setMinimumWidth(toPixels(1200));  // narrow, but never narrower than its text
+  // The design height, or what a panel's text needs in the font in use.
+  const int textHeight = m_panels[0]->fontMetrics().height() + 2 * m_panels[0]->frameWidth() + 6;
+  bar->setFixedHeight(std::max(toPixels(kStatusBarHeight), textHeight));
   bar->addPermanentWidget(m_panels[0], 1);
   bar->addPermanentWidget(m_panels[1], 0);
 }

@@ -47,10 +47,11 @@ W* described(W* w, const char* name, const QString& description) {
 int captionWidth(const QWidget* w);
 
 // Widens every label and button of `form` (and of its group boxes and plain
-// frames) whose caption does not fit in the font in use: the design
-// rectangles stay the least. Controls to the right of a widened one move
-// right by as much, so columns stay aligned, and the form (a fixed-size
-// window too) grows to hold them. Run it once the captions are set.
+// frames) whose caption does not fit in the font in use, and makes it taller
+// when its text is: the design rectangles stay the least. Controls to the
+// right of a widened one (below a taller one) move by as much, so columns
+// and rows stay aligned, and the form (a fixed-size window too) grows to
+// hold them. Run it once the captions are set.
 void fitCaptions(QWidget* form);
 
 }  // namespace zen::qtports
