@@ -91,10 +91,10 @@ TEST_F(Panes_, SavingOverTheSelectedFileThenSelectingItAgainShowsTheNewFile) {
   }
 }
 
-// One walk over the whole demo folder, file after file, selecting and then
-// showing each: what the panes show of a file is what they show of it after a
-// change of folder, so nothing of the file before stays in any pane. A change
-// of folder itself leaves every pane empty.
+// One walk over the whole demo folder, selecting and then showing each file
+// after each other file of its folder: what the panes show of a file is what
+// they show of it after a change of folder, so nothing of the file before
+// stays in any pane. A change of folder itself leaves every pane empty.
 TEST_F(Panes_, AWalkOverTheDemoFolderNeverShowsAnotherFile) {
   testsupport::writeFile(demo / "pictures" / "dot.gif", kGif1x1);
   testsupport::writeFile(demo / "pictures" / "nothing.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13});
@@ -115,13 +115,14 @@ TEST_F(Panes_, AWalkOverTheDemoFolderNeverShowsAnotherFile) {
       EXPECT_TRUE(selectedAlone.members.empty()) << "members before the file is shown";
       activate(name);
       const Panes shownAlone = panes();
-      // After the file before it in the walk, shown.
-      if (const auto at = std::find(names.begin(), names.end(), name); at != names.begin()) {
-        activate(*(at - 1));
+      // After each other file of the folder, shown.
+      for (const QString& before : names) {
+        if (before == name) continue;
+        activate(before);
         ASSERT_TRUE(click(name));
-        EXPECT_EQ(panes(), selectedAlone) << "selected after " << (at - 1)->toStdString();
+        EXPECT_EQ(panes(), selectedAlone) << "selected after " << before.toStdString();
         activate(name);
-        EXPECT_EQ(panes(), shownAlone) << "shown after " << (at - 1)->toStdString();
+        EXPECT_EQ(panes(), shownAlone) << "shown after " << before.toStdString();
       }
       ++checked;
     }
