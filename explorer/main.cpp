@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ports/dialogs.h"
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
 #include "explorer/window_snapshot.h"
@@ -29,6 +30,19 @@ bool hasWindowSystem() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (display && *display) || (wayland && *wayland) || std::getenv("QT_QPA_PLATFORM");
 }
+
+// A drawing without a display has nobody to answer a message box: what the
+// window would say goes to standard error, and every question is answered No.
+class ConsoleMessages final : public zen::core::MessageBoxes {
+ public:
+  bool askYesNo(const std::string& text, const std::string&) override {
+    std::cerr << "ZentharRipper: " << text << " (answered No)\n";
+    return false;
+  }
+  void show(const std::string& text, const std::string&, zen::core::MessageIcon) override {
+    std::cerr << "ZentharRipper: " << text << "\n";
+  }
+};
 
 }  // namespace
 
@@ -65,6 +79,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("ZentharRipper");
   zen::explorer::frmMain::Options options;
   options.programFolder = QCoreApplication::applicationDirPath();
+  ConsoleMessages consoleMessages;
+  if (!snapshot.empty()) options.messages = &consoleMessages;
   QString file;
   if (!args.empty()) {
     const QFileInfo given(QString::fromLocal8Bit(args[0].c_str()));
