@@ -181,7 +181,10 @@ bool CPAKFile::SaveAs() {
   }
   if (form == SaveForm::ZipWrapper && member->name.size() > kZipMaxNameLength) return false;
   // A member never replaces the archive it is read from.
-  if (isSameFile(path, m_sPath)) return false;
+  if (isSameFile(path, m_sPath)) {
+    m_services.reportWriteFailure(path, "it is the archive the member is read from");
+    return false;
+  }
   if (FileExists(path) &&
       !(m_services.messages && m_services.messages->askYesNo(core::overwriteQuestion(path), core::kHandlerMessageTitle)))
     return false;

@@ -28,4 +28,26 @@ int openRegularFile(const std::filesystem::path& path, std::uint64_t* size) {
   return fd;
 }
 
+namespace {
+
+FileStamp stampOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::uint64_t>(info.st_size > 0 ? info.st_size : 0), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+          static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
+std::optional<FileStamp> fileStamp(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return stampOf(info);
+}
+
+std::optional<FileStamp> fileStamp(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return stampOf(info);
+}
+
 }  // namespace zen::core

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace zen::core {
 
@@ -14,5 +15,20 @@ namespace zen::core {
 // anything else that is no regular file. `size`, when given, gets the file's
 // length on success.
 int openRegularFile(const std::filesystem::path& path, std::uint64_t* size = nullptr);
+
+// What tells one file from another under the same name: a save that renames
+// a new file into place gives the name another inode, and an edit in place
+// changes the size or the modification time. Readers that answer a name
+// they have seen from memory check it first.
+struct FileStamp {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The stamp of what `path` names now (links followed); none when it is gone.
+std::optional<FileStamp> fileStamp(const std::filesystem::path& path);
+// The stamp of the file open on `fd`.
+std::optional<FileStamp> fileStamp(int fd);
 
 }  // namespace zen::core

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/little_endian.h"
+#include "core/regular_file.h"
 
 namespace zen::core {
 
@@ -39,7 +40,9 @@ void CVeskFiles::forgetIdentity() {
 }
 
 bool CVeskFiles::Initialize(const std::string& lpPathName, Picture* hDesDC, MemberList* oLv) {
-  if (lpPathName == m_sPath) return m_bLastResult;
+  // The same file again is answered from memory, unless a save or an edit
+  // has made it another file since.
+  if (lpPathName == m_sPath && fileStamp(lpPathName) == m_stamp) return m_bLastResult;
 
   m_sPath = lpPathName;
   m_oFile.reset();
@@ -47,8 +50,10 @@ bool CVeskFiles::Initialize(const std::string& lpPathName, Picture* hDesDC, Memb
   forgetIdentity();
   m_bLastResult = false;
 
+  m_stamp.reset();
   m_hFile = open(lpPathName.c_str(), O_RDONLY | O_CLOEXEC);
   if (m_hFile < 0) return false;
+  m_stamp = fileStamp(m_hFile);
 
   std::uint8_t header[kResourceHeaderSize];
   std::size_t got = 0;

@@ -11,8 +11,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "core/regular_file.h"
 #include "core/resource_header.h"
 #include "core/vesk_file.h"
 
@@ -52,6 +54,7 @@ class CVeskFiles {
 
   int m_hFile = -1;  // the registry's own read handle on the current file; -1 when none
   std::string m_sPath;
+  std::optional<FileStamp> m_stamp;  // what the path named when it was read
   bool m_bIsVesk = false;
   bool m_bLastResult = false;
   bool m_bAble2Show = false;

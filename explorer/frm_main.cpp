@@ -10,11 +10,14 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QtMath>
 
 #include "core/vesk_files.h"
 #include "explorer/file_system_lists.h"
@@ -24,11 +27,13 @@
 #include "explorer/qt_ports.h"
 #include "qtports/widget_setup.h"
 #include "explorer/wav_player.h"
+#include "explorer/window_placement.h"
 #include "images/binary_dump.h"
 #include "images/image_files.h"
 
 namespace zen::explorer {
 
+using qtports::described;
 using qtports::named;
 using qtports::place;
 
@@ -54,6 +59,7 @@ frmMain::frmMain(Options options, QWidget* parent) : QMainWindow(parent), m_opti
   createStatusBar();
   createControls();
   loadWindow();
+  restorePlacement();
 }
 
 frmMain::~frmMain() = default;
@@ -156,13 +162,15 @@ void frmMain::createStatusBar() {
   QStatusBar* bar = statusBar();
   named(bar, "oStatusBar", "Status bar");
   bar->setSizeGripEnabled(false);
-  bar->setFixedHeight(toPixels(kStatusBarHeight));
   for (int p = 0; p < 2; ++p) {
-    m_panels[p] = named(new QLabel(bar), p ? "panel2" : "panel1", p ? "Extension" : "File kind");
+    m_panels[p] = described(new QLabel(bar), p ? "panel2" : "panel1", p ? "Extension" : "File kind");
     m_panels[p]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     m_panels[p]->installEventFilter(this);  // a click shows the credit
   }
-  m_panels[1]->setFixedWidth(toPixels(1200));
+  m_panels[1]->setMinimumWidth(toPixels(1200));  // narrow, but never narrower than its text
+  // The design height, or what a panel's text needs in the font in use.
+  const int textHeight = m_panels[0]->fontMetrics().height() + 2 * m_panels[0]->frameWidth() + 6;
+  bar->setFixedHeight(std::max(toPixels(kStatusBarHeight), textHeight));
   bar->addPermanentWidget(m_panels[0], 1);
   bar->addPermanentWidget(m_panels[1], 0);
 }
@@ -197,7 +205,7 @@ void frmMain::createControls() {
   place(m_oDrive, {65, 3100, 2055, 315});
   m_oFile = named(new FileList(m_fraDocMain), "oFile", "Files");
   place(m_oFile, {2160, 150, 2415, 2820});
-  m_lInfo = named(new QLabel(m_fraDocMain), "lInfo", "About");
+  m_lInfo = described(new QLabel(m_fraDocMain), "lInfo", "About");
   place(m_lInfo, {2160, 3000, 2295, 375});
   m_tReport = named(new QPlainTextEdit(m_fraDocMain), "tReport", "Report");
   m_tReport->setReadOnly(true);
@@ -222,7 +230,7 @@ void frmMain::createControls() {
   m_messages = m_options.messages ? m_options.messages : m_ownMessages.get();
 
   connect(m_oDrive, &DriveList::driveChanged, this, &frmMain::driveChange);
-  connect(m_oDir, &FolderList::pathChanged, this, [this](const QString& path) { m_oFile->setFolder(path); });
+  connect(m_oDir, &FolderList::pathChanged, this, &frmMain::folderChanged);
   connect(m_oFile, &FileList::fileClicked, this, &frmMain::selectFile);
   connect(m_oFile, &FileList::fileDoubleClicked, this, &frmMain::activateFile);
   connect(m_oFile, &FileList::keyTyped, this, &frmMain::fileKeyPress);
@@ -242,8 +250,57 @@ void frmMain::loadWindow() {
   m_selectionKind = kMeshOrNothing;
   const QString start = m_options.startFolder.isEmpty() ? m_options.programFolder : m_options.startFolder;
   if (!m_oDir->setPath(start)) m_oDir->setPath(m_options.programFolder);
+  // The menu's Save As and Show start enabled (the toolbar's buttons do not).
+  m_mnuSubFile[1]->setEnabled(true);
+  m_mnuSubFile[2]->setEnabled(true);
   m_lInfo->setText("Zenthar Ripper by Tessary\r\nVersion 0.97");
+  fitInfoCaption();
   m_oVScroll->setEnabled(false);
+}
+
+// The title label grows to its text in the font in use (its design rectangle
+// is the least); the report pane beside it gives way by as much.
+void frmMain::fitInfoCaption() {
+  const QSize need = m_lInfo->sizeHint().expandedTo(m_lInfo->size());
+  const int growth = toTwips(need.width() - m_lInfo->width());
+  m_lInfo->resize(need);
+  if (growth <= 0) return;
+  m_rects.tReport.left += growth;
+  m_rects.oVScroll.left += growth;
+  applyRects();
+}
+
+// ---- where the window opens
+
+QSize frmMain::wholeDumpLineSize() const {
+  // A dump line: 16 pairs and their spaces, one more space, 16 characters.
+  const int line = QFontMetrics(m_tReport->font()).horizontalAdvance(QString(3 * 16 + 1 + 16, QChar('0')));
+  // The text area loses the pane's frame and margins, its own scroll bar and
+  // the page bar that lies over the pane's right edge.
+  const int pane = line + 2 * (m_tReport->frameWidth() + qCeil(m_tReport->document()->documentMargin())) +
+                   m_tReport->verticalScrollBar()->sizeHint().width() +
+                   toPixels(m_rects.oVScroll.width + 30);
+  // The layout gives the pane the window's width less its left and 580 twips.
+  return {toPixels(m_rects.tReport.left + 580) + pane, height()};
+}
+
+void frmMain::restorePlacement() {
+  QSettings settings(QSettings::UserScope, "Tessary", "ZentharRipper");
+  QList<QRect> screens;
+  for (const QScreen* s : QGuiApplication::screens()) screens << s->geometry();
+  if (const auto placement = placementOnScreens(readPlacement(settings), screens)) {
+    setGeometry(placement->geometry);
+    if (placement->maximized) setWindowState(windowState() | Qt::WindowMaximized);
+    return;
+  }
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize available = screen ? screen->availableGeometry().size() : size();
+  resize(firstStartSize(size(), wholeDumpLineSize(), available));
+}
+
+void frmMain::savePlacement() {
+  QSettings settings(QSettings::UserScope, "Tessary", "ZentharRipper");
+  writePlacement(settings, {normalGeometry(), isMaximized()});
 }
 
 // ---- layout
@@ -288,6 +345,23 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 
 // ---- drives, folders, shortcuts
 
+// A new folder has no file selected: nothing of the old folder's files stays
+// on show, and the file dialogs start here.
+void frmMain::folderChanged(const QString& path) {
+  m_oFile->setFolder(path);
+  m_selectionKind = kMeshOrNothing;
+  clearFilePanes();
+  m_panesFile.clear();
+  m_tReport->clear();
+  m_panels[0]->clear();
+  m_panels[1]->clear();
+  setSaveEnabled(false);
+  setShowEnabled(false);
+  setArcexEnabled(false);
+  if (m_registry) m_registry->Forget();
+  m_fileDialog->settings.folder = toPath(path);
+}
+
 void frmMain::driveChange(const QString& root) {
   const QString remembered = m_oDir->path();
   if (m_oDir->setPath(root)) return;
@@ -317,6 +391,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
     m_oWavPlayer->Detach();
   } catch (const WavPlayerError&) {  // the window closes whatever the player says
   }
+  savePlacement();
   event->accept();
 }
 

@@ -138,6 +138,12 @@ class frmMain : public QMainWindow {
   void readSettings();
   void loadWindow();
   void applyRects();
+  void fitInfoCaption();
+  // Opens the window where it was when last closed, or at a first start's size.
+  void restorePlacement();
+  void savePlacement();
+  // The window size at which the report pane shows a whole dump line.
+  QSize wholeDumpLineSize() const;
 
   QString fullPath() const;
   void setSaveEnabled(bool on);
@@ -145,6 +151,9 @@ class frmMain : public QMainWindow {
   void setArcexEnabled(bool on);
   void showTextFile(const std::string& path);
   void afterSave();
+  void folderChanged(const QString& path);
+  // Empties the preview picture and the member list.
+  void clearFilePanes();
 
   core::CVeskFiles& registry();
   images::CImageFiles& imageFiles();
@@ -160,6 +169,7 @@ class frmMain : public QMainWindow {
   core::MessageBoxes* m_messages = nullptr;
 
   int m_selectionKind = kMeshOrNothing;
+  QString m_panesFile;  // the file the preview and the member list show; empty when none
   int m_lastSortedColumn = 1;
   WindowRects m_rects;
   bool m_inLayout = false;

@@ -36,7 +36,8 @@ void frmMain::saveAs() {
 
 // A file saved into the folder on show appears in the file list at once. A
 // save over the selected file changes what that file is: the registry
-// forgets what it read, and the file is selected afresh.
+// forgets what it read, the panes forget what they showed of the old file,
+// and the file is selected afresh.
 void frmMain::afterSave() {
   std::error_code error;
   const bool overSelection =
@@ -44,6 +45,7 @@ void frmMain::afterSave() {
   m_oFile->refresh();
   if (!overSelection) return;
   registry().Forget();
+  m_panesFile.clear();
   selectFile();
 }
 

@@ -116,6 +116,12 @@ void frmMain::setArcexEnabled(bool on) {
 
 void frmMain::selectFile() {
   if (m_oFile->fileName().isEmpty()) return;
+  // The preview and the member list show only the file that is selected.
+  const bool panesShowIt = fullPath() == m_panesFile;
+  if (!panesShowIt) {
+    clearFilePanes();
+    m_panesFile.clear();
+  }
   m_selectionKind = kMeshOrNothing;
   m_oVScroll->show();
   m_panels[0]->clear();
@@ -153,13 +159,26 @@ void frmMain::selectFile() {
   } catch (const std::exception&) {
   }
   if (extension == "WAV") m_panels[0]->setText("Wav File");
+  // The report pane shows the dump, or nothing until a text file is
+  // activated: never the text or the dump of another file.
+  bool dumped = false;
   if (m_selectionKind != kTextFile) {
     try {
       images::CBINFile& dump = binFile();
-      if (dump.Initialize(path, nullptr, m_oListView)) dump.Show(nullptr);
+      if (dump.Initialize(path, nullptr, m_oListView)) {
+        dump.Show(nullptr);  // false for a short last page, which shows all the same
+        dumped = true;
+      }
     } catch (const std::exception&) {
     }
   }
+  if (!dumped && !(m_selectionKind == kTextFile && panesShowIt)) m_tReport->clear();
+}
+
+void frmMain::clearFilePanes() {
+  oPicture()->resize(0, 0);
+  m_oImg->layoutScrollBars();
+  m_oListView->clear();
 }
 
 // ---- activation
@@ -198,14 +217,17 @@ void frmMain::activateFile() {
   }
 
   BusyCursor busy;
+  m_panesFile = fullPath();
   try {
     m_oVScroll->setVisible(m_selectionKind != kMeshOrNothing && m_selectionKind != kTextFile);
     switch (m_selectionKind) {
       case kMeshOrNothing:
         m_oVScroll->hide();
+        clearFilePanes();  // a mesh, or nothing known: no picture, no members
         registry().Show(nullptr);  // a mesh writes its report; with no handler nothing happens
         break;
       case kTextFile:
+        clearFilePanes();
         showTextFile(path);
         break;
       case kStandardPicture: {
@@ -214,7 +236,9 @@ void frmMain::activateFile() {
         m_oListView->hide();
         m_oImg->show();
         oPicture()->show();
-        oPicture()->move(m_oImg->contentsRect().topLeft());
+        // A picture that cannot be drawn leaves the preview empty, not
+        // showing the one before.
+        oPicture()->resize(0, 0);
         pictures.Show(oPicture());
         m_oImg->update();
         m_oImg->layoutScrollBars();

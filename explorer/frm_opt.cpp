@@ -23,6 +23,7 @@ frmOpt::frmOpt(ProgramSettings& settings, SettingsStore& store, core::FileDialog
     : QDialog(owner), m_settings(settings), m_store(store), m_fileDialog(fileDialog), m_messages(messages) {
   createControls();
   loadValues();
+  qtports::fitCaptions(this);  // captions cut in the font in use are widened
 }
 
 void frmOpt::createControls() {

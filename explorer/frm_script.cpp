@@ -35,6 +35,7 @@ using qtports::toPath;
 frmScript::frmScript(Inputs inputs, QWidget* owner) : QDialog(owner), m_in(std::move(inputs)) {
   createControls();
   loadWindow();
+  qtports::fitCaptions(this);  // captions cut in the font in use are widened
 }
 
 void frmScript::createControls() {

@@ -39,13 +39,18 @@ void PreviewViewport::layoutScrollBars() {
     bar->setMaximum(now.maximum);  // the position stays while the bar stays shown
     bar->setPageStep(now.pageStep);
     bar->setVisible(now.visible);
-    if (!now.visible) {
-      const QRect c = contentsRect();
-      if (b) m_picture->move(m_picture->x(), c.top());
-      else m_picture->move(c.left(), m_picture->y());
-    }
+    if (!now.visible) bar->setValue(0);  // a hidden bar starts again at the top or left
   }
   placeBars();
+  placePicture();
+}
+
+// The picture always sits where the bars say: at the top left of the inner
+// area, less the position of each bar that shows.
+void PreviewViewport::placePicture() {
+  const QRect c = contentsRect();
+  m_picture->move(c.left() - (m_bars[0]->isHidden() ? 0 : m_bars[0]->value()),
+                  c.top() - (m_bars[1]->isHidden() ? 0 : m_bars[1]->value()));
 }
 
 void PreviewViewport::resizeEvent(QResizeEvent* event) {
@@ -63,10 +68,6 @@ void PreviewViewport::placeBars() {
   m_bars[1]->raise();
 }
 
-void PreviewViewport::barMoved(int index, int value) {
-  const QRect c = contentsRect();
-  if (index == 1) m_picture->move(m_picture->x(), c.top() - value);
-  else m_picture->move(c.left() - value, m_picture->y());
-}
+void PreviewViewport::barMoved(int, int) { placePicture(); }
 
 }  // namespace zen::explorer

@@ -20,7 +20,8 @@ class PreviewViewport final : public QFrame {
   QScrollBar* bar(int index) const { return m_bars[index]; }
   // The inner size in pixels: inside the frame, less the bars that show.
   QSize innerSize() const;
-  // Recomputes both bars for the picture's current size (vertical, then horizontal).
+  // Recomputes both bars for the picture's current size (vertical, then
+  // horizontal) and puts the picture where they say.
   void layoutScrollBars();
 
  protected:
@@ -29,6 +30,7 @@ class PreviewViewport final : public QFrame {
  private:
   void placeBars();
   void barMoved(int index, int value);
+  void placePicture();
 
   QtPicture* m_picture;
   QScrollBar* m_bars[2];

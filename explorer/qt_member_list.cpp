@@ -21,9 +21,10 @@ QtMemberList::QtMemberList(QWidget* parent) : QTreeView(parent), m_model(this) {
   header()->setSectionsClickable(true);
   header()->setSortIndicatorShown(false);  // sorted by the first column, no arrow yet
   header()->setStretchLastSection(false);
-  // "File Name" about 1.7 inch, the others an inch each (96 pixels to the inch).
-  header()->resizeSection(0, toPixels(2450));
-  for (int c = 1; c < 4; ++c) header()->resizeSection(c, toPixels(1440));
+  // "File Name" about 1.7 inch, the others an inch each (96 pixels to the
+  // inch), or as wide as the column's title needs in the font in use.
+  for (int c = 0; c < 4; ++c)
+    header()->resizeSection(c, std::max(toPixels(c ? 1440 : 2450), header()->sectionSizeHint(c)));
   setAccessibleName("Archive members");
 }
 

@@ -20,7 +20,8 @@ CBINFile::~CBINFile() { m_oVScroll.setOnChange({}); }
 bool CBINFile::Initialize(const std::string& lpPathName, core::Picture* hDesDC, core::MemberList* oLv) {
   m_hDesDC = hDesDC;
   m_oLv = oLv;
-  if (lpPathName == m_sPath && m_hFile.isOpen()) return true;
+  // The same file again keeps its page; a file saved over since is new.
+  if (lpPathName == m_sPath && m_hFile.stillNamedBy(lpPathName)) return true;
   // The old file is closed before the bar returns to page 0, so that the
   // change notification does not show a page of the file being left.
   m_hFile.close();

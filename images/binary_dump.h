@@ -32,7 +32,8 @@ class CBINFile : public core::CVeskFile {
 
   // Opens the file for dumping; the scroll bar goes back to page 0 for a new
   // path. False when the file cannot be opened (or is no regular file). The
-  // same path again answers true without reading, while its file is open.
+  // same path again answers true without reading, while its file is open and
+  // the path still names it unchanged (a save over it makes it a new file).
   bool Initialize(const std::string& lpPathName, core::Picture* hDesDC, core::MemberList* oLv) override;
   // Sets the scroll maximum to the last page and puts the page at the bar's
   // position into the report pane, in one step. True when a full page was read.

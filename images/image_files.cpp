@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/ports/dialogs.h"
+#include "core/regular_file.h"
 #include "images/bmp_writer.h"
 #include "images/read_only_file.h"
 
@@ -18,7 +19,9 @@ CTGAFile& CImageFiles::tgaReader() {
 }
 
 bool CImageFiles::Initialize(const std::string& lpPathName) {
-  if (m_bHavePath && lpPathName == m_sPath) return m_bRecognised;
+  // The same file again is answered from memory, unless a save or an edit
+  // has made it another file since.
+  if (m_bHavePath && lpPathName == m_sPath && core::fileStamp(lpPathName) == m_stamp) return m_bRecognised;
   m_bHavePath = true;
   m_bRecognised = m_bShow = m_bSave = false;
   // What the last picture set goes too, so that nothing of it is answered
@@ -29,6 +32,7 @@ bool CImageFiles::Initialize(const std::string& lpPathName) {
   m_decoded.reset();
   m_sPath = lpPathName;
 
+  m_stamp = core::fileStamp(lpPathName);
   ReadOnlyFile file;
   if (file.open(lpPathName) != 0) return false;
   const RecognitionResult found = recogniseStandardPicture(file);
@@ -98,17 +102,21 @@ bool CImageFiles::SaveAs() {
   if (!dialog->showSave() || dialog->settings.fileName.empty()) return false;
   const std::string destination = dialog->settings.fileName;
 
+  // Everything is read before anything is asked or the destination is
+  // touched; the old file is replaced only by a complete new one.
+  std::int32_t width = 0, height = 0;
+  std::span<const core::Rgb> pixels;
+  if (!picturePixels(width, height, pixels) || width <= 0 || height <= 0) {
+    m_services.reportWriteFailure(destination, "the picture cannot be decoded");
+    return false;
+  }
   std::error_code error;
   if (std::filesystem::exists(std::filesystem::symlink_status(destination, error))) {
     // Without message boxes nobody can say yes: the file stays.
-    if (!m_services.messages || !m_services.messages->askYesNo(core::overwriteQuestion(destination), ""))
+    if (!m_services.messages ||
+        !m_services.messages->askYesNo(core::overwriteQuestion(destination), core::kHandlerMessageTitle))
       return true;
   }
-  // Everything is read before the destination is touched; the old file is
-  // replaced only by a complete new one.
-  std::int32_t width = 0, height = 0;
-  std::span<const core::Rgb> pixels;
-  if (!picturePixels(width, height, pixels) || width <= 0 || height <= 0) return false;
   std::string why;
   if (writeBmp24(destination, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), pixels, &why))
     return true;

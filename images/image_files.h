@@ -17,6 +17,7 @@
 #include "core/ports/handler_services.h"
 #include "core/ports/picture.h"
 #include "core/ports/picture_decoder.h"
+#include "core/regular_file.h"
 #include "images/picture_kind.h"
 #include "images/tga_file.h"
 
@@ -29,7 +30,8 @@ class CImageFiles {
               std::uint64_t tgaAllocationLimit = kTgaAllocationLimit);
 
   // True when the file is a picture this handler knows. The same path as last
-  // time answers the first answer again without reading the file.
+  // time answers the first answer again without reading the file, while the
+  // path still names the same, unchanged file.
   bool Initialize(const std::string& lpPathName);
   // Resizes `preview` to the picture's size and draws it; true when drawn.
   bool Show(core::Picture* preview);
@@ -63,6 +65,7 @@ class CImageFiles {
   std::int32_t m_lHeight = 0;
   std::string m_sPath;
   bool m_bHavePath = false;  // the first Initialize has run
+  std::optional<core::FileStamp> m_stamp;  // what the path named when it was read
   PictureKind m_eKind = PictureKind::Tga;
   bool m_bRecognised = false, m_bShow = false, m_bSave = false;
   std::string m_sName;

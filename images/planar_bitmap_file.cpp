@@ -110,7 +110,7 @@ bool CBtm::SaveAs() {
   if (nameTaken(destination)) {
     // Without a way to ask, an existing file is never replaced.
     if (!m_oServices.messages) return false;
-    if (!m_oServices.messages->askYesNo(core::overwriteQuestion(destination), "")) return true;
+    if (!m_oServices.messages->askYesNo(core::overwriteQuestion(destination), core::kHandlerMessageTitle)) return true;
   }
   // The old file is replaced only by a complete new one.
   std::string why;

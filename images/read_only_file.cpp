@@ -13,13 +13,16 @@ namespace zen::images {
 int ReadOnlyFile::open(const std::filesystem::path& path) {
   close();
   m_fd = core::openRegularFile(path, &m_size);
-  return m_fd < 0 ? errno : 0;
+  if (m_fd < 0) return errno;
+  m_stamp = core::fileStamp(m_fd);
+  return 0;
 }
 
 void ReadOnlyFile::close() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
   m_size = 0;
+  m_stamp.reset();
 }
 
 std::size_t ReadOnlyFile::read(std::uint64_t offset, std::span<std::uint8_t> into) {

@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 
+#include "core/regular_file.h"
 #include "images/byte_source.h"
 
 namespace zen::images {
@@ -28,6 +30,9 @@ class ReadOnlyFile final : public ByteSource {
   int open(const std::filesystem::path& path);
   void close();
   bool isOpen() const { return m_fd >= 0; }
+  // True while `path` still names the file that was opened, unchanged (not
+  // replaced by a save, not edited since).
+  bool stillNamedBy(const std::filesystem::path& path) const { return isOpen() && core::fileStamp(path) == m_stamp; }
 
   std::uint64_t size() const override { return m_size; }
   // Fills `into` from `offset` on with as many bytes as the file holds there
@@ -37,6 +42,7 @@ class ReadOnlyFile final : public ByteSource {
  private:
   int m_fd = -1;
   std::uint64_t m_size = 0;
+  std::optional<core::FileStamp> m_stamp;
 };
 
 }  // namespace zen::images

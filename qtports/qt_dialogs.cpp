@@ -41,6 +41,7 @@ bool QtFileDialog::show(bool save) {
   if (!settings.fileName.empty()) dialog.selectFile(fromPath(settings.fileName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   settings.fileName = toPath(dialog.selectedFiles().first());
+  settings.folder = toPath(dialog.directory().absolutePath());  // the next dialog starts where this one ended
   // Filters may share their patterns (three forms of "*.x"): the chosen one
   // is told apart by its whole text.
   settings.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;

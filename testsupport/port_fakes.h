@@ -57,10 +57,12 @@ class ScriptedMessageBoxes final : public core::MessageBoxes {
   };
   std::deque<bool> answers;
   std::vector<std::string> questions;
+  std::vector<std::string> questionTitles;
   std::vector<Message> messages;
 
-  bool askYesNo(const std::string& text, const std::string&) override {
+  bool askYesNo(const std::string& text, const std::string& title) override {
     questions.push_back(text);
+    questionTitles.push_back(title);
     if (answers.empty()) return false;
     const bool yes = answers.front();
     answers.pop_front();

@@ -1,5 +1,6 @@
 #include "testsupport/temp_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -38,6 +39,23 @@ void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
 
 void writeText(const std::filesystem::path& path, const std::string& text) {
   writeFile(path, Bytes(text.begin(), text.end()));
+}
+
+void replaceFile(const std::filesystem::path& path, const Bytes& bytes) {
+  std::filesystem::path fresh = path;
+  fresh += ".new";
+  writeFile(fresh, bytes);
+  std::filesystem::rename(fresh, path);
+}
+
+void overwriteUnnoticed(const std::filesystem::path& path, const Bytes& bytes) {
+  const auto modified = std::filesystem::last_write_time(path);
+  const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(std::min(size, bytes.size())));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+  std::filesystem::last_write_time(path, modified);
 }
 
 }  // namespace zen::testsupport

@@ -29,5 +29,11 @@ Bytes readFile(const std::filesystem::path& path);
 std::string readText(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const Bytes& bytes);
 void writeText(const std::filesystem::path& path, const std::string& text);
+// Replaces the file as a save does: a new file renamed over the name.
+void replaceFile(const std::filesystem::path& path, const Bytes& bytes);
+// Writes `bytes` over the file's own (as many as it holds) and puts its
+// modification time back: nothing about the file tells that it changed, so
+// what a reader shows after it tells whether the reader read it again.
+void overwriteUnnoticed(const std::filesystem::path& path, const Bytes& bytes);
 
 }  // namespace zen::testsupport

@@ -229,6 +229,7 @@ TEST(PakFile, SavesCubeInEachFormWithScriptedAnswers) {
   EXPECT_EQ(readFile(target), stream);
   EXPECT_EQ(e.messages.questions,
             std::vector<std::string>(2, target.string() + " already exist.\r\nDo you want to replace it?"));
+  EXPECT_EQ(e.messages.questionTitles, std::vector<std::string>(2, core::kHandlerMessageTitle));
 
   // A stored member comes out as it is.
   e.select("rose.btm");
@@ -444,6 +445,25 @@ TEST(PakFile, EmptyAndNegativeEntryCountsListNothing) {
     EXPECT_TRUE(e.pak.Show(nullptr)) << count;
     EXPECT_EQ(e.list.count(), 0) << count;
   }
+}
+
+// A member never replaces the archive it is read from, and the user is told
+// why, as for any other save that cannot be written.
+TEST(PakFile, SavingAMemberOntoItsOwnArchiveIsRefusedWithAReason) {
+  Explorer e;
+  const fs::path archive = e.out / "own.pak";
+  writeFile(archive, exampleArchive());
+  ASSERT_TRUE(e.open(archive));
+  e.pak.Show(nullptr);
+  e.select("a.btm");
+  e.dialog.choose(archive.string());
+  EXPECT_FALSE(e.pak.SaveAs());
+  EXPECT_EQ(readFile(archive), exampleArchive());
+  EXPECT_TRUE(e.messages.questions.empty());
+  ASSERT_EQ(e.messages.messages.size(), 1u);
+  EXPECT_EQ(e.messages.messages[0].text, "Cannot write " + archive.string() + ": it is the archive the member is read from");
+  EXPECT_EQ(e.messages.messages[0].title, core::kHandlerMessageTitle);
+  EXPECT_EQ(e.messages.messages[0].icon, core::MessageIcon::Critical);
 }
 
 }  // namespace

@@ -110,12 +110,21 @@ TEST(UnknownClassInformation, NegativeIdentifierUsesEightDigits) {
   EXPECT_EQ(unknownClassInformation(0), "Unknow Vesk's File (0x0)");
 }
 
-TEST_F(VeskFilesTest, SamePathIsAnsweredWithoutReopening) {
+TEST_F(VeskFilesTest, SamePathIsAnsweredWithoutReopeningWhileItNamesTheSameFile) {
   const std::string path = file("s.seq", resource(kResourceMagic, 0x049B2991));
   EXPECT_TRUE(registry.Initialize(path, nullptr, nullptr));
   EXPECT_EQ(registry.Information(), "Sequence");
-  std::filesystem::remove(path);  // a reopen would now fail
+  testsupport::overwriteUnnoticed(path, Bytes(8, 0));  // a reread would find no resource
   EXPECT_TRUE(registry.Initialize(path, nullptr, nullptr));
+  EXPECT_EQ(registry.Information(), "Sequence");
+  // A save over it, an edit or a removal makes the name another file's.
+  testsupport::replaceFile(path, resource(kResourceMagic, 0x12AB));
+  EXPECT_TRUE(registry.Initialize(path, nullptr, nullptr));
+  EXPECT_EQ(registry.Information(), unknownClassInformation(0x12AB));
+  testsupport::writeFile(path, Bytes(3, 0));
+  EXPECT_FALSE(registry.Initialize(path, nullptr, nullptr));
+  std::filesystem::remove(path);
+  EXPECT_FALSE(registry.Initialize(path, nullptr, nullptr));
 }
 
 TEST_F(VeskFilesTest, WrongMagicIsNoResourceButKeepsTheTableRow) {

@@ -1,19 +1,27 @@
 // Test main for the explorer's widget tests: one QApplication on the
-// offscreen platform (unless a display is chosen), and settings kept in a
+// offscreen platform (unless a display is chosen) with one screen of a size
+// set here, 1920 x 1200 at 96 dots per inch, and settings kept in a
 // temporary folder so that no test reads or writes the user's own.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QSettings>
+#include <fstream>
 
 #include "testsupport/temp_dir.h"
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  zen::testsupport::TempDir settings;
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (platform.isEmpty() || platform == "offscreen") {
+    const std::filesystem::path screens = settings.path() / "screens.json";
+    std::ofstream(screens) << R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": 1920, "height": 1200,)"
+                              R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + screens.c_str());
+  }
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
-  zen::testsupport::TempDir settings;
   // Both formats: settings made with a scope use the native one, which is a
   // file under the home and /etc/xdg otherwise, shared by every test process.
   const QString folder = QString::fromStdString((settings.path() / "settings").string());

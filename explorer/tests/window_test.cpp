@@ -18,6 +18,7 @@
 
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
+#include "explorer/tests/demo_window.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_member_list.h"
 #include "explorer/qt_picture.h"
@@ -30,76 +31,6 @@
 
 namespace zen::explorer {
 namespace {
-
-using testsupport::program;
-
-QString qpath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-
-class Window : public ::testing::Test {
- protected:
-  void SetUp() override {
-    QSettings(QSettings::UserScope, "Tessary", "ZentharRipper").clear();
-    demo = dir.path() / "demo";
-    const auto made = testsupport::runProgram(program("mkdemo"), {demo.string()});
-    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
-    std::filesystem::create_directories(dir.path() / "bin");
-    frmMain::Options options;
-    options.programFolder = qpath(dir.path() / "bin");
-    options.startFolder = qpath(demo);
-    options.fileDialog = &dialog;
-    options.messages = &messages;
-    options.waveOut = waveOut;
-    window = std::make_unique<frmMain>(options);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  }
-  void TearDown() override { window.reset(); }
-
-  void openFolder(const std::string& relative) { ASSERT_TRUE(window->oDir()->setPath(qpath(demo / relative))); }
-  // Clicks the file as a user does; false when the list does not show it.
-  bool click(const QString& name) {
-    FileList* list = window->oFile();
-    const auto found = list->findItems(name, Qt::MatchExactly);
-    if (found.isEmpty()) return false;
-    list->scrollToItem(found.first());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
-    return true;
-  }
-  bool doubleClick(const QString& name) {
-    FileList* list = window->oFile();
-    const auto found = list->findItems(name, Qt::MatchExactly);
-    if (found.isEmpty()) return false;
-    const QPoint at = list->visualItemRect(found.first()).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-    return true;
-  }
-  QString panel(int p) { return window->statusPanel(p)->text(); }
-  bool saveOn() { return window->mnuSubFile(1)->isEnabled() && window->toolbarButton(3)->isEnabled(); }
-  bool showOn() { return window->mnuSubFile(2)->isEnabled() && window->toolbarButton(4)->isEnabled(); }
-  bool arcexOn() { return window->mnuSubTools(0)->isEnabled() && window->toolbarButton(2)->isEnabled(); }
-  QString report() { return window->tReport()->toPlainText(); }
-  // The names the member list shows, top to bottom.
-  std::vector<std::string> shownMembers() {
-    std::vector<std::string> names;
-    for (int p = 0; p < window->oListView()->count(); ++p) names.push_back(window->oListView()->displayedRow(p).text);
-    return names;
-  }
-  void clickHeader(int column) {
-    QHeaderView* header = window->oListView()->header();
-    const int x = header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) / 2;
-    // Spaced past the double-click interval: two clicks, not one double click.
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, {x, header->height() / 2},
-                      QGuiApplication::styleHints()->mouseDoubleClickInterval() + 10);
-  }
-
-  testsupport::TempDir dir;
-  std::filesystem::path demo;
-  testsupport::ScriptedFileDialog dialog;
-  testsupport::ScriptedMessageBoxes messages;
-  core::WaveOut* waveOut = nullptr;  // the sound server's device unless a test sets one
-  std::unique_ptr<frmMain> window;
-};
 
 // The window playing through the recording device instead of the sound server.
 class WindowWithFakeDevice : public Window {
@@ -264,15 +195,6 @@ TEST_F(Window, SortingByEachColumnTwiceMovesTheArrowAndTheOrder) {
 
 // ---- file selection and activation
 
-// One line of the dump of `bytes` as the report pane shows it: the first line
-// starts with the file's first bytes in hexadecimal.
-QString hexStart(const std::filesystem::path& file, int offset, int count) {
-  const testsupport::Bytes bytes = testsupport::readFile(file);
-  QString s;
-  for (int i = offset; i < offset + count; ++i) s += QString("%1 ").arg(bytes[static_cast<std::size_t>(i)], 2, 16, QChar('0')).toUpper();
-  return s;
-}
-
 TEST_F(Window, SelectingAndActivatingAnArchive) {
   openFolder("zn");
   ASSERT_TRUE(click("world.pak"));
@@ -367,14 +289,14 @@ TEST_F(Window, ResourcesWithoutAHandlerAndUnknownClasses) {
 
 TEST_F(Window, ATextFileIsShownWholeOnActivation) {
   ASSERT_TRUE(click("setup.dat"));  // leaves a dump in the pane
-  const QString dump = report();
+  ASSERT_FALSE(report().isEmpty());
   ASSERT_TRUE(click("readme.txt"));
   EXPECT_EQ(window->selectionKind(), 1);
   EXPECT_EQ(panel(1), "ASCII Formated File");
   EXPECT_TRUE(panel(2).isEmpty());
   EXPECT_FALSE(window->oVScroll()->isVisible());
   EXPECT_TRUE(showOn());
-  EXPECT_EQ(report(), dump);  // no dump for a text file
+  EXPECT_TRUE(report().isEmpty());  // no dump for a text file, and not the other file's
   QTest::keyClick(window->oFile(), Qt::Key_Return);
   const std::string text = testsupport::readText(demo / "readme.txt");
   QString expected = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));

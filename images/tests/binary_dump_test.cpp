@@ -205,6 +205,21 @@ TEST_F(DumpFixture, ANewPathStartsAtPageZeroAndTheSamePathKeepsThePosition) {
   EXPECT_EQ(report.text().substr(0, 3), "61 ");
 }
 
+// A save over the dumped file puts a new file under its name: the same path
+// then dumps the new file from its first page, not the old one still open.
+TEST_F(DumpFixture, AFileSavedOverUnderTheSameNameIsDumpedAfresh) {
+  const std::string a = file("a", 1000);
+  ASSERT_TRUE(dump.Initialize(a, nullptr, nullptr));
+  dump.Show(nullptr);
+  scroll.setValue(3);
+  testsupport::replaceFile(a, Bytes(600, 'z'));
+  ASSERT_TRUE(dump.Initialize(a, nullptr, nullptr));
+  EXPECT_EQ(scroll.value(), 0);
+  dump.Show(nullptr);
+  EXPECT_EQ(report.text().substr(0, 3), "7A ");
+  EXPECT_EQ(scroll.maximum(), 2);
+}
+
 TEST_F(DumpFixture, UnreadableFilesGiveNoDump) {
   EXPECT_FALSE(dump.Show(nullptr));
   EXPECT_FALSE(dump.Initialize((dir / "missing").string(), nullptr, nullptr));

@@ -122,9 +122,17 @@ TEST_F(ImageFilesFixture, HeadersMadeByHand) {
 TEST_F(ImageFilesFixture, TheSamePathAnswersTheFirstAnswerWithoutReading) {
   const std::string path = file("p.gif", {'G', 'I', 'F', '8', '9', 'a', 2, 0, 3, 0});
   ASSERT_TRUE(images.Initialize(path));
-  testsupport::writeFile(path, {'x'});
+  testsupport::overwriteUnnoticed(path, Bytes(10, 'x'));
   EXPECT_TRUE(images.Initialize(path));
   EXPECT_EQ(images.Name(), "GIF Picture 2x3");
+  // A save over the file (a new file under the name) or an edit makes it
+  // another file, read afresh.
+  testsupport::replaceFile(path, {'G', 'I', 'F', '8', '9', 'a', 4, 0, 5, 0});
+  EXPECT_TRUE(images.Initialize(path));
+  EXPECT_EQ(images.Name(), "GIF Picture 4x5");
+  testsupport::writeFile(path, {'B', 'M'});
+  EXPECT_TRUE(images.Initialize(path));
+  EXPECT_EQ(images.Extension(), "bmp");
   EXPECT_FALSE(images.Initialize((dir / "missing.gif").string()));
   EXPECT_FALSE(images.Initialize(dir.path().string()));
 }
@@ -215,12 +223,19 @@ TEST_F(ImageFilesFixture, SavingOverAFileAsksFirst) {
   EXPECT_EQ(testsupport::readText(out), "old");
   EXPECT_EQ(messages.questions, std::vector<std::string>{core::overwriteQuestion(out)});
 
-  // Yes, but the picture cannot be decoded: the old file stays.
+  EXPECT_EQ(messages.questionTitles, std::vector<std::string>{core::kHandlerMessageTitle});
+
+  // A picture that cannot be decoded: nothing is asked, the old file stays
+  // and the user is told why.
   decoder.picture.reset();
+  ASSERT_TRUE(images.Initialize(file("q.gif", {'G', 'I', 'F', '8', '9', 'a', 3, 0, 2, 0})));
   dialog.choose(out);
-  messages.answers.push_back(true);
   EXPECT_FALSE(images.SaveAs());
   EXPECT_EQ(testsupport::readText(out), "old");
+  EXPECT_EQ(messages.questions.size(), 1u);
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_EQ(messages.messages[0].text, "Cannot write " + out + ": the picture cannot be decoded");
+  EXPECT_EQ(messages.messages[0].title, core::kHandlerMessageTitle);
 
   decoder.picture = core::DecodedPicture{1, 1, {{5, 6, 7}}};
   dialog.choose(out);

@@ -299,6 +299,7 @@ TEST_F(CBtmSave, AnExistingFileIsReplacedOnlyOnYes) {
   EXPECT_TRUE(h.btm.SaveAs());
   ASSERT_EQ(h.messages.questions.size(), 1u);
   EXPECT_EQ(h.messages.questions[0], target.string() + " already exist.\r\nDo you want to replace it?");
+  EXPECT_EQ(h.messages.questionTitles[0], core::kHandlerMessageTitle);  // the same title in every handler
   EXPECT_EQ(testsupport::readText(target), "old");
 
   h.dialog.choose(target);
