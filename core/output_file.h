@@ -9,6 +9,8 @@
 //  - a failure (full disk, read-only folder, a folder with that name) leaves
 //    the old file as it was and no temporary file behind, also when the
 //    program is ended by SIGINT, SIGTERM or SIGHUP while writing;
+//  - a file larger than the process may write (ulimit -f) is such a failure
+//    too: the first output file makes the program ignore SIGXFSZ;
 //  - temporary names are short and fixed in length (".zt" and six letters),
 //    so a destination name of 255 bytes still works.
 //
