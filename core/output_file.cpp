@@ -134,6 +134,7 @@ bool OutputFile::writeAll(std::span<const std::uint8_t> bytes) {
 }
 
 bool OutputFile::flush() {
+  if (m_fd < 0 || m_error) return fail(m_error ? m_error : EBADF);
   const bool ok = writeAll(m_buffer);
   m_buffer.clear();
   return ok;

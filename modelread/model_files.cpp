@@ -1,6 +1,7 @@
 #include "modelread/model_files.h"
 
 #include <assimp/IOStream.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,6 +38,11 @@ class ReadStream final : public Assimp::IOStream {
 };
 
 }  // namespace
+
+bool ModelFiles::Exists(const char* path) const {
+  struct stat info {};
+  return path && ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
 
 Assimp::IOStream* ModelFiles::Open(const char* path, const char* mode) {
   if (!path || !mode || mode[0] != 'r') return nullptr;

@@ -22,6 +22,9 @@ class ModelFiles final : public Assimp::DefaultIOSystem {
   // each path, however often the library opens it).
   explicit ModelFiles(std::function<void(std::uint64_t size)> opened = {}) : m_opened(std::move(opened)) {}
 
+  // Whether `path` is a regular file (the library's own test opens the file,
+  // which waits for ever on a FIFO).
+  bool Exists(const char* path) const override;
   Assimp::IOStream* Open(const char* path, const char* mode = "rb") override;
   void Close(Assimp::IOStream* stream) override;
 

@@ -24,8 +24,11 @@ TEST(ModelFiles, OpensRegularFilesOnlyAndCountsTheirBytes) {
   std::uint64_t told = 0;
   ModelFiles files([&](std::uint64_t size) { told += size; });
 
-  for (const char* name : {"fifo.mtl", "folder", "missing.mtl"})  // refused at once, never waiting for a writer
+  for (const char* name : {"fifo.mtl", "folder", "missing.mtl"}) {  // refused at once, never waiting for a writer
+    EXPECT_FALSE(files.Exists((dir / name).c_str())) << name;
     EXPECT_EQ(files.Open((dir / name).c_str(), "rb"), nullptr) << name;
+  }
+  EXPECT_TRUE(files.Exists((dir / "a.mtl").c_str()));
   EXPECT_EQ(files.Open((dir / "a.mtl").c_str(), "wb"), nullptr) << "nothing is written";
 
   Assimp::IOStream* stream = files.Open((dir / "a.mtl").c_str(), "rb");
