@@ -245,20 +245,27 @@ class Exporter {
     const fs::path folder = outputBase.parent_path() / archiveFolderName(path);
     if (!makeFolder(folder, label)) return;
     std::set<std::string> names;
+    using Claim = archive::DataClaims::Result;
     archive::DataClaims claims;
     archive::PakEntry entry;
     std::string other;
     while (reader.next(entry)) {
       const std::string item = label + ": " + entry.name;
+      const auto start = static_cast<std::uint64_t>(entry.offset), end = start + static_cast<std::uint64_t>(entry.packedSize);
       if (!archive::isPlainFileName(entry.name)) {
         fail(item, "not exported: the member's name is not a plain file name");
       } else if (!reader.dataInFile(entry)) {
         fail(item, "not exported: its data lies outside the archive");
       } else if (!names.insert(entry.name).second) {
         fail(item, "not exported: an earlier member has the same name");
-      } else if (const auto start = static_cast<std::uint64_t>(entry.offset);
-                 !m_options.sharedData && !claims.claim(start, start + static_cast<std::uint64_t>(entry.packedSize), entry.name, other)) {
-        fail(item, "not exported: its data overlaps that of " + other + " (--shared exports it too)");
+      } else if (const Claim claim = m_options.sharedData ? Claim::Claimed : claims.claim(start, end, entry.name, other);
+                 claim != Claim::Claimed) {
+        // An alias of a member already exported is no failure (the game's
+        // archives have them); a part of another member's data is damage.
+        if (claim == Claim::Same)
+          note(item, "not exported: an alias of " + other + " (--shared exports it too)");
+        else
+          fail(item, "not exported: its data overlaps that of " + other + " (--shared exports it too)");
       } else {
         add({item, folder / entry.name, path, true, static_cast<std::uint64_t>(entry.offset),
              static_cast<std::uint64_t>(entry.packedSize), static_cast<std::uint64_t>(entry.originalSize)});
@@ -282,6 +289,11 @@ class Exporter {
     if (m_counting) return;
     std::lock_guard lock(m_mutex);
     m_summary.failures.push_back({item, reason});
+  }
+  void note(const std::string& item, const std::string& text) {
+    if (m_counting) return;
+    std::lock_guard lock(m_mutex);
+    m_summary.notes.push_back({item, text});
   }
 
   // ---- The workers ----

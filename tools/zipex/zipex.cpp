@@ -81,7 +81,8 @@ bool extractMember(std::FILE* file, ZipDirectory& directory, const ZipEntry& ent
     why = "damaged local header";
     return false;
   }
-  if (std::string other; !claims.claim(entry.localHeaderOffset, dataOffset + entry.compressedSize, entry.name, other)) {
+  if (std::string other; claims.claim(entry.localHeaderOffset, dataOffset + entry.compressedSize, entry.name, other) !=
+                         archive::DataClaims::Result::Claimed) {
     why = "its data overlaps that of " + core::printableText(other);
     return false;
   }

@@ -42,14 +42,17 @@ std::vector<std::string> filesBelow(const fs::path& root) {
 
 Bytes bitmap() { return images::writePlanarBitmap({2, 2, Bytes{1, 2, 3, 4}, {}, std::nullopt}); }
 
-// An archive whose entries all point at the data of the first.
-Bytes sharedDataPak(const std::vector<std::string>& names, const Bytes& data) {
+// An archive of stored members that all lie in `data`: each name with the
+// number of bytes of `data` it skips.
+Bytes sharedDataPak(const std::vector<std::pair<std::string, std::uint32_t>>& members, const Bytes& data) {
   std::uint32_t offset = 20;
-  for (const std::string& name : names) offset += 16 + static_cast<std::uint32_t>(name.size());
+  for (const auto& [name, skip] : members) offset += 16 + static_cast<std::uint32_t>(name.size());
   Bytes pak;
-  archive::appendPakHeader(pak, static_cast<std::uint32_t>(names.size()));
-  for (const std::string& name : names)
-    archive::appendPakEntry(pak, name, offset, static_cast<std::uint32_t>(data.size()), static_cast<std::uint32_t>(data.size()));
+  archive::appendPakHeader(pak, static_cast<std::uint32_t>(members.size()));
+  for (const auto& [name, skip] : members) {
+    const auto size = static_cast<std::uint32_t>(data.size()) - skip;
+    archive::appendPakEntry(pak, name, offset + skip, size, size);
+  }
   pak.insert(pak.end(), data.begin(), data.end());
   return pak;
 }
@@ -162,15 +165,25 @@ TEST(ZenconvHardening, EveryOddInputIsNamedAndOnlyWhatIsSoundIsWritten) {
        {"0 converted, 0 copied, 1 failed", "failed: x.pak: long.dat: the member's stream ends after 5000 of 67108865 bytes"},
        1},
       {"entries sharing one member's data",
-       [&](const fs::path& in) { testsupport::writeFile(in / "x.pak", sharedDataPak({"big", "c1", "c2"}, text)); },
+       [&](const fs::path& in) {
+         testsupport::writeFile(in / "x.pak", sharedDataPak({{"big", 0}, {"c1", 0}, {"c2", 0}}, text));
+       },
        {"export", "-q", "-o", "out", "x.pak"},
        {"out/x/big", "x.pak"},
-       {"0 converted, 1 copied, 2 failed", "failed: x.pak: c1: not exported: its data overlaps that of big"},
+       {"0 converted, 1 copied, 0 failed", "note: x.pak: c1: not exported: an alias of big"},
+       0},
+      {"an entry inside another member's data",
+       [&](const fs::path& in) { testsupport::writeFile(in / "x.pak", sharedDataPak({{"big", 0}, {"part", 10}}, text)); },
+       {"export", "-q", "-o", "out", "x.pak"},
+       {"out/x/big", "x.pak"},
+       {"0 converted, 1 copied, 1 failed", "failed: x.pak: part: not exported: its data overlaps that of big"},
        1},
       {"entries sharing one member's data, exported with --shared",
-       [&](const fs::path& in) { testsupport::writeFile(in / "x.pak", sharedDataPak({"big", "c1", "c2"}, text)); },
+       [&](const fs::path& in) {
+         testsupport::writeFile(in / "x.pak", sharedDataPak({{"big", 0}, {"c1", 0}, {"part", 10}}, text));
+       },
        {"export", "-q", "--shared", "-o", "out", "x.pak"},
-       {"out/x/big", "out/x/c1", "out/x/c2", "x.pak"},
+       {"out/x/big", "out/x/c1", "out/x/part", "x.pak"},
        {"0 converted, 3 copied, 0 failed"},
        0},
       {"a member name that would drive the terminal",
