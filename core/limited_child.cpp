@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -42,19 +45,19 @@ rlim_t dataBytes() {
   return RLIM_INFINITY;
 }
 
-// Limits the child to what it maps now plus `extra`. The address space is
-// the tighter measure; the sanitizer's shadow memory needs more of it than
-// any limit allows, so under the sanitizer the data segment (which counts
-// every private writable mapping) is limited instead.
-void limitMemory(std::uint64_t extra) {
-  if (!kAddressSanitizer) {
-    const rlim_t memory = mappedBytes() + extra;
-    rlimit as{memory, memory};
-    setrlimit(RLIMIT_AS, &as);
-  } else if (const rlim_t data = dataBytes(); data != RLIM_INFINITY) {
-    rlimit limit{data + extra, data + extra};
-    setrlimit(RLIMIT_DATA, &limit);
-  }
+// The limit that stops the child's allocations. The address space is the
+// tighter measure; the sanitizer's shadow memory needs more of it than any
+// limit allows, so under the sanitizer the data segment (which counts every
+// private writable mapping) is limited instead.
+constexpr int kMemoryResource = kAddressSanitizer ? RLIMIT_DATA : RLIMIT_AS;
+
+// Limits the child to what it maps now plus `extra`, which growChildMemory
+// may raise to `ceiling`.
+void limitMemory(std::uint64_t extra, std::uint64_t ceiling) {
+  const rlim_t now = kAddressSanitizer ? dataBytes() : mappedBytes();
+  if (now == RLIM_INFINITY) return;
+  rlimit limit{now + extra, now + std::max(extra, ceiling)};
+  setrlimit(kMemoryResource, &limit);
 }
 
 bool writeAll(int fd, const std::uint8_t* p, std::size_t n) {
@@ -69,11 +72,14 @@ bool writeAll(int fd, const std::uint8_t* p, std::size_t n) {
 }
 
 // The child: does the work, answers on `fd`, and ends without the
-// program's exit handlers.
-[[noreturn]] void runChild(const ChildWork& work, const ChildLimits& limits, int fd) {
+// program's exit handlers. It dies with the thread that forked it; a parent
+// that ended before the signal was set up has left the child to another
+// parent already, so the child checks and ends at once.
+[[noreturn]] void runChild(const ChildWork& work, const ChildLimits& limits, int fd, pid_t parent) {
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(1);
   rlimit cpu{limits.cpuSeconds, limits.cpuSeconds + 5};
   setrlimit(RLIMIT_CPU, &cpu);
-  limitMemory(limits.extraMemory);
+  limitMemory(limits.extraMemory, limits.memoryCeiling);
   std::vector<std::uint8_t> answer;
   std::uint8_t status = kFailed;
   std::string error;
@@ -102,10 +108,11 @@ ChildResult runInLimitedChild(const ChildWork& work, const ChildLimits& limits, 
   }
   std::fflush(nullptr);  // nothing buffered is written twice
   const auto start = [&]() -> int {
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child == 0) {
       close(fds[0]);
-      runChild(work, limits, fds[1]);
+      runChild(work, limits, fds[1], parent);
     }
     return child;
   };
@@ -121,23 +128,26 @@ ChildResult runInLimitedChild(const ChildWork& work, const ChildLimits& limits, 
   close(fds[1]);
 
   std::vector<std::uint8_t>& answer = result.answer;
-  bool tooLarge = false, stop = false;
+  bool tooLarge = false, stop = false, overtime = false;
   std::vector<std::uint8_t> chunk(1 << 16);
-  const bool polling = wait.waiting || wait.stopRequested;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.wallSeconds);
   for (;;) {
     if (stopped()) {  // nobody waits for the answer any more
       stop = true;
       kill(pid, SIGKILL);
       break;
     }
-    if (polling) {
-      pollfd ready{fds[0], POLLIN, 0};
-      const int r = poll(&ready, 1, kWaitStepMs);
-      if (r < 0 && errno != EINTR) break;
-      if (r <= 0) {
-        if (wait.waiting) wait.waiting();
-        continue;
-      }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      overtime = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    pollfd ready{fds[0], POLLIN, 0};
+    const int r = poll(&ready, 1, kWaitStepMs);
+    if (r < 0 && errno != EINTR) break;
+    if (r <= 0) {
+      if (wait.waiting) wait.waiting();
+      continue;
     }
     const ssize_t n = ::read(fds[0], chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
@@ -160,6 +170,9 @@ ChildResult runInLimitedChild(const ChildWork& work, const ChildLimits& limits, 
   } else if (tooLarge) {
     answer.clear();
     result.outcome = ChildOutcome::AnswerTooLarge;
+  } else if (overtime) {
+    answer.clear();
+    result.outcome = ChildOutcome::TookTooLong;
   } else if (WIFSIGNALED(status)) {
     const int sig = WTERMSIG(status);
     answer.clear();
@@ -179,6 +192,13 @@ ChildResult runInLimitedChild(const ChildWork& work, const ChildLimits& limits, 
     }
   }
   return result;
+}
+
+void growChildMemory(std::uint64_t bytes) {
+  rlimit limit{};
+  if (getrlimit(kMemoryResource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  limit.rlim_cur = limit.rlim_cur + std::min<rlim_t>(bytes, limit.rlim_max - limit.rlim_cur);
+  setrlimit(kMemoryResource, &limit);
 }
 
 std::string modelReaderFailureText(const ChildResult& result, const std::string& tooLarge) {

@@ -16,7 +16,9 @@ namespace zen::core {
 
 struct ChildLimits {
   unsigned cpuSeconds = 60;              // then SIGXCPU, and SIGKILL 5 s later
+  unsigned wallSeconds = 120;            // then SIGKILL, blocked or not (a FIFO, a dead network share)
   std::uint64_t extraMemory = 1u << 30;  // memory beyond what the process maps when the child starts
+  std::uint64_t memoryCeiling = 0;       // how far growChildMemory may raise extraMemory (0: not at all)
   std::size_t maxAnswer = 256u << 20;    // a longer answer kills the child
 };
 
@@ -26,7 +28,7 @@ enum class ChildOutcome {
   OutOfMemory,     // the work ran into the memory limit
   CannotStart,     // no pipe or no process (`text`: the system's reason)
   AnswerTooLarge,  // the answer passed maxAnswer
-  TookTooLong,     // killed by the CPU limit
+  TookTooLong,     // killed by the CPU or the wall-clock limit
   Crashed,         // ended by another signal (`text`: its name) or without an answer
   Stopped,         // the caller stopped waiting (ChildWait::stopRequested)
 };
@@ -58,6 +60,11 @@ struct ChildWait {
 
 // Forks, runs `work` in the child under `limits`, and waits for its answer.
 ChildResult runInLimitedChild(const ChildWork& work, const ChildLimits& limits, const ChildWait& wait = {});
+
+// For the work in the child: lets it use `bytes` more memory, up to the
+// limits' memoryCeiling (a reader grants itself memory for each file it
+// opens, in proportion to the file's size).
+void growChildMemory(std::uint64_t bytes);
 
 // What a model reader run this way says when it gave no model: the texts
 // the viewer and the converter show. `tooLarge` is the caller's text for

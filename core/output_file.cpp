@@ -40,9 +40,13 @@ extern "C" void removeTempFilesAndDie(int signal) {
 
 // Installs the handler for the three ending signals once, and only where the
 // program left them at their default action (a GUI toolkit may own them).
+// A write past the file size limit (ulimit -f) would end the program with
+// SIGXFSZ and leave the temporary file; ignored, the write fails with EFBIG
+// ("File too large") and the file is cleaned up like any failed write.
 void installSignalCleanup() {
   static std::once_flag once;
   std::call_once(once, [] {
+    std::signal(SIGXFSZ, SIG_IGN);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
       struct sigaction current{};
       if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
@@ -130,6 +134,7 @@ bool OutputFile::writeAll(std::span<const std::uint8_t> bytes) {
 }
 
 bool OutputFile::flush() {
+  if (m_fd < 0 || m_error) return fail(m_error ? m_error : EBADF);
   const bool ok = writeAll(m_buffer);
   m_buffer.clear();
   return ok;

@@ -9,6 +9,8 @@
 //  - a failure (full disk, read-only folder, a folder with that name) leaves
 //    the old file as it was and no temporary file behind, also when the
 //    program is ended by SIGINT, SIGTERM or SIGHUP while writing;
+//  - a file larger than the process may write (ulimit -f) is such a failure
+//    too: the first output file makes the program ignore SIGXFSZ;
 //  - temporary names are short and fixed in length (".zt" and six letters),
 //    so a destination name of 255 bytes still works.
 //
@@ -50,6 +52,11 @@ class OutputFile {
   // Drops what was written after the first `size` bytes; writing goes on there.
   bool truncate(std::uint64_t size);
 
+  // Writes what waits in the buffer to the temporary file, so that a full
+  // disk shows before anything is renamed (a writer of several files that
+  // belong together flushes all, then commits all).
+  bool flush();
+
   enum class Sync { No, Yes };
   // Writes the rest, closes the file and renames it to the destination's
   // name; with Sync::Yes the bytes reach the disk before the rename. False,
@@ -67,7 +74,6 @@ class OutputFile {
 
  private:
   bool writeAll(std::span<const std::uint8_t> bytes);
-  bool flush();
   bool fail(int error);
   void closeAndRemove();
 

@@ -28,8 +28,8 @@ bool applyOptions(const RunOptions& options) {
   if (options.fileSizeLimit) {
     const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
-    std::signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
   }
+  std::signal(SIGXFSZ, SIG_DFL);  // as a user's shell leaves it: the program itself must ignore it
   if (options.user) {
     if (setgroups(0, nullptr) != 0 || setgid(*options.user) != 0 || setuid(*options.user) != 0) return false;
   }

@@ -27,8 +27,9 @@ struct RunOptions {
   // user meets, such as a read-only folder). The user runs a copy of the
   // program, so the clone may lie in a folder only its owner can enter.
   std::optional<uid_t> user;
-  // The largest file the program may write (RLIMIT_FSIZE); writes beyond it
-  // fail with "File too large" instead of ending the program.
+  // The largest file the program may write (RLIMIT_FSIZE). SIGXFSZ comes at
+  // its default action, as from a user's shell: writes beyond the limit fail
+  // with "File too large" only if the program ignores it.
   std::optional<std::uint64_t> fileSizeLimit;
 };
 

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "core/limited_child.h"
+#include "modelread/model_budget.h"
+#include "modelread/model_files.h"
+#include "modelread/obj_numbers.h"
 #include "viewer/builder_message.h"
 #include "viewer/x_file.h"
 
@@ -25,9 +28,16 @@ namespace {
 constexpr unsigned kImportFlags =
     aiProcess_MakeLeftHanded | aiProcess_FlipWindingOrder | aiProcess_FlipUVs | aiProcess_ValidateDataStructure;
 
-// Limits of the helper process: CPU seconds, memory beyond the window's, and
-// the largest answer taken from it.
-constexpr core::ChildLimits kHelperLimits{120, std::uint64_t{8} << 30, std::size_t{4} << 30};
+// Limits of the helper process: CPU and wall-clock seconds; memory beyond the
+// window's, which starts at the reader's base and grows with the bytes of
+// every file read, up to a ceiling; and the largest answer taken from it,
+// which the window holds twice while it builds the model (about 40 bytes a
+// face, so some 13 million faces).
+constexpr core::ChildLimits kHelperLimits{120, 180, modelread::kReaderBaseMemory, std::uint64_t{4} << 30,
+                                          std::size_t{512} << 20};
+
+// Memory the helper may use for a file of `size` bytes it reads.
+void grantMemoryFor(std::uint64_t size) { core::growChildMemory(modelread::kMemoryPerFileByte * size); }
 
 bool fail(std::string* error, std::string text) {
   if (error) *error = std::move(text);
@@ -66,7 +76,9 @@ class VertexJoiner {
 };
 
 // Builds the builder from Assimp's scene, walking the frame hierarchy.
-bool convertScene(const aiScene& scene, MeshBuilder& out, std::string* error) {
+// `fileBytes`, the size of the files read, bounds the faces and vertices the
+// model may claim (frames that use one mesh many times count each time).
+bool convertScene(const aiScene& scene, MeshBuilder& out, std::string* error, std::uint64_t fileBytes) {
   MeshBuilder b;
   std::vector<Material> materials;
   for (unsigned i = 0; i < scene.mNumMaterials; ++i) {
@@ -103,6 +115,10 @@ bool convertScene(const aiScene& scene, MeshBuilder& out, std::string* error) {
       if (node->mMeshes[k] >= scene.mNumMeshes) return fail(error, "a frame names a mesh that is not there");
       const aiMesh& mesh = *scene.mMeshes[node->mMeshes[k]];
       const std::uint64_t base = b.GetVertexCount();
+      if (const std::string over = modelread::overBudget(b.GetFaceCount() + std::uint64_t{mesh.mNumFaces},
+                                                         base + mesh.mNumVertices, fileBytes);
+          !over.empty())
+        return fail(error, over);
       if (base + mesh.mNumVertices >= UINT32_MAX) return fail(error, "the model has too many vertices");
       std::vector<std::uint32_t> joined(mesh.mNumVertices);
       VertexJoiner joiner(mesh.mNumVertices);
@@ -151,12 +167,19 @@ bool readWholeFile(const std::filesystem::path& path, std::uintmax_t size, std::
   return true;
 }
 
-bool readFromAssimp(Assimp::Importer& importer, const aiScene* scene, MeshBuilder& builder, std::string* error) {
+bool readFromAssimp(Assimp::Importer& importer, const aiScene* scene, MeshBuilder& builder, std::string* error,
+                    std::uint64_t fileBytes) {
   if (!scene) {
     const std::string why = importer.GetErrorString();
     return fail(error, why.empty() ? "the file is no model the reader knows" : why);
   }
-  return convertScene(*scene, builder, error);
+  return convertScene(*scene, builder, error, fileBytes);
+}
+
+bool hasExtension(const std::filesystem::path& path, std::string_view extension) {
+  std::string e = path.extension().string();
+  for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return e == extension;
 }
 
 }  // namespace
@@ -165,7 +188,9 @@ bool importModelFromMemory(std::span<const std::uint8_t> file, const std::string
                            std::string* error) {
   XForm form;
   std::vector<std::uint8_t> unpacked;
+  std::uint64_t fileBytes = file.size();
   if (readXForm(file, &form) && (form == XForm::TextCompressed || form == XForm::BinaryCompressed)) {
+    fileBytes *= modelread::kCompressionAllowance;
     UnpackResult r = unpackXFile(file);
     if (!r.error.empty()) return fail(error, r.error);
     unpacked = std::move(r.file);
@@ -173,7 +198,7 @@ bool importModelFromMemory(std::span<const std::uint8_t> file, const std::string
   }
   Assimp::Importer importer;
   const aiScene* scene = importer.ReadFileFromMemory(file.data(), file.size(), kImportFlags, extension.c_str());
-  return readFromAssimp(importer, scene, builder, error);
+  return readFromAssimp(importer, scene, builder, error, fileBytes);
 }
 
 bool importModelHere(const std::filesystem::path& path, MeshBuilder& builder, std::string* error) {
@@ -196,13 +221,21 @@ bool importModelHere(const std::filesystem::path& path, MeshBuilder& builder, st
   }
   XForm form;
   if (readXForm(head, &form) && (form == XForm::TextCompressed || form == XForm::BinaryCompressed)) {
+    grantMemoryFor(size * modelread::kCompressionAllowance);
     std::vector<std::uint8_t> bytes;
     if (!readWholeFile(path, size, bytes, error)) return false;
     return importModelFromMemory(bytes, "x", builder, error);
   }
+  if (hasExtension(path, ".obj")) {
+    std::ifstream obj(path, std::ios::binary);
+    if (const std::string problem = modelread::nonFiniteObjNumber(obj); !problem.empty()) return fail(error, problem);
+  }
+  // The library opens the file, and every file it names, through ModelFiles.
   Assimp::Importer importer;
+  auto* files = new modelread::ModelFiles(grantMemoryFor);
+  importer.SetIOHandler(files);  // the importer owns it
   const aiScene* scene = importer.ReadFile(path.string(), kImportFlags);
-  return readFromAssimp(importer, scene, builder, error);
+  return readFromAssimp(importer, scene, builder, error, files->bytesOpened());
 }
 
 bool importModel(const std::filesystem::path& path, MeshBuilder& builder, std::string* error, ProgressPort* progress) {

@@ -24,6 +24,10 @@ BuiltModel Scene::buildModel(const std::string& sMesh, CMeshFile& meshLoader) {
   if (meshLoader.Initialize(sMesh)) {
     result.meshFile = true;
     meshLoader.LoadWith(*builder);
+    if (!meshLoader.loadFailure().empty() && builder->GetFaceCount() == 0) {  // a count that lies left nothing to show
+      result.failure = "the mesh is damaged: " + meshLoader.loadFailure();
+      return built;
+    }
     if (!meshLoader.loadFailure().empty())
       result.warning = "the mesh could not be read whole (" + meshLoader.loadFailure() + "); showing what was read";
     else if (meshLoader.skippedPolygons() > 0)

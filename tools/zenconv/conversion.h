@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,5 +33,24 @@ bool readFileLimited(const std::filesystem::path& path, std::uint64_t limit, std
 // Writes every piece of `conversion` beside `base` (base + suffix) through the
 // project's output file; false and the reason on the first failure.
 bool writePieces(const std::filesystem::path& base, const Conversion& conversion, std::string& error);
+
+// The files one run writes, each claimed by the input it comes from, so that
+// two inputs that would write the same file (an archive holding "a.btm" and
+// "a.btm.png", or "knot.msh.glb" and "knot.msh.obj" imported together) are
+// both named in a failure instead of one silently replacing the other.
+// Safe to use from several threads.
+class OutputClaims {
+ public:
+  // Claims `outputs` for `input`; false, with a message naming the file and
+  // the input that claimed it first, when any is taken (nothing is claimed).
+  bool claim(const std::vector<std::filesystem::path>& outputs, const std::string& input, std::string& error);
+
+ private:
+  std::mutex m_mutex;
+  std::map<std::string, std::string> m_owners;  // absolute output path -> input
+};
+
+// The paths writePieces writes for `conversion` beside `base`.
+std::vector<std::filesystem::path> piecePaths(const std::filesystem::path& base, const Conversion& conversion);
 
 }  // namespace zen::zenconv

@@ -12,13 +12,20 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "archive/byte_stream.h"
+#include "archive/data_claims.h"
 #include "archive/explode.h"
 #include "archive/pak_directory.h"
 #include "archive/path_helpers.h"
 #include "core/little_endian.h"
 #include "core/output_file.h"
+#include "core/printable_text.h"
+#include "core/regular_file.h"
 #include "core/resource_header.h"
 #include "sound/sound_effect.h"
 #include "tools/zenconv/conversion.h"
@@ -33,7 +40,21 @@ namespace fs = std::filesystem;
 namespace {
 
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-FilePtr openRead(const fs::path& path) { return {std::fopen(path.c_str(), "rb"), std::fclose}; }
+// Opens a regular file for reading; never waits on a FIFO put in its place.
+FilePtr openRead(const fs::path& path) {
+  const int fd = core::openRegularFile(path);
+  std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
+  if (fd >= 0 && !file) ::close(fd);
+  return {file, std::fclose};
+}
+
+// What a folder is, however its path is spelled.
+using FolderId = std::pair<dev_t, ino_t>;
+std::optional<FolderId> folderId(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return FolderId{info.st_dev, info.st_ino};
+}
 
 // One file or archive member to export.
 struct Task {
@@ -103,6 +124,7 @@ class Exporter {
       m_summary.failures.push_back({m_options.outputDir.string(), "the output folder cannot be made"});
       return m_summary;
     }
+    ownFolder(m_options.outputDir);
     if (m_options.progress) {
       m_counting = true;
       for (const std::string& path : paths) walk(path);
@@ -134,7 +156,8 @@ class Exporter {
     if (fs::is_directory(status)) {
       const fs::path top = fs::weakly_canonical(fs::absolute(path, ec), ec).filename();
       const fs::path outTop = m_options.outputDir / top;
-      if (!makeFolder(outTop, given)) return;
+      if (!readable(path, given) || !makeFolder(outTop, given)) return;
+      if (folderId(outTop) == folderId(path)) return fail(given, "not exported: its output folder is the folder itself");
       fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
       if (ec) return fail(given, "cannot be read: " + ec.message());
       for (; it != end; it.increment(ec)) {
@@ -143,15 +166,28 @@ class Exporter {
           break;
         }
         const fs::path relative = it->path().lexically_relative(path);
-        if (it->is_directory(ec)) {
-          // Never the outputs of this run again.
-          if (fs::equivalent(it->path(), m_options.outputDir, ec) || it->is_symlink(ec)) {
+        const std::string label = (top / relative).string();
+        const fs::file_status target = it->status(ec);  // what a symbolic link leads to
+        if (it->is_symlink(ec)) {
+          // A link to a file is followed, as users expect; a link to a
+          // folder never is (it could lead outside the input, or round).
+          it.disable_recursion_pending();
+          if (fs::is_regular_file(target))
+            file(it->path(), outTop / relative, label);
+          else if (fs::is_directory(target))
+            fail(label, "not exported: a symbolic link to a folder is not followed");
+          else
+            fail(label, fs::exists(target) ? "not exported: a symbolic link to something that is not a regular file"
+                                           : "not exported: a symbolic link to nothing");
+        } else if (fs::is_directory(target)) {
+          // Never the outputs of this run, whatever the spelling of the paths.
+          if (isOwnFolder(it->path()) || !readable(it->path(), label) ||
+              !makeFolder(outTop / relative, it->path().string()))
             it.disable_recursion_pending();
-            continue;
-          }
-          if (!makeFolder(outTop / relative, it->path().string())) it.disable_recursion_pending();
-        } else if (it->is_regular_file(ec) && !it->is_symlink(ec)) {
-          file(it->path(), outTop / relative, (top / relative).string());
+        } else if (fs::is_regular_file(target)) {
+          file(it->path(), outTop / relative, label);
+        } else {
+          fail(label, "not exported: not a regular file (a FIFO, a device or a socket)");
         }
       }
     } else if (fs::is_regular_file(status)) {
@@ -162,11 +198,29 @@ class Exporter {
   }
 
   bool makeFolder(const fs::path& folder, const std::string& label) {
-    if (m_counting) return true;
+    if (m_counting) return ownFolder(folder), true;  // made in the real walk; one from an earlier run is passed over too
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (fs::is_directory(folder, ec)) return true;
+    if (fs::is_directory(folder, ec)) return ownFolder(folder), true;
     fail(label, "cannot make the folder " + folder.string());
+    return false;
+  }
+
+  // The folders this run writes into, which the walk never enters.
+  void ownFolder(const fs::path& folder) {
+    if (const auto id = folderId(folder)) m_ownFolders.insert(*id);
+  }
+  bool isOwnFolder(const fs::path& folder) const {
+    const auto id = folderId(folder);
+    return id && m_ownFolders.count(*id);
+  }
+
+  // Whether the folder's entries can be listed; if not, a failure says why.
+  bool readable(const fs::path& folder, const std::string& label) {
+    std::error_code ec;
+    fs::directory_iterator probe(folder, ec);
+    if (!ec) return true;
+    fail(label, "cannot be read: " + ec.message());
     return false;
   }
 
@@ -191,15 +245,27 @@ class Exporter {
     const fs::path folder = outputBase.parent_path() / archiveFolderName(path);
     if (!makeFolder(folder, label)) return;
     std::set<std::string> names;
+    using Claim = archive::DataClaims::Result;
+    archive::DataClaims claims;
     archive::PakEntry entry;
+    std::string other;
     while (reader.next(entry)) {
       const std::string item = label + ": " + entry.name;
+      const auto start = static_cast<std::uint64_t>(entry.offset), end = start + static_cast<std::uint64_t>(entry.packedSize);
       if (!archive::isPlainFileName(entry.name)) {
         fail(item, "not exported: the member's name is not a plain file name");
       } else if (!reader.dataInFile(entry)) {
         fail(item, "not exported: its data lies outside the archive");
       } else if (!names.insert(entry.name).second) {
         fail(item, "not exported: an earlier member has the same name");
+      } else if (const Claim claim = m_options.sharedData ? Claim::Claimed : claims.claim(start, end, entry.name, other);
+                 claim != Claim::Claimed) {
+        // An alias of a member already exported is no failure (the game's
+        // archives have them); a part of another member's data is damage.
+        if (claim == Claim::Same)
+          note(item, "not exported: an alias of " + other + " (--shared exports it too)");
+        else
+          fail(item, "not exported: its data overlaps that of " + other + " (--shared exports it too)");
       } else {
         add({item, folder / entry.name, path, true, static_cast<std::uint64_t>(entry.offset),
              static_cast<std::uint64_t>(entry.packedSize), static_cast<std::uint64_t>(entry.originalSize)});
@@ -223,6 +289,11 @@ class Exporter {
     if (m_counting) return;
     std::lock_guard lock(m_mutex);
     m_summary.failures.push_back({item, reason});
+  }
+  void note(const std::string& item, const std::string& text) {
+    if (m_counting) return;
+    std::lock_guard lock(m_mutex);
+    m_summary.notes.push_back({item, text});
   }
 
   // ---- The workers ----
@@ -260,11 +331,14 @@ class Exporter {
       case ResourceKind::Bitmap: conversion = bitmapToPng(bytes); break;
       case ResourceKind::Palette: conversion = paletteToStandard(bytes, baseName); break;
       case ResourceKind::Mesh: conversion = meshToModels(bytes, baseName); break;
-      case ResourceKind::SoundEffect:
-        return soundEffectToWav(bytes, task.outputBase.string() + ".wav", error) ? Outcome::Converted
-                                                                                  : Outcome::Failed;
+      case ResourceKind::SoundEffect: {
+        const fs::path wav = task.outputBase.string() + ".wav";
+        if (!m_claims.claim({wav}, task.label, error)) return Outcome::Failed;
+        return soundEffectToWav(bytes, wav, error) ? Outcome::Converted : Outcome::Failed;
+      }
       case ResourceKind::Archive:
       case ResourceKind::Other: {
+        if (!m_claims.claim({task.outputBase}, task.label, error)) return Outcome::Failed;
         std::string why;
         if (core::writeWholeFile(task.outputBase, bytes, &why)) return Outcome::Copied;
         error = "cannot write " + task.outputBase.string() + ": " + why;
@@ -276,6 +350,7 @@ class Exporter {
       error = conversion.error;
       return Outcome::Failed;
     }
+    if (!m_claims.claim(piecePaths(task.outputBase, conversion), task.label, error)) return Outcome::Failed;
     return writePieces(task.outputBase, conversion, error) ? Outcome::Converted : Outcome::Failed;
   }
 
@@ -316,6 +391,7 @@ class Exporter {
   // A file or member too large to hold: copied as it streams, unless it is a
   // resource, which could only be converted whole.
   Outcome copyLarge(const Task& task, std::string& error) {
+    if (!m_claims.claim({task.outputBase}, task.label, error)) return Outcome::Failed;
     FilePtr own(nullptr, std::fclose);
     std::FILE* in = task.member ? archiveFile(task.source) : (own = openRead(task.source)).get();
     if (!in || std::fseek(in, static_cast<long>(task.offset), SEEK_SET) != 0) {
@@ -350,7 +426,11 @@ class Exporter {
     } else {
       archive::FileStream stream(in);
       const archive::ExplodeResult r = archive::explodeStream(stream, task.size, sink);
-      if (r.state == archive::tcExploder::State::Failed) error = std::string(archive::explodeErrorMessage(r.error));
+      if (r.state == archive::tcExploder::State::Failed)
+        error = std::string(archive::explodeErrorMessage(r.error));
+      else if (error.empty() && out.size() < task.size)
+        error = "the member's stream ends after " + std::to_string(out.size()) + " of " + std::to_string(task.size) +
+                " bytes";
     }
     if (!error.empty()) return Outcome::Failed;
     if (!out.commit()) {
@@ -405,6 +485,8 @@ class Exporter {
   TaskQueue m_queue;
   std::mutex m_mutex;  // guards m_summary
   RunSummary m_summary;
+  OutputClaims m_claims;
+  std::set<FolderId> m_ownFolders;  // the walk's own
   bool m_counting = false;
   std::uint64_t m_totalFiles = 0, m_totalBytes = 0;
   std::atomic<std::uint64_t> m_doneFiles{0}, m_doneBytes{0};
@@ -434,8 +516,12 @@ RunSummary runExport(const std::vector<std::string>& paths, const ExportOptions&
 std::string summaryText(const RunSummary& summary) {
   std::string text = std::to_string(summary.converted) + " converted, " + std::to_string(summary.copied) +
                      " copied, " + std::to_string(summary.failures.size()) + " failed\n";
-  for (const Failure& f : summary.failures) text += "failed: " + f.item + ": " + f.reason + "\n";
-  for (const Failure& n : summary.notes) text += "note: " + n.item + ": " + n.reason + "\n";
+  // Names come from archives and folders: printed with their control characters escaped.
+  const auto line = [&](const char* kind, const Failure& f) {
+    text += kind + core::printableText(f.item) + ": " + core::printableText(f.reason) + "\n";
+  };
+  for (const Failure& f : summary.failures) line("failed: ", f);
+  for (const Failure& n : summary.notes) line("note: ", n);
   return text;
 }
 

@@ -32,6 +32,11 @@ struct ExportOptions {
   std::filesystem::path outputDir = ".";
   unsigned workers = 0;   // 0: one per processor
   bool progress = false;  // draw the progress bar on `progressOut`
+  // Export archive members whose data are (or overlap) an earlier member's
+  // too (--shared); by default an alias is noted and a partial overlap is a
+  // failure, neither written, so that an archive of many entries sharing one
+  // large member writes it only once.
+  bool sharedData = false;
 };
 
 struct Failure {

@@ -58,6 +58,7 @@ RunSummary runImport(const std::vector<std::string>& files, const ImportOptions&
     summary.failures.push_back({options.outputDir.string(), "the output folder cannot be made"});
     return summary;
   }
+  OutputClaims claims;
   for (const std::string& given : files) {
     const fs::path path(given);
     const std::string name = path.filename().string();
@@ -127,7 +128,8 @@ RunSummary runImport(const std::vector<std::string>& files, const ImportOptions&
       fail(conversion.error);
       continue;
     }
-    if (!writePieces(options.outputDir / outName, conversion, error)) {
+    if (!claims.claim(piecePaths(options.outputDir / outName, conversion), given, error) ||
+        !writePieces(options.outputDir / outName, conversion, error)) {
       fail(error);
       continue;
     }

@@ -15,7 +15,12 @@
 #include <new>
 #include <optional>
 
+#include <fstream>
+
 #include "core/limited_child.h"
+#include "modelread/model_budget.h"
+#include "modelread/model_files.h"
+#include "modelread/obj_numbers.h"
 #include "mesh/mesh_loader.h"
 #include "mesh/mesh_writer.h"
 
@@ -180,8 +185,11 @@ bool exportScene(const aiScene& scene, const char* format, const std::string& fi
 
 // ---- Reading in a helper process ----
 
-// Limits of the helper process that reads a model.
-constexpr core::ChildLimits kReaderLimits{60, std::uint64_t{1} << 30, std::size_t{256} << 20};
+// Limits of the helper process that reads a model: CPU and wall-clock
+// seconds, memory that starts at the reader's base and grows with the bytes
+// of every file read up to a ceiling, and the largest answer.
+constexpr core::ChildLimits kReaderLimits{60, 120, modelread::kReaderBaseMemory, std::uint64_t{1} << 30,
+                                          std::size_t{256} << 20};
 
 std::pair<std::string, std::string> splitName(const std::string& name) {
   // "a|c|d" carries the third and fourth texts; a plain name is the first text alone.
@@ -217,7 +225,10 @@ std::optional<std::pair<std::size_t, mesh::TextureInfo>> textureOfNode(const std
 // down the hierarchy, and the texture records of the nodes that carry them.
 class SceneGatherer {
  public:
-  SceneGatherer(const aiScene& scene, mesh::Mesh& out) : m_scene(scene), m_out(out) {}
+  // `fileBytes`, the size of the files read, bounds the triangles the model
+  // may claim (nodes that use one mesh many times count each time).
+  SceneGatherer(const aiScene& scene, mesh::Mesh& out, std::uint64_t fileBytes)
+      : m_scene(scene), m_out(out), m_fileBytes(fileBytes) {}
 
   bool gather(aiNode* node, const aiMatrix4x4& parent, std::string& error) {
     if (++m_nodes > kMaxNodes) {
@@ -235,6 +246,12 @@ class SceneGatherer {
       if (base + m.mNumVertices > kMaxMeshVertices) {
         error = "the model has at least " + std::to_string(base + m.mNumVertices) + " vertices; a game mesh can index at most " +
                 std::to_string(kMaxMeshVertices);
+        return false;
+      }
+      if (std::string over = modelread::overBudget(m_out.polygons.size() + std::uint64_t{m.mNumFaces},
+                                                   base + m.mNumVertices, m_fileBytes);
+          !over.empty()) {
+        error = std::move(over);
         return false;
       }
       const bool moved = !place.IsIdentity();
@@ -264,15 +281,17 @@ class SceneGatherer {
   static constexpr std::size_t kMaxNodes = 1u << 20;
   const aiScene& m_scene;
   mesh::Mesh& m_out;
+  std::uint64_t m_fileBytes;
   std::size_t m_nodes = 0;
   std::map<std::size_t, mesh::TextureInfo> m_textures;
 };
 
 // Builds the game mesh from the scene of the model reader.
-bool meshOfScene(const aiScene& scene, mesh::MeshKind kind, mesh::Mesh& out, std::string& error) {
+bool meshOfScene(const aiScene& scene, mesh::MeshKind kind, mesh::Mesh& out, std::string& error,
+                 std::uint64_t fileBytes) {
   out = {};
   out.kind = kind;
-  SceneGatherer gatherer(scene, out);
+  SceneGatherer gatherer(scene, out, fileBytes);
   if (!scene.mRootNode || !gatherer.gather(scene.mRootNode, aiMatrix4x4(), error)) return false;
   if (out.polygons.empty()) {
     error = "the model has no triangles";
@@ -306,10 +325,21 @@ bool meshOfScene(const aiScene& scene, mesh::MeshKind kind, mesh::Mesh& out, std
 // mesh file, or says why not.
 bool readModel(const std::filesystem::path& path, mesh::MeshKind kind, std::vector<std::uint8_t>& answer,
                std::string& error) {
-  Assimp::Importer importer;
-  importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
   std::string extension = path.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (extension == ".obj") {
+    std::ifstream obj(path, std::ios::binary);
+    if (std::string problem = modelread::nonFiniteObjNumber(obj); !problem.empty()) {
+      error = "the model reader refused the file: " + problem;
+      return false;
+    }
+  }
+  // The library opens the file, and every file it names, through ModelFiles.
+  Assimp::Importer importer;
+  auto* files = new modelread::ModelFiles(
+      [](std::uint64_t size) { core::growChildMemory(modelread::kMemoryPerFileByte * size); });
+  importer.SetIOHandler(files);  // the importer owns it
+  importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
   unsigned flags = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
   // glTF keeps shared vertices; formats that give every face corner its own are joined again.
   if (extension != ".glb" && extension != ".gltf") flags |= aiProcess_JoinIdenticalVertices;
@@ -322,7 +352,7 @@ bool readModel(const std::filesystem::path& path, mesh::MeshKind kind, std::vect
     return false;
   }
   mesh::Mesh model;
-  if (!meshOfScene(*scene, kind, model, error)) return false;
+  if (!meshOfScene(*scene, kind, model, error, files->bytesOpened())) return false;
   answer = mesh::writeMesh(model);
   return true;
 }

@@ -12,7 +12,7 @@ const std::string& usageText() {
       "zenconv - the game's data to standard formats and back\n"
       "\n"
       "usage:\n"
-      "  zenconv export [-o DIR] [-q] [-j N] PATH...\n"
+      "  zenconv export [-o DIR] [-q] [-j N] [--shared] PATH...\n"
       "    Every PATH (a game file, a PAK archive, or a folder, walked recursively)\n"
       "    to standard files under DIR (default: the current folder), keeping the\n"
       "    folders; an archive becomes a folder named after it (world.pak: world/).\n"
@@ -25,6 +25,8 @@ const std::string& usageText() {
       "      sound effect    NAME.wav\n"
       "      anything else   copied as it is\n"
       "    -q    no progress bar    -j N  N workers (default: one per processor)\n"
+      "    --shared  also export archive members whose data are an earlier member's\n"
+      "              or overlap them (by default they are reported, not written)\n"
       "\n"
       "  zenconv import [-o DIR] [--palette FILE.plt] [--dither] [--amh] FILE...\n"
       "    The way back, into DIR (default: the current folder):\n"
@@ -94,6 +96,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       exportOptions.outputDir = importOptions.outputDir = v;
     } else if (exporting && a == "-q") {
       quiet = true;
+    } else if (exporting && a == "--shared") {
+      exportOptions.sharedData = true;
     } else if (exporting && a == "-j") {
       if (!value(v) || v.find_first_not_of("0123456789") != std::string::npos || v.empty() || v.size() > 3 ||
           std::stoi(v) < 1)

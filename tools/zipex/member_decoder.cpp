@@ -170,7 +170,10 @@ DecodeResult decodeMember(std::FILE* file, std::uint64_t dataOffset, const ZipEn
     result.status = DecodeStatus::WriteFailed;
   else if (result.status == DecodeStatus::Ok && (out.tooLong() || result.produced != entry.uncompressedSize))
     result.status = DecodeStatus::WrongSize;
-  else if (result.status == DecodeStatus::Ok && entry.crc32 != 0 && result.crc32 != entry.crc32)
+  else if (result.status == DecodeStatus::Ok && result.crc32 != entry.crc32 && !(entry.crc32 == 0 && entry.method == 10))
+    // The explorer's wrapper layout records no checksum (0) for its imploded
+    // members; every other member's CRC is checked, 0 included (the CRC of
+    // nothing is 0).
     result.status = DecodeStatus::CrcMismatch;
   return result;
 }

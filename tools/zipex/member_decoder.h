@@ -36,9 +36,8 @@ struct DecodeResult {
 using BlockSink = std::function<bool(std::span<const std::uint8_t>)>;
 
 // Reads the member's compressed bytes from `file` at `dataOffset` and hands
-// what they decode to to `sink`. The CRC-32 is checked when the header gives
-// one (a stored CRC of 0 means none was computed, as in the explorer's ZIP
-// wrappers).
+// what they decode to to `sink`. The CRC-32 is always checked, except a CRC
+// of 0 on an imploded member: the explorer's ZIP wrapper layout computes none.
 //
 // With `overlapped`, the CRC-32 and `sink` run on its worker thread, one
 // block behind the decoder; `sink` is called from that thread only.

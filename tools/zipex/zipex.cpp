@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "archive/data_claims.h"
 #include "archive/path_helpers.h"
 #include "core/output_file.h"
 #include "core/printable_text.h"
@@ -63,7 +64,7 @@ bool makeParents(const std::string& relative, std::string& why) {
 
 // Extracts one member; on failure `why` says what went wrong.
 bool extractMember(std::FILE* file, ZipDirectory& directory, const ZipEntry& entry, const std::string& archivePath,
-                   OverlappedSink& overlapped, std::string& why) {
+                   OverlappedSink& overlapped, archive::DataClaims& claims, std::string& why) {
   const std::string path = safeRelativePath(entry.name);
   if (path.empty()) {
     why = "unsafe name";
@@ -78,6 +79,11 @@ bool extractMember(std::FILE* file, ZipDirectory& directory, const ZipEntry& ent
   std::uint64_t dataOffset = 0;
   if (!directory.dataOffset(entry, dataOffset)) {
     why = "damaged local header";
+    return false;
+  }
+  if (std::string other; claims.claim(entry.localHeaderOffset, dataOffset + entry.compressedSize, entry.name, other) !=
+                         archive::DataClaims::Result::Claimed) {
+    why = "its data overlaps that of " + core::printableText(other);
     return false;
   }
   core::OutputFile out;
@@ -143,6 +149,7 @@ int runZipex(const std::string& command, const std::string& archivePath) {
 
   std::optional<OverlappedSink> overlapped;
   if (extracting) overlapped.emplace();
+  archive::DataClaims claims;  // from local header to the end of the data
   int failed = 0;
   for (ZipEntry entry; directory.next(entry);) {
     const std::string shown = core::printableText(entry.name);
@@ -152,7 +159,7 @@ int runZipex(const std::string& command, const std::string& archivePath) {
       continue;
     }
     std::string why;
-    if (extractMember(file.get(), directory, entry, archivePath, *overlapped, why)) {
+    if (extractMember(file.get(), directory, entry, archivePath, *overlapped, claims, why)) {
       std::printf("extracted: %s (%lu bytes)\n", shown.c_str(), static_cast<unsigned long>(entry.uncompressedSize));
     } else {
       std::printf("not extracted: %s (%s)\n", shown.c_str(), why.c_str());

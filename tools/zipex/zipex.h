@@ -7,7 +7,8 @@
 // that replaces the member's name only once the whole member decoded to its
 // stated size and CRC-32 (so a damaged member never replaces a good file,
 // and a symbolic link with the member's name is replaced, never written
-// through).
+// through), and a member whose data overlap another's is refused (an archive
+// of many entries sharing one large member would write it many times).
 
 #include <string>
 

@@ -1,0 +1,86 @@
+// How long a limited child may live: work that blocks without using the
+// processor ends at the wall-clock limit, and a child never outlives the
+// process that started it.
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "core/limited_child.h"
+#include "testsupport/temp_dir.h"
+
+namespace zen::core {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+TEST(LimitedChildLifetime, WorkBlockedOnAFifoEndsAtTheWallClockLimit) {
+  testsupport::TempDir dir;
+  const auto fifo = dir / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ChildLimits limits;
+  limits.wallSeconds = 1;
+  const auto start = Clock::now();
+  const ChildResult r = runInLimitedChild(
+      [&](Bytes&, std::string&) { return ::open(fifo.c_str(), O_RDONLY) >= 0; },  // no writer ever comes
+      limits);
+  EXPECT_EQ(r.outcome, ChildOutcome::TookTooLong);
+  EXPECT_EQ(modelReaderFailureText(r, ""), "reading the model took too long");
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+}
+
+// Whether `pid`, a child of this process, has ended within `limit`; reaps it.
+bool endsWithin(pid_t pid, std::chrono::milliseconds limit) {
+  const auto until = Clock::now() + limit;
+  do {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (Clock::now() < until);
+  return false;
+}
+
+TEST(LimitedChildLifetime, TheChildEndsWithinASecondOfItsParent) {
+  // Orphans come to this process, so that it can see when they end.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t parent = fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {  // a parent that waits for a child that sleeps and tells its process id
+      close(fds[0]);
+      runInLimitedChild(
+          [&](Bytes&, std::string&) {
+            const pid_t self = getpid();
+            if (write(fds[1], &self, sizeof self) != sizeof self) return false;
+            std::this_thread::sleep_for(std::chrono::seconds(60));
+            return true;
+          },
+          {});
+      _exit(0);
+    }
+    close(fds[1]);
+    pid_t child = 0;
+    ASSERT_EQ(read(fds[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+    close(fds[0]);
+    kill(parent, signal);
+    EXPECT_TRUE(endsWithin(parent, std::chrono::seconds(5))) << strsignal(signal);
+    const bool ended = endsWithin(child, std::chrono::seconds(1));
+    EXPECT_TRUE(ended) << "the child outlived a parent ended by " << strsignal(signal);
+    if (!ended) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+}  // namespace
+}  // namespace zen::core
