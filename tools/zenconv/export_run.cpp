@@ -103,6 +103,16 @@ class TaskQueue {
   std::condition_variable m_notFull, m_notEmpty;
 };
 
+}  // namespace
+
+unsigned workerCount(unsigned requested, bool forced, unsigned processors) {
+  processors = std::max(1u, processors);  // 0: the system cannot tell
+  if (requested == 0) return processors;
+  return forced ? requested : std::min(requested, processors);
+}
+
+namespace {
+
 std::string archiveFolderName(const fs::path& archive) {
   const std::string name = archive.filename().string();
   if (name.size() > 4 && (name.ends_with(".pak") || name.ends_with(".PAK"))) return name.substr(0, name.size() - 4);
@@ -114,7 +124,7 @@ class Exporter {
   Exporter(const ExportOptions& options, std::ostream& progressOut)
       : m_options(options),
         m_progressOut(progressOut),
-        m_workerCount(options.workers ? options.workers : std::max(1u, std::thread::hardware_concurrency())),
+        m_workerCount(workerCount(options.workers, options.forceWorkers, std::thread::hardware_concurrency())),
         m_queue(4 * m_workerCount) {}
 
   RunSummary run(const std::vector<std::string>& paths) {

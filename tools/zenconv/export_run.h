@@ -25,12 +25,20 @@ inline constexpr std::uint64_t kMaxResourceInMemory = std::uint64_t{64} << 20;
 
 enum class ResourceKind { Bitmap, Palette, Mesh, SoundEffect, Archive, Other };
 
+// The workers of a run: `requested` (0: one per processor), lowered to the
+// number of processors unless `forced`; at least one.
+unsigned workerCount(unsigned requested, bool forced, unsigned processors);
+
 // What the first bytes of a file say it is (8 bytes suffice).
 ResourceKind classify(std::span<const std::uint8_t> head);
 
 struct ExportOptions {
   std::filesystem::path outputDir = ".";
+  // Each worker holds one resource at a time, so memory grows with their
+  // number: more workers than processors are taken only when forced
+  // (--force-jobs), since they would add memory and no speed.
   unsigned workers = 0;   // 0: one per processor
+  bool forceWorkers = false;
   bool progress = false;  // draw the progress bar on `progressOut`
   // Export archive members whose data are (or overlap) an earlier member's
   // too (--shared); by default an alias is noted and a partial overlap is a

@@ -12,7 +12,7 @@ const std::string& usageText() {
       "zenconv - the game's data to standard formats and back\n"
       "\n"
       "usage:\n"
-      "  zenconv export [-o DIR] [-q] [-j N] [--shared] PATH...\n"
+      "  zenconv export [-o DIR] [-q] [-j N [--force-jobs]] [--shared] PATH...\n"
       "    Every PATH (a game file, a PAK archive, or a folder, walked recursively)\n"
       "    to standard files under DIR (default: the current folder), keeping the\n"
       "    folders; an archive becomes a folder named after it (world.pak: world/).\n"
@@ -24,7 +24,8 @@ const std::string& usageText() {
       "      mesh (msh/amh)  NAME.glb, NAME.obj and NAME.mtl\n"
       "      sound effect    NAME.wav\n"
       "      anything else   copied as it is\n"
-      "    -q    no progress bar    -j N  N workers (default: one per processor)\n"
+      "    -q    no progress bar    -j N  N workers (default and most: one per\n"
+      "          processor; each holds one resource)   --force-jobs  allow N above it\n"
       "    --shared  also export archive members whose data are an earlier member's\n"
       "              or overlap them (by default they are reported, not written)\n"
       "\n"
@@ -96,6 +97,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       exportOptions.outputDir = importOptions.outputDir = v;
     } else if (exporting && a == "-q") {
       quiet = true;
+    } else if (exporting && a == "--force-jobs") {
+      exportOptions.forceWorkers = true;
     } else if (exporting && a == "--shared") {
       exportOptions.sharedData = true;
     } else if (exporting && a == "-j") {

@@ -255,5 +255,19 @@ TEST(ZenconvHardening, ThePiecesOfOneResourceAreWrittenTogetherOrNotAtAll) {
   EXPECT_EQ(filesBelow(dir.path()), std::vector<std::string>{"valley.btm.png"});
 }
 
+// Each worker holds one resource: -j above the processors only when forced.
+TEST(ExportWorkers, NoMoreThanTheProcessorsUnlessForced) {
+  struct Case {
+    unsigned requested;
+    bool forced;
+    unsigned processors;
+    unsigned workers;
+  };
+  for (const Case& c : {Case{0, false, 2, 2}, {0, true, 8, 8}, {1, false, 2, 1}, {2, false, 2, 2}, {8, false, 2, 2},
+                        {999, false, 4, 4}, {8, true, 2, 8}, {0, false, 0, 1}, {5, false, 0, 1}})
+    EXPECT_EQ(workerCount(c.requested, c.forced, c.processors), c.workers)
+        << c.requested << (c.forced ? " forced" : "") << " on " << c.processors;
+}
+
 }  // namespace
 }  // namespace zen::zenconv
