@@ -1,7 +1,10 @@
 #include "qtports/qt_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <utility>
 
 #include "qtports/qt_text.h"
 
@@ -26,22 +29,61 @@ QStringList QtFileDialog::nameFilters(const std::string& filter) {
   return filters;
 }
 
+namespace {
+
+// A path of bytes split at its last separator: the folder ("" when there is
+// none) and the name.
+std::pair<std::string, std::string> splitName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+}  // namespace
+
+QString QtFileDialog::shownPath(const std::string& path) {
+  const QString text = fromPath(path);
+  return toPath(text) == path ? text : displayPath(path);
+}
+
+std::string QtFileDialog::chosenPath(const QString& chosen, const core::FileDialogSettings& shown) {
+  // The folders the dialog was given: its start folder, and the proposal's own when it names one.
+  const auto [proposedFolder, proposedName] = splitName(shown.fileName);
+  std::string folders[2] = {shown.folder, proposedFolder};
+  if (!proposedFolder.empty() && proposedFolder.front() != '/' && !shown.folder.empty())
+    folders[1] = shown.folder + "/" + proposedFolder;
+  const QFileInfo info(chosen);
+  const QString chosenFolder = QDir::cleanPath(info.absolutePath());
+  std::string folder = toPath(chosenFolder);
+  for (const std::string& given : folders) {
+    if (!given.empty() && QDir::cleanPath(QDir(shownPath(given)).absolutePath()) == chosenFolder) {
+      folder = given;
+      break;
+    }
+  }
+  const std::string name = info.fileName() == shownPath(proposedName) ? proposedName : toPath(info.fileName());
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
 bool QtFileDialog::show(bool save) {
+  const core::FileDialogSettings shown = settings;
   QFileDialog dialog(m_owner, fromLatin1(settings.title));
   const QStringList filters = nameFilters(settings.filter);
   dialog.setNameFilters(filters);
   if (settings.filterIndex >= 1 && settings.filterIndex <= filters.size())
     dialog.selectNameFilter(filters[settings.filterIndex - 1]);
-  if (!settings.folder.empty()) dialog.setDirectory(fromPath(settings.folder));
+  // A folder shown in its printable form names nothing the dialog can list:
+  // it starts empty there, and a name typed in it goes into the folder meant.
+  if (!settings.folder.empty()) dialog.setDirectory(shownPath(settings.folder));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   const bool mustExist = !save && (settings.flags & core::dialog_flag::kFileMustExist);
   dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (!(settings.flags & core::dialog_flag::kOverwritePrompt)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   if (!settings.defaultExtension.empty()) dialog.setDefaultSuffix(fromLatin1(settings.defaultExtension));
-  if (!settings.fileName.empty()) dialog.selectFile(fromPath(settings.fileName));
+  if (!settings.fileName.empty()) dialog.selectFile(shownPath(settings.fileName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  settings.fileName = toPath(dialog.selectedFiles().first());
-  settings.folder = toPath(dialog.directory().absolutePath());  // the next dialog starts where this one ended
+  settings.fileName = chosenPath(dialog.selectedFiles().first(), shown);
+  settings.folder = splitName(settings.fileName).first;  // the next dialog starts where this one ended
   // Filters may share their patterns (three forms of "*.x"): the chosen one
   // is told apart by its whole text.
   settings.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;

@@ -11,7 +11,10 @@ class QWidget;
 namespace zen::qtports {
 
 // A QFileDialog made for each use from the settings, which stay as they
-// were left until the next use changes them.
+// were left until the next use changes them. A folder or a proposed name
+// that Qt cannot carry (bytes that are no UTF-8, such as a Latin-1 name) is
+// shown in its printable form ("caf\xE9.bmp"); accepted unchanged, it comes
+// back as its own bytes.
 class QtFileDialog final : public core::FileDialog {
  public:
   explicit QtFileDialog(QWidget* owner) : m_owner(owner) {}
@@ -21,6 +24,12 @@ class QtFileDialog final : public core::FileDialog {
   // "Desc|*.a;*.b|All|*.*" as Qt name filters ("Desc (*.a *.b)", "All (*)");
   // a description that already ends in its patterns keeps just them.
   static QStringList nameFilters(const std::string& filter);
+  // What the dialog shows for a path of bytes.
+  static QString shownPath(const std::string& path);
+  // The bytes of `chosen`, a path the dialog returned after it was opened
+  // with `shown`: its folder and its name, where they are the ones shown,
+  // are the bytes they were shown for.
+  static std::string chosenPath(const QString& chosen, const core::FileDialogSettings& shown);
 
  private:
   bool show(bool save);
