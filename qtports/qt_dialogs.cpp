@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <utility>
 
+#include "qtports/folder_stand_in.h"
 #include "qtports/qt_text.h"
 
 namespace zen::qtports {
@@ -46,43 +47,43 @@ QString QtFileDialog::shownPath(const std::string& path) {
   return toPath(text) == path ? text : displayPath(path);
 }
 
-std::string QtFileDialog::chosenPath(const QString& chosen, const core::FileDialogSettings& shown) {
-  // The folders the dialog was given: its start folder, and the proposal's own when it names one.
-  const auto [proposedFolder, proposedName] = splitName(shown.fileName);
-  std::string folders[2] = {shown.folder, proposedFolder};
-  if (!proposedFolder.empty() && proposedFolder.front() != '/' && !shown.folder.empty())
-    folders[1] = shown.folder + "/" + proposedFolder;
+std::string QtFileDialog::chosenPath(const QString& chosen, const QString& shownFolder, const std::string& folder,
+                                     const std::string& proposedName) {
   const QFileInfo info(chosen);
   const QString chosenFolder = QDir::cleanPath(info.absolutePath());
-  std::string folder = toPath(chosenFolder);
-  for (const std::string& given : folders) {
-    if (!given.empty() && QDir::cleanPath(QDir(shownPath(given)).absolutePath()) == chosenFolder) {
-      folder = given;
-      break;
-    }
+  std::string inFolder = toPath(chosenFolder);
+  if (!folder.empty() && !shownFolder.isEmpty()) {
+    // In the folder given, or in a folder below it.
+    const QString given = QDir::cleanPath(QDir(shownFolder).absolutePath());
+    const QString below = given.endsWith('/') ? given : given + '/';
+    if (chosenFolder == given) inFolder = folder;
+    else if (chosenFolder.startsWith(below)) inFolder = folder + "/" + toPath(chosenFolder.mid(below.size()));
   }
   const std::string name = info.fileName() == shownPath(proposedName) ? proposedName : toPath(info.fileName());
-  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+  return inFolder.ends_with('/') ? inFolder + name : inFolder + "/" + name;
 }
 
 bool QtFileDialog::show(bool save) {
-  const core::FileDialogSettings shown = settings;
   QFileDialog dialog(m_owner, fromLatin1(settings.title));
   const QStringList filters = nameFilters(settings.filter);
   dialog.setNameFilters(filters);
   if (settings.filterIndex >= 1 && settings.filterIndex <= filters.size())
     dialog.selectNameFilter(filters[settings.filterIndex - 1]);
-  // A folder shown in its printable form names nothing the dialog can list:
-  // it starts empty there, and a name typed in it goes into the folder meant.
-  if (!settings.folder.empty()) dialog.setDirectory(shownPath(settings.folder));
+  // The dialog starts in the proposal's own folder when it names one, else
+  // in the folder of the settings.
+  auto [folder, name] = splitName(settings.fileName);
+  if (folder.empty()) folder = settings.folder;
+  else if (folder.front() != '/' && !settings.folder.empty()) folder = settings.folder + "/" + folder;
+  const FolderStandIn standIn(folder);
+  if (!folder.empty()) dialog.setDirectory(standIn.path());
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   const bool mustExist = !save && (settings.flags & core::dialog_flag::kFileMustExist);
   dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (!(settings.flags & core::dialog_flag::kOverwritePrompt)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   if (!settings.defaultExtension.empty()) dialog.setDefaultSuffix(fromLatin1(settings.defaultExtension));
-  if (!settings.fileName.empty()) dialog.selectFile(shownPath(settings.fileName));
+  if (!name.empty()) dialog.selectFile(shownPath(name));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  settings.fileName = chosenPath(dialog.selectedFiles().first(), shown);
+  settings.fileName = chosenPath(dialog.selectedFiles().first(), standIn.path(), folder, name);
   settings.folder = splitName(settings.fileName).first;  // the next dialog starts where this one ended
   // Filters may share their patterns (three forms of "*.x"): the chosen one
   // is told apart by its whole text.

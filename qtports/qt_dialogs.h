@@ -12,9 +12,10 @@ namespace zen::qtports {
 
 // A QFileDialog made for each use from the settings, which stay as they
 // were left until the next use changes them. A folder or a proposed name
-// that Qt cannot carry (bytes that are no UTF-8, such as a Latin-1 name) is
-// shown in its printable form ("caf\xE9.bmp"); accepted unchanged, it comes
-// back as its own bytes.
+// that Qt cannot carry (bytes that are no UTF-8, such as a Latin-1 name)
+// keeps its bytes: the folder is opened through a stand-in (a link Qt can
+// name), the name is shown in its printable form ("caf\xE9.bmp") and, kept
+// as it is, comes back as its own bytes.
 class QtFileDialog final : public core::FileDialog {
  public:
   explicit QtFileDialog(QWidget* owner) : m_owner(owner) {}
@@ -26,10 +27,11 @@ class QtFileDialog final : public core::FileDialog {
   static QStringList nameFilters(const std::string& filter);
   // What the dialog shows for a path of bytes.
   static QString shownPath(const std::string& path);
-  // The bytes of `chosen`, a path the dialog returned after it was opened
-  // with `shown`: its folder and its name, where they are the ones shown,
-  // are the bytes they were shown for.
-  static std::string chosenPath(const QString& chosen, const core::FileDialogSettings& shown);
+  // The bytes of `chosen`, a path the dialog returned: in `shownFolder`
+  // (what the dialog was given for `folder`) or below it, it is in `folder`;
+  // the proposed name, shown by shownPath() and kept, is its own bytes.
+  static std::string chosenPath(const QString& chosen, const QString& shownFolder, const std::string& folder,
+                                const std::string& proposedName);
 
  private:
   bool show(bool save);
