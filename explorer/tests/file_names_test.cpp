@@ -8,6 +8,8 @@
 #include "core/printable_text.h"
 #include "explorer/qt_picture.h"
 #include "explorer/tests/demo_window.h"
+#include "explorer/wav_player.h"
+#include "testsupport/recording_wave_out.h"
 
 namespace zen::explorer {
 namespace {
@@ -18,7 +20,7 @@ namespace fs = std::filesystem;
 const std::string kFolder = "sub\xE9";
 const std::string kText = "caf\xE9.txt", kUtf8Text = "caf\xC3\xA9.txt";
 const std::string kBitmap = "d\xE9mo.btm", kArchive = "d\xE9mo.pak", kMesh = "n\xF6ud.msh";
-const std::string kJpeg = "vall\xE9" "e.jpg";
+const std::string kJpeg = "vall\xE9" "e.jpg", kWave = "m\xE9lodie.wav";
 
 // What the window shows of a file: selected, then activated.
 struct Shown {
@@ -30,6 +32,7 @@ struct Shown {
 
 class RawNames : public Window {
  protected:
+  RawNames() { waveOut = &device; }
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(Window::SetUp());
     folder = demo / kFolder;
@@ -38,6 +41,7 @@ class RawNames : public Window {
     fs::copy_file(demo / "zn/world.pak", folder / kArchive);
     fs::copy_file(demo / "zn/knot.msh", folder / kMesh);
     fs::copy_file(demo / "pictures/valley.jpg", folder / kJpeg);
+    fs::copy_file(demo / "sounds/tune.wav", folder / kWave);
     testsupport::writeText(folder / kText, "un caf\xE9\r\n");
     testsupport::writeText(folder / kUtf8Text, "UTF-8\r\n");
   }
@@ -58,6 +62,7 @@ class RawNames : public Window {
   static QString shown(const std::string& name) { return QString::fromStdString(core::printableText(name)); }
 
   fs::path folder;
+  testsupport::RecordingWaveOut device;
 };
 
 TEST_F(RawNames, TheFolderAndEveryFileAreListedAndKeepTheirBytes) {
@@ -70,8 +75,8 @@ TEST_F(RawNames, TheFolderAndEveryFileAreListedAndKeepTheirBytes) {
     names.push_back(window->oFile()->item(i)->data(FileList::kNameRole).toByteArray().toStdString());
   }
   EXPECT_EQ(texts, (std::vector<QString>{"caf\\xE9.txt", QString::fromUtf8("caf\u00e9.txt"), "d\\xE9mo.btm",
-                                         "d\\xE9mo.pak", "n\\xF6ud.msh", "vall\\xE9e.jpg"}));
-  EXPECT_EQ(names, (std::vector<std::string>{kText, kUtf8Text, kBitmap, kArchive, kMesh, kJpeg}));
+                                         "d\\xE9mo.pak", "m\\xE9lodie.wav", "n\\xF6ud.msh", "vall\\xE9e.jpg"}));
+  EXPECT_EQ(names, (std::vector<std::string>{kText, kUtf8Text, kBitmap, kArchive, kWave, kMesh, kJpeg}));
 
   // The folder list walks on from there by bytes too: its children, and back up.
   fs::create_directory(folder / "inn\xE9r");
@@ -115,6 +120,13 @@ TEST_F(RawNames, EveryFileOpensAndPreviewsByItsBytes) {
   EXPECT_EQ(panel(1), "ASCII Formated File");
   ASSERT_TRUE(doubleClick(shown(kText)));
   EXPECT_EQ(report(), QString::fromLatin1("un caf\xE9\n"));
+  // A WAV file plays.
+  ASSERT_TRUE(click(shown(kWave)));
+  EXPECT_EQ(panel(1), "Wav File");
+  window->activateFile();
+  EXPECT_TRUE(window->oWavPlayer().Playing());
+  EXPECT_TRUE(messages.messages.empty());
+  window->activateFile();  // and stops
 }
 
 // Save As proposes the file's own name, in bytes, in the folder shown; the
