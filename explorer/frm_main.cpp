@@ -386,7 +386,8 @@ void frmMain::folderToolbarClick(int index) {
     case 2: m_oDir->setPath(m_options.programFolder); break;
     case 3: m_oDir->setPath(m_settings.shortcutPath.isEmpty() ? m_options.programFolder : m_settings.shortcutPath); break;
     case 5:
-      if (m_oDir->nativePath() != "/") m_oDir->setNativePath(m_oDir->nativePath() + "/..");  // at the root nothing happens
+      // At the root nothing happens.
+      if (m_oDir->nativePath() != "/") m_oDir->setNativePath(m_oDir->nativePath() + "/..");
       break;
     default: break;
   }

@@ -111,7 +111,8 @@ TEST_F(RawNames, EveryFileOpensAndPreviewsByItsBytes) {
     EXPECT_FALSE(selected.kind.isEmpty());
     EXPECT_TRUE(selected.report.startsWith(hexStart(folder / c.name, 0, 16))) << selected.report.left(60).toStdString();
     EXPECT_TRUE(selected == selectedReference) << selected.kind.toStdString();
-    EXPECT_TRUE(activated == shownReference) << activated.kind.toStdString() << " " << activated.report.left(60).toStdString();
+    EXPECT_TRUE(activated == shownReference)
+        << activated.kind.toStdString() << " " << activated.report.left(60).toStdString();
     EXPECT_TRUE(!activated.picture.isNull() || !activated.members.empty() || !activated.report.isEmpty());
   }
   // A text file: its kind, then its whole text.
@@ -136,7 +137,8 @@ TEST_F(RawNames, SaveAsProposesAndWritesTheNameInItsBytes) {
   struct Case {
     std::string name, proposal, saved;
   };
-  for (const Case& c : {Case{kBitmap, "d\xE9mo.bmp", "d\xE9mo.bmp"}, Case{kJpeg, "vall\xE9" "e.bmp", "vall\xE9" "e.bmp"},
+  const std::string jpegBmp = "vall\xE9" "e.bmp";
+  for (const Case& c : {Case{kBitmap, "d\xE9mo.bmp", "d\xE9mo.bmp"}, Case{kJpeg, jpegBmp, jpegBmp},
                         Case{kMesh, kMesh, "n\xF6ud.x"}}) {
     SCOPED_TRACE(core::printableText(c.name));
     ASSERT_TRUE(doubleClick(shown(c.name)));
