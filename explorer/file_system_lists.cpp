@@ -1,20 +1,59 @@
 #include "explorer/file_system_lists.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <unistd.h>
+
 #include <QKeyEvent>
 #include <QStorageInfo>
 #include <QStyle>
+#include <algorithm>
+#include <filesystem>
+
+#include "qtports/qt_text.h"
 
 namespace zen::explorer {
 
-QString cleanFolder(const QString& path) {
-  return QDir::cleanPath(QDir(path).absolutePath());
+using qtports::displayPath;
+using qtports::fromPath;
+using qtports::toPath;
+
+namespace fs = std::filesystem;
+
+std::string cleanFolder(const std::string& path) {
+  std::error_code error;
+  fs::path absolute = fs::absolute(path, error);
+  if (error) absolute = path;
+  std::string clean = absolute.lexically_normal().native();
+  while (clean.size() > 1 && clean.ends_with('/')) clean.pop_back();
+  return clean;
 }
 
-bool isListableFolder(const QString& path) {
-  const QFileInfo info(path);
-  return info.isDir() && info.isReadable() && info.isExecutable();
+bool isListableFolder(const std::string& path) {
+  std::error_code error;
+  return fs::is_directory(path, error) && ::access(path.c_str(), R_OK | X_OK) == 0;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder, EntryKind kind) {
+  // Each name with the text it is shown as, which orders the list.
+  std::vector<std::pair<QString, std::string>> entries;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::string name = it->path().filename().native();
+    if (name.empty() || name.front() == '.') continue;
+    std::error_code statError;
+    const fs::file_status status = it->status(statError);  // links followed
+    const bool wanted = kind == EntryKind::Files
+                            ? fs::is_regular_file(status)
+                            : fs::is_directory(status) && ::access(it->path().c_str(), R_OK) == 0;
+    if (wanted) entries.emplace_back(displayPath(name), std::move(name));
+  }
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    if (const int c = a.first.compare(b.first, Qt::CaseInsensitive); c != 0) return c < 0;
+    return a.second < b.second;
+  });
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (auto& entry : entries) names.push_back(std::move(entry.second));
+  return names;
 }
 
 // ---- drives
@@ -52,42 +91,50 @@ bool DriveList::selectDrive(const QString& root) {
 
 FolderList::FolderList(QWidget* parent) : QListWidget(parent) {
   setAccessibleName("Folders");
-  connect(this, &QListWidget::itemDoubleClicked, this,
-          [this](QListWidgetItem* item) { setPath(item->data(Qt::UserRole).toString()); });
+  connect(this, &QListWidget::itemDoubleClicked, this, &FolderList::openItem);
 }
 
-bool FolderList::setPath(const QString& requested) {
-  if (requested.isEmpty()) return false;
-  const QString path = cleanFolder(requested);
+void FolderList::openItem(const QListWidgetItem* item) {
+  setNativePath(item->data(kPathRole).toByteArray().toStdString());
+}
+
+bool FolderList::setPath(const QString& path) { return setNativePath(toPath(path)); }
+
+QString FolderList::path() const { return fromPath(m_path); }
+
+bool FolderList::setNativePath(const std::string& requested) {
+  if (requested.empty()) return false;
+  const std::string path = cleanFolder(requested);
   if (!isListableFolder(path)) return false;
-  const QStringList children =
-      QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+  const std::vector<std::string> children = folderEntries(path, EntryKind::Folders);
   m_path = path;
   clear();
   const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon), closed = style()->standardIcon(QStyle::SP_DirIcon);
-  // The ancestors, each indented one step further, then the children.
-  QStringList parts = path.split('/', Qt::SkipEmptyParts);
-  QString at = "/";
-  auto add = [&](const QString& text, const QString& target, int depth, const QIcon& icon) {
+  auto add = [&](const std::string& name, const std::string& target, int depth, const QIcon& icon) {
+    const QString text = displayPath(name);
     auto* item = new QListWidgetItem(icon, QString(depth * 2, ' ') + text, this);
-    item->setData(Qt::UserRole, target);
+    item->setData(kPathRole, QByteArray::fromStdString(target));
     item->setData(Qt::AccessibleTextRole, text);
     return item;
   };
+  // The ancestors, each indented one step further, then the children.
   QListWidgetItem* current = add("/", "/", 0, open);
-  for (int i = 0; i < parts.size(); ++i) {
-    at = at == "/" ? "/" + parts[i] : at + "/" + parts[i];
-    current = add(parts[i], at, i + 1, open);
+  std::string at;
+  int depth = 0;
+  for (const auto& part : fs::path(path).relative_path()) {
+    at += "/" + part.native();
+    current = add(part.native(), at, ++depth, open);
   }
-  for (const QString& child : children) add(child, (path == "/" ? "/" : path + "/") + child, parts.size() + 1, closed);
+  const std::string prefix = path == "/" ? "/" : path + "/";
+  for (const std::string& child : children) add(child, prefix + child, depth + 1, closed);
   setCurrentItem(current);
-  emit pathChanged(m_path);
+  emit pathChanged(this->path());
   return true;
 }
 
 void FolderList::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
-    setPath(currentItem()->data(Qt::UserRole).toString());
+    openItem(currentItem());
     return;
   }
   QListWidget::keyPressEvent(event);
@@ -107,24 +154,44 @@ FileList::FileList(QWidget* parent) : QListWidget(parent) {
   connect(this, &QListWidget::itemDoubleClicked, this, [this] { emit fileDoubleClicked(); });
 }
 
-bool FileList::setFolder(const QString& requested) {
-  if (requested.isEmpty()) return false;
-  const QString folder = cleanFolder(requested);
+bool FileList::setFolder(const std::string& requested) {
+  if (requested.empty()) return false;
+  const std::string folder = cleanFolder(requested);
   if (!isListableFolder(folder)) return false;
   m_folder = folder;
   const QSignalBlocker block(this);
   clear();
-  addItems(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+  for (const std::string& name : folderEntries(folder, EntryKind::Files)) {
+    auto* item = new QListWidgetItem(displayPath(name), this);
+    item->setData(kNameRole, QByteArray::fromStdString(name));
+  }
   return true;
 }
 
+QString FileList::folder() const { return fromPath(m_folder); }
+
 void FileList::refresh() {
-  const QString name = fileName();
+  const std::string name = nativeFileName();
   setFolder(m_folder);
-  if (!name.isEmpty()) setCurrentFile(name);
+  if (!name.empty()) setCurrentNativeFile(name);
+}
+
+std::string FileList::nativeFileName() const {
+  return currentItem() ? currentItem()->data(kNameRole).toByteArray().toStdString() : std::string();
 }
 
 QString FileList::fileName() const { return currentItem() ? currentItem()->text() : QString(); }
+
+bool FileList::setCurrentNativeFile(const std::string& name) {
+  const QByteArray wanted = QByteArray::fromStdString(name);
+  for (int row = 0; row < count(); ++row) {
+    if (item(row)->data(kNameRole).toByteArray() != wanted) continue;
+    const QSignalBlocker block(this);
+    setCurrentRow(row);
+    return true;
+  }
+  return false;
+}
 
 bool FileList::setCurrentFile(const QString& name) {
   const QList<QListWidgetItem*> found = findItems(name, Qt::MatchExactly);

@@ -168,9 +168,17 @@ void frmMain::createStatusBar() {
     m_panels[p]->installEventFilter(this);  // a click shows the credit
   }
   m_panels[1]->setMinimumWidth(toPixels(1200));  // narrow, but never narrower than its text
+  // The selected file's name, as long as it is up to a limit; the whole name
+  // is its tooltip and what a screen reader reads.
+  m_fileNamePanel = described(new QLabel(bar), "panelName", "File name");
+  m_fileNamePanel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  m_fileNamePanel->setMinimumWidth(1);
+  m_fileNamePanel->setMaximumWidth(toPixels(2400));
+  m_fileNamePanel->installEventFilter(this);
   // The design height, or what a panel's text needs in the font in use.
   const int textHeight = m_panels[0]->fontMetrics().height() + 2 * m_panels[0]->frameWidth() + 6;
   bar->setFixedHeight(std::max(toPixels(kStatusBarHeight), textHeight));
+  bar->addWidget(m_fileNamePanel, 0);
   bar->addPermanentWidget(m_panels[0], 1);
   bar->addPermanentWidget(m_panels[1], 0);
 }
@@ -230,7 +238,7 @@ void frmMain::createControls() {
   m_messages = m_options.messages ? m_options.messages : m_ownMessages.get();
 
   connect(m_oDrive, &DriveList::driveChanged, this, &frmMain::driveChange);
-  connect(m_oDir, &FolderList::pathChanged, this, &frmMain::folderChanged);
+  connect(m_oDir, &FolderList::pathChanged, this, [this] { folderChanged(); });
   connect(m_oFile, &FileList::fileClicked, this, &frmMain::selectFile);
   connect(m_oFile, &FileList::fileDoubleClicked, this, &frmMain::activateFile);
   connect(m_oFile, &FileList::keyTyped, this, &frmMain::fileKeyPress);
@@ -347,26 +355,28 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 
 // A new folder has no file selected: nothing of the old folder's files stays
 // on show, and the file dialogs start here.
-void frmMain::folderChanged(const QString& path) {
-  m_oFile->setFolder(path);
+void frmMain::folderChanged() {
+  m_oFile->setFolder(m_oDir->nativePath());
   m_selectionKind = kMeshOrNothing;
   clearFilePanes();
   m_panesFile.clear();
   m_tReport->clear();
   m_panels[0]->clear();
   m_panels[1]->clear();
+  m_fileNamePanel->clear();
+  m_fileNamePanel->setToolTip({});
   setSaveEnabled(false);
   setShowEnabled(false);
   setArcexEnabled(false);
   if (m_registry) m_registry->Forget();
-  m_fileDialog->settings.folder = toPath(path);
+  m_fileDialog->settings.folder = m_oDir->nativePath();
 }
 
 void frmMain::driveChange(const QString& root) {
-  const QString remembered = m_oDir->path();
+  const std::string remembered = m_oDir->nativePath();
   if (m_oDir->setPath(root)) return;
   // Not ready or gone: back to the folder shown, then to the root drive.
-  m_oDir->setPath(remembered);
+  m_oDir->setNativePath(remembered);
   if (root != "/") m_oDrive->selectDrive("/");
 }
 
@@ -376,7 +386,8 @@ void frmMain::folderToolbarClick(int index) {
     case 2: m_oDir->setPath(m_options.programFolder); break;
     case 3: m_oDir->setPath(m_settings.shortcutPath.isEmpty() ? m_options.programFolder : m_settings.shortcutPath); break;
     case 5:
-      if (m_oDir->path() != "/") m_oDir->setPath(m_oDir->path() + "/..");  // at the root nothing happens
+      // At the root nothing happens.
+      if (m_oDir->nativePath() != "/") m_oDir->setNativePath(m_oDir->nativePath() + "/..");
       break;
     default: break;
   }
@@ -396,7 +407,8 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonRelease && (watched == m_panels[0] || watched == m_panels[1])) {
+  if (event->type() == QEvent::MouseButtonRelease &&
+      (watched == m_panels[0] || watched == m_panels[1] || watched == m_fileNamePanel)) {
     showCredit();
     return true;
   }

@@ -73,6 +73,7 @@ class frmMain : public QMainWindow {
   QToolBar* oToolbar() const { return m_oToolbar; }
   QToolBar* oFolderTbar() const { return m_oFolderTbar; }
   QLabel* statusPanel(int panel) const { return m_panels[panel - 1]; }  // 1 or 2
+  QLabel* fileNamePanel() const { return m_fileNamePanel; }  // the selected file's name, left of panel 1
   DriveList* oDrive() const { return m_oDrive; }
   FolderList* oDir() const { return m_oDir; }
   FileList* oFile() const { return m_oFile; }
@@ -145,13 +146,14 @@ class frmMain : public QMainWindow {
   // The window size at which the report pane shows a whole dump line.
   QSize wholeDumpLineSize() const;
 
-  QString fullPath() const;
+  // The selected file's path, as the file system's bytes.
+  std::string fullPath() const;
   void setSaveEnabled(bool on);
   void setShowEnabled(bool on);
   void setArcexEnabled(bool on);
   void showTextFile(const std::string& path);
   void afterSave();
-  void folderChanged(const QString& path);
+  void folderChanged();
   // Empties the preview picture and the member list.
   void clearFilePanes();
 
@@ -169,7 +171,7 @@ class frmMain : public QMainWindow {
   core::MessageBoxes* m_messages = nullptr;
 
   int m_selectionKind = kMeshOrNothing;
-  QString m_panesFile;  // the file the preview and the member list show; empty when none
+  std::string m_panesFile;  // the file the preview and the member list show; empty when none
   int m_lastSortedColumn = 1;
   WindowRects m_rects;
   bool m_inLayout = false;
@@ -177,6 +179,7 @@ class frmMain : public QMainWindow {
   QToolBar* m_oToolbar = nullptr;
   QToolBar* m_oFolderTbar = nullptr;
   QLabel* m_panels[2] = {};
+  QLabel* m_fileNamePanel = nullptr;
   QFrame* m_fraMain = nullptr;
   QTabWidget* m_oSSTab = nullptr;
   QFrame* m_fraDocMain = nullptr;

@@ -41,7 +41,7 @@ void frmMain::saveAs() {
 void frmMain::afterSave() {
   std::error_code error;
   const bool overSelection =
-      m_fileDialog && std::filesystem::equivalent(m_fileDialog->settings.fileName, toPath(fullPath()), error);
+      m_fileDialog && std::filesystem::equivalent(m_fileDialog->settings.fileName, fullPath(), error);
   m_oFile->refresh();
   if (!overSelection) return;
   registry().Forget();
@@ -60,7 +60,7 @@ std::unique_ptr<frmScript> frmMain::makeScriptWindow() {
   frmScript::Inputs in;
   in.memberMode = m_mnuSubFile[1]->isEnabled() && m_oListView->isVisible();
   in.members = m_oListView;
-  in.archivePath = toPath(m_oFile->folder() + "/" + m_oFile->fileName());
+  in.archivePath = fullPath();
   in.programFolder = m_options.programFolder;
   in.settings = &m_settings;
   in.fileDialog = m_fileDialog;

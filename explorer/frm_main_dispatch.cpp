@@ -42,7 +42,7 @@ std::string upper(std::string text) {
   return text;
 }
 
-std::string upperExtension(const QString& fileName) { return upper(archive::GetExtension(toLatin1(fileName))); }
+std::string upperExtension(const std::string& fileName) { return upper(archive::GetExtension(fileName)); }
 
 bool isTextExtension(const std::string& upper) {
   for (std::string_view e : kTextExtensions)
@@ -90,10 +90,11 @@ images::CBINFile& frmMain::binFile() {
 }
 
 // The file list's folder, a separator and the file's name, with doubled
-// separators made single (a file in the root folder gets one).
-QString frmMain::fullPath() const {
-  QString path = m_oFile->folder() + "/" + m_oFile->fileName();
-  while (path.contains("//")) path.replace("//", "/");
+// separators made single (a file in the root folder gets one). Names are
+// the file system's bytes all the way: a Latin-1 name opens as it is.
+std::string frmMain::fullPath() const {
+  std::string path = m_oFile->nativeFolder() + "/" + m_oFile->nativeFileName();
+  for (std::size_t at; (at = path.find("//")) != std::string::npos;) path.erase(at, 1);
   return path;
 }
 
@@ -115,7 +116,8 @@ void frmMain::setArcexEnabled(bool on) {
 // ---- selection
 
 void frmMain::selectFile() {
-  if (m_oFile->fileName().isEmpty()) return;
+  const std::string name = m_oFile->nativeFileName();
+  if (name.empty()) return;
   // The preview and the member list show only the file that is selected.
   const bool panesShowIt = fullPath() == m_panesFile;
   if (!panesShowIt) {
@@ -126,12 +128,14 @@ void frmMain::selectFile() {
   m_oVScroll->show();
   m_panels[0]->clear();
   m_panels[1]->clear();
+  m_fileNamePanel->setText(displayPath(name));
+  m_fileNamePanel->setToolTip(m_fileNamePanel->text());
   setSaveEnabled(false);
   setShowEnabled(false);
   setArcexEnabled(false);
 
-  const std::string path = toPath(fullPath());
-  const std::string extension = upperExtension(m_oFile->fileName());
+  const std::string path = fullPath();
+  const std::string extension = upperExtension(name);
   // Every failure here is quiet: the steps go on with what they have.
   try {
     core::CVeskFiles& files = registry();
@@ -188,9 +192,10 @@ void frmMain::fileKeyPress(int code) {
 }
 
 void frmMain::activateFile() {
-  if (m_oFile->fileName().isEmpty()) return;
-  const std::string path = toPath(fullPath());
-  if (upperExtension(m_oFile->fileName()) == "WAV") {
+  const std::string name = m_oFile->nativeFileName();
+  if (name.empty()) return;
+  const std::string path = fullPath();
+  if (upperExtension(name) == "WAV") {
     cWavPlayer& player = *m_oWavPlayer;
     try {
       if (player.Playing()) {
@@ -217,7 +222,7 @@ void frmMain::activateFile() {
   }
 
   BusyCursor busy;
-  m_panesFile = fullPath();
+  m_panesFile = path;
   try {
     m_oVScroll->setVisible(m_selectionKind != kMeshOrNothing && m_selectionKind != kTextFile);
     switch (m_selectionKind) {

@@ -27,6 +27,7 @@
 
 namespace zen::explorer {
 
+using qtports::displayPath;
 using qtports::fromPath;
 using qtports::place;
 using qtports::toLatin1;
@@ -98,7 +99,7 @@ void frmScript::loadWindow() {
 
   const bool member = m_in.memberMode;
   m_lPath[1]->setText(member ? "Destination:" : "Script:");
-  if (member) m_tPak->setText(fromPath(m_in.archivePath));
+  if (member) m_tPak->setText(displayPath(m_in.archivePath));
   m_tPak->setReadOnly(member);
   m_cbPath->setVisible(member);
   m_OptSel[1]->setEnabled(member);
@@ -154,7 +155,7 @@ void frmScript::destinationChanged(const QString& text) {
 void frmScript::showFolderOf(const QString& destination) {
   if (destination.trimmed().isEmpty()) return;
   const QSignalBlocker keepTheBox(m_oDirFld);
-  QString folder = cleanFolder(destination.trimmed());
+  QString folder = fromPath(cleanFolder(toPath(destination.trimmed())));
   while (!m_oDirFld->setPath(folder) && folder != "/") folder = QFileInfo(folder).path();
 }
 
@@ -211,7 +212,7 @@ void frmScript::ok() {
   // While the box shows the explorer's archive, that file is taken by its
   // own bytes, which the box's text may not carry.
   const std::string archivePath =
-      member && m_tPak->text() == fromPath(m_in.archivePath) ? m_in.archivePath : toPath(archiveText);
+      member && m_tPak->text() == displayPath(m_in.archivePath) ? m_in.archivePath : toPath(archiveText);
   m_in.settings->shortcutPath = m_cbPath->currentText();
   const QString destination =
       member ? m_cbPath->currentText().trimmed() : fromPath(archive::GetPath(toPath(m_tScript->text().trimmed()))).trimmed();

@@ -5,8 +5,8 @@
 //                                                 a PNG picture, without a display
 
 #include <QApplication>
-#include <QFileInfo>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -81,15 +81,19 @@ int main(int argc, char** argv) {
   options.programFolder = QCoreApplication::applicationDirPath();
   ConsoleMessages consoleMessages;
   if (!snapshot.empty()) options.messages = &consoleMessages;
-  QString file;
+  // The folder or file given, by its bytes: a name that is no UTF-8 opens too.
+  std::string startFolder, startFile;
   if (!args.empty()) {
-    const QFileInfo given(QString::fromLocal8Bit(args[0].c_str()));
-    options.startFolder = given.isFile() ? given.absolutePath() : given.absoluteFilePath();
-    if (given.isFile()) file = given.fileName();
+    std::error_code error;
+    const std::filesystem::path given = std::filesystem::absolute(args[0], error);
+    const bool isFile = std::filesystem::is_regular_file(given, error);
+    startFolder = isFile ? given.parent_path().native() : given.native();
+    if (isFile) startFile = given.filename().native();
   }
   zen::explorer::frmMain window(options);
+  if (!startFolder.empty()) window.oDir()->setNativePath(startFolder);
   window.show();
-  if (!file.isEmpty() && window.oFile()->setCurrentFile(file)) {
+  if (!startFile.empty() && window.oFile()->setCurrentNativeFile(startFile)) {
     window.selectFile();
     window.activateFile();
   }

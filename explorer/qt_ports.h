@@ -13,6 +13,7 @@
 
 namespace zen::explorer {
 
+using qtports::displayPath;
 using qtports::fromLatin1;
 using qtports::fromPath;
 using qtports::QtFileDialog;

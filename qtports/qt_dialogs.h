@@ -11,7 +11,11 @@ class QWidget;
 namespace zen::qtports {
 
 // A QFileDialog made for each use from the settings, which stay as they
-// were left until the next use changes them.
+// were left until the next use changes them. A folder or a proposed name
+// that Qt cannot carry (bytes that are no UTF-8, such as a Latin-1 name)
+// keeps its bytes: the folder is opened through a stand-in (a link Qt can
+// name), the name is shown in its printable form ("caf\xE9.bmp") and, kept
+// as it is, comes back as its own bytes.
 class QtFileDialog final : public core::FileDialog {
  public:
   explicit QtFileDialog(QWidget* owner) : m_owner(owner) {}
@@ -21,6 +25,13 @@ class QtFileDialog final : public core::FileDialog {
   // "Desc|*.a;*.b|All|*.*" as Qt name filters ("Desc (*.a *.b)", "All (*)");
   // a description that already ends in its patterns keeps just them.
   static QStringList nameFilters(const std::string& filter);
+  // What the dialog shows for a path of bytes.
+  static QString shownPath(const std::string& path);
+  // The bytes of `chosen`, a path the dialog returned: in `shownFolder`
+  // (what the dialog was given for `folder`) or below it, it is in `folder`;
+  // the proposed name, shown by shownPath() and kept, is its own bytes.
+  static std::string chosenPath(const QString& chosen, const QString& shownFolder, const std::string& folder,
+                                const std::string& proposedName);
 
  private:
   bool show(bool save);

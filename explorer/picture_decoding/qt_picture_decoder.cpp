@@ -1,19 +1,26 @@
 #include "explorer/picture_decoding/qt_picture_decoder.h"
 
-#include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 
-#include <filesystem>
+#include <unistd.h>
+
+#include "core/regular_file.h"
 
 namespace zen::explorer {
 
 std::optional<core::DecodedPicture> QtPictureDecoder::decode(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-
-  QImageReader reader(QFile::decodeName(QByteArray::fromStdString(path)));
+  // Opened by its bytes (Qt would turn a name that is no UTF-8 into one that
+  // names nothing), and only when it is a regular file: a FIFO would block.
+  const int fd = core::openRegularFile(path);
+  if (fd < 0) return std::nullopt;
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  QImageReader reader(&file);
   reader.setDecideFormatFromContent(true);
   reader.setAllocationLimit(m_allocationLimitMb);
   QImage image = reader.read();

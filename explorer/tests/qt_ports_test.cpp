@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <array>
+#include <filesystem>
+#include <functional>
 
 #include "explorer/qt_picture.h"
+#include "testsupport/temp_dir.h"
 
 namespace zen::explorer {
 namespace {
@@ -53,6 +60,44 @@ TEST(QtPicture, ClipsDrawingsAndRefusesHugeSizes) {
   picture.resize(QtPicture::kMaxSide + 1, 1);
   EXPECT_EQ(picture.width(), 0);
   EXPECT_EQ(picture.height(), 0);
+}
+
+// The real file dialog, answered by `answer` once it is up.
+bool runFileDialog(QtFileDialog& dialog, const std::function<void(QFileDialog&)>& answer) {
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      poll.stop();
+      answer(*shown);
+    }
+  });
+  poll.start();
+  return dialog.showSave();
+}
+
+// A folder named in Latin-1, which Qt cannot name: the dialog shows it
+// escaped, and the name kept or typed there is saved into that folder.
+TEST(QtFileDialog, SavesIntoAFolderWhoseNameIsNoUtf8) {
+  testsupport::TempDir dir;
+  const std::filesystem::path folder = dir / "sub\xE9";
+  std::filesystem::create_directory(folder);
+  for (const char* typed : {"", "new.bmp"}) {
+    SCOPED_TRACE(typed);
+    QtFileDialog dialog(nullptr);
+    dialog.settings.folder = folder.string();
+    dialog.settings.fileName = "d\xE9mo.bmp";
+    QString shownName;
+    ASSERT_TRUE(runFileDialog(dialog, [&](QFileDialog& shown) {
+      auto* edit = shown.findChild<QLineEdit*>("fileNameEdit");
+      if (edit) shownName = edit->text();
+      if (edit && *typed) edit->setText(typed);
+      QMetaObject::invokeMethod(&shown, "accept");  // as the Save button does
+    }));
+    EXPECT_EQ(shownName, "d\\xE9mo.bmp");
+    EXPECT_EQ(dialog.settings.fileName, (folder / (*typed ? typed : "d\xE9mo.bmp")).string());
+    EXPECT_EQ(dialog.settings.folder, folder.string()) << "the next dialog starts there";
+  }
 }
 
 }  // namespace

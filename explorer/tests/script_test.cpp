@@ -520,5 +520,17 @@ TEST_F(ScriptWindow, Latin1MemberNamesKeepTheirBytes) {
   EXPECT_NE(bat.find(" -Extract \"" + packedName + ".zip\"\r\nDel \"" + packedName + ".zip\"\r\n"), std::string::npos) << bat;
 }
 
+// The archive's own name is bytes too: one named in Latin-1 is read by its
+// name as the file list holds it, and all its members come out.
+TEST_F(ScriptWindow, AnArchiveNamedInLatin1IsExtracted) {
+  fs::copy_file(dir / "game/sample.pak", dir / "game/s\xE2mple.pak");
+  ASSERT_NO_FATAL_FAILURE(openArchive("s\\xE2mple.pak"));
+  auto script = window->makeScriptWindow();
+  script->show();
+  EXPECT_EQ(script->tPak()->text(), qpath(dir / "game") + "/s\\xE2mple.pak") << "shown with its odd byte escaped";
+  EXPECT_EQ(runScript(*script), report(8));
+  expectMembers(sampleMembers());
+}
+
 }  // namespace
 }  // namespace zen::explorer
