@@ -104,7 +104,16 @@ void frmMain::RenderDX() {
   if (m_scene.hasViewport()) m_picImgMain->update();
 }
 
-void frmMain::setRenderMode(int mode) { m_scene.SetQuality(qualityOfMode(mode)); }
+// The mode shows at once, and the Render menu checks it.
+void frmMain::setRenderMode(int mode) {
+  m_scene.SetQuality(qualityOfMode(mode));
+  showRenderMode();
+  RenderDX();
+}
+
+void frmMain::showRenderMode() {
+  for (int mode = 0; mode < 3; ++mode) m_mnuSubRender[mode]->setChecked(qualityOfMode(mode) == m_scene.quality());
+}
 
 void frmMain::toolbarClick(int index) {
   switch (index) {

@@ -12,6 +12,7 @@
 #include "core/limited_child.h"
 #include "viewer/builder_message.h"
 #include "viewer/x_file.h"
+#include "viewer/x_reader.h"
 
 namespace zen::viewer {
 namespace {
@@ -164,13 +165,7 @@ bool readFromAssimp(Assimp::Importer& importer, const aiScene* scene, MeshBuilde
 bool importModelFromMemory(std::span<const std::uint8_t> file, const std::string& extension, MeshBuilder& builder,
                            std::string* error) {
   XForm form;
-  std::vector<std::uint8_t> unpacked;
-  if (readXForm(file, &form) && (form == XForm::TextCompressed || form == XForm::BinaryCompressed)) {
-    UnpackResult r = unpackXFile(file);
-    if (!r.error.empty()) return fail(error, r.error);
-    unpacked = std::move(r.file);
-    file = unpacked;
-  }
+  if (readXForm(file, &form)) return readXModel(file, builder, error);
   Assimp::Importer importer;
   const aiScene* scene = importer.ReadFileFromMemory(file.data(), file.size(), kImportFlags, extension.c_str());
   return readFromAssimp(importer, scene, builder, error);
@@ -185,9 +180,9 @@ bool importModelHere(const std::filesystem::path& path, MeshBuilder& builder, st
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) return fail(error, "cannot read " + path.string() + ": " + ec.message());
   if (size > kMaxModelFileSize) return fail(error, "the file is larger than " + std::to_string(kMaxModelFileSize) + " bytes");
-  // Compressed `.x` files are unpacked here, with limits, before the library
-  // sees them; everything else is read by the library from the file, so
-  // that formats with companion files (OBJ materials, glTF buffers) find them.
+  // `.x` files in any form are read here, as the file holds them;
+  // everything else is read by the library from the file, so that formats
+  // with companion files (OBJ materials, glTF buffers) find them.
   std::uint8_t head[kXHeaderSize] = {};
   {
     std::ifstream in(path, std::ios::binary);
@@ -195,10 +190,10 @@ bool importModelHere(const std::filesystem::path& path, MeshBuilder& builder, st
     if (!in && in.gcount() == 0 && size > 0) return fail(error, "cannot read the file");
   }
   XForm form;
-  if (readXForm(head, &form) && (form == XForm::TextCompressed || form == XForm::BinaryCompressed)) {
+  if (readXForm(head, &form)) {
     std::vector<std::uint8_t> bytes;
     if (!readWholeFile(path, size, bytes, error)) return false;
-    return importModelFromMemory(bytes, "x", builder, error);
+    return readXModel(bytes, builder, error);
   }
   Assimp::Importer importer;
   const aiScene* scene = importer.ReadFile(path.string(), kImportFlags);

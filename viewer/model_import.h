@@ -1,9 +1,10 @@
 #pragma once
-// Loading model files into a mesh builder with the Assimp library: `.x` in
-// its text, binary and compressed forms, and the other formats Assimp reads
+// Loading model files into a mesh builder: `.x` in its text, binary and
+// compressed forms with the viewer's own reader (x_reader.h), which keeps the
+// file's vertices as they are; the other formats with the Assimp library
 // (OBJ, glTF, PLY, STL, 3DS, ...).
 //
-// What the builder gets:
+// What the builder gets from Assimp:
 //  - the file's own left-handed coordinates and clockwise front faces (Assimp
 //    turns `.x` data right-handed on reading; that is undone, and other
 //    formats are brought into the same convention);

@@ -58,7 +58,7 @@ void RenderView::initializeGL() {
 
 void RenderView::paintGL() {
   if (m_renderer) {
-    m_renderer->render(m_scene);
+    m_renderer->render(m_scene, devicePixelRatioF());  // the framebuffer is in device pixels
   } else {  // nothing can be drawn: a black area
     auto* f = context()->functions();
     f->glClearColor(0, 0, 0, 1);
