@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <functional>
 #include <numbers>
 #include <set>
 
@@ -78,6 +79,71 @@ TEST(Snapshot, ShadingModesDifferAsTheyShould) {
   for (int x = 205; x <= 210; ++x) leftEdge |= lit(wire.pixel(x, 240));
   EXPECT_TRUE(leftEdge);
   EXPECT_LT(colours(wire).size() + 0u, 5u);
+}
+
+// A cube of six four-corner faces around the origin, in a red material.
+constexpr const char* kRedCube = R"(xof 0302txt 0032
+Mesh cube {
+ 8;
+ -1;-1;-1;, -1;1;-1;, 1;1;-1;, 1;-1;-1;, -1;-1;1;, -1;1;1;, 1;1;1;, 1;-1;1;;
+ 6;
+ 4;0,1,2,3;, 4;4,5,1,0;, 4;3,2,6,7;, 4;1,5,6,2;, 4;4,0,3,7;, 4;7,6,5,4;;
+ MeshMaterialList { 1; 1; 0;; Material { 1.0;0.0;0.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; } }
+}
+)";
+
+bool near(QRgb p, int r, int g, int b, int tolerance) {
+  return std::abs(qRed(p) - r) <= tolerance && std::abs(qGreen(p) - g) <= tolerance && std::abs(qBlue(p) - b) <= tolerance;
+}
+
+bool any(const QImage& image, const std::function<bool(QRgb)>& is) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (is(image.pixel(x, y))) return true;
+  return false;
+}
+
+TEST(Snapshot, ModelsShowTheirColours) {
+  TempDir dir;
+  testsupport::writeText(dir / "red.x", kRedCube);
+  const auto centre = [](const QImage& i) { return i.pixel(i.width() / 2, i.height() / 2); };
+  const struct {
+    std::filesystem::path model;
+    const char* mode;
+    std::function<void(const QImage&)> check;
+  } cases[] = {
+      // The front face looks at the light: its material's colour in full.
+      {dir / "red.x", "flat", [&](const QImage& i) { EXPECT_EQ(centre(i), qRgb(255, 0, 0)); }},
+      {dir / "red.x", "gouraud", [&](const QImage& i) { EXPECT_EQ(centre(i), qRgb(255, 0, 0)); }},
+      // Unlit edges in the material's colour; the face's diagonal (through
+      // the centre) is no edge of it.
+      {dir / "red.x", "wireframe",
+       [&](const QImage& i) {
+         EXPECT_FALSE(lit(centre(i)));
+         EXPECT_EQ(colours(i), std::set<QRgb>{qRgb(255, 0, 0)});
+       }},
+      // A material of 0.8 grey.
+      {fixture("x/test.x"), "gouraud", [&](const QImage& i) { EXPECT_TRUE(near(centre(i), 204, 204, 204, 3)) << std::hex << centre(i); }},
+      {fixture("x/test.x"), "flat", [&](const QImage& i) { EXPECT_TRUE(near(centre(i), 204, 204, 204, 3)) << std::hex << centre(i); }},
+      // Vertex colours, red and white corners on the face in front.
+      {fixture("x/kwxport_test_cubewithvcolors.x"), "gouraud",
+       [&](const QImage& i) {
+         EXPECT_TRUE(any(i, [](QRgb p) { return near(p, 255, 0, 0, 12); }));
+         EXPECT_TRUE(any(i, [](QRgb p) { return near(p, 255, 255, 255, 12); }));
+       }},
+      // A game mesh is white; its wireframe has one colour, whatever the
+      // direction of its faces.
+      {fixture("game/wuson.msh"), "wireframe", [&](const QImage& i) { EXPECT_EQ(colours(i), std::set<QRgb>{qRgb(255, 255, 255)}); }},
+      {fixture("game/cube.msh"), "gouraud", [&](const QImage& i) { EXPECT_EQ(centre(i), qRgb(255, 255, 255)); }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const auto out = dir / ("shot" + std::to_string(n++) + ".png");
+    const auto r = runProgram(program("Gyrolume"), {"--snapshot", out.string(), "--mode", c.mode, c.model.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    SCOPED_TRACE(c.model.filename().string() + " " + c.mode);
+    c.check(QImage(QString::fromStdString(out.string())).convertToFormat(QImage::Format_RGB32));
+  }
 }
 
 class Offscreen : public testing::Test {
