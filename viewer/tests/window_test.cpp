@@ -217,6 +217,7 @@ TEST_F(Window, StartsOnTheProgramFolderWithTheModelCommandsOff) {
 }
 
 TEST_F(Window, ListsModelFilesAndDescribesOrLoadsThem) {
+  testsupport::writeText(models / ".hidden.x", "a hidden file is not listed");
   showModels();
   EXPECT_EQ(listed(), (std::vector<std::string>{"cube.msh", "junk.x", "test.x", "test_cube_binary.x", "wuson.msh"}));
   // A click on a mesh describes it without touching the scene.
@@ -242,6 +243,33 @@ TEST_F(Window, ListsModelFilesAndDescribesOrLoadsThem) {
   ASSERT_TRUE(loadEnded());
   EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);
   EXPECT_EQ(info(), expected);
+  // Choosing with the arrow keys describes the file as a click does.
+  ASSERT_TRUE(click("test_cube_binary.x"));
+  EXPECT_EQ(info(), "");
+  QTest::keyClick(window->oFile(), Qt::Key_Down);
+  EXPECT_EQ(window->oFile()->currentItem()->text(), "wuson.msh");
+  EXPECT_EQ(info().substr(0, 37), "Vertexes : 11184\nPolygons : 3732\n\nTex");
+}
+
+TEST_F(Window, TheRenderMenuDrawsAtOnceAndChecksTheMode) {
+  load("cube.msh");
+  for (int m = 0; m < 3; ++m) {
+    QTest::qWait(100);  // what was asked before has been drawn
+    QSignalSpy drawnAgain(window->picImgMain(), &QOpenGLWidget::frameSwapped);
+    window->mnuSubRender(m)->trigger();
+    EXPECT_TRUE(drawnAgain.wait(5000)) << m;  // no drag needed
+    for (int other = 0; other < 3; ++other) {
+      EXPECT_TRUE(window->mnuSubRender(other)->isCheckable());
+      EXPECT_EQ(window->mnuSubRender(other)->isChecked(), other == m) << m << " " << other;
+    }
+  }
+  // The toolbar's buttons and a layout change (back to Gouraud) show in the menu too.
+  window->toolbarButton(5)->trigger();
+  EXPECT_TRUE(window->mnuSubRender(0)->isChecked());
+  window->resize(window->width() + 40, window->height());
+  QApplication::processEvents();
+  EXPECT_TRUE(window->mnuSubRender(2)->isChecked());
+  EXPECT_FALSE(window->mnuSubRender(0)->isChecked());
 }
 
 TEST_F(Window, LoadFailuresShowInTheStatusBarAndTheWindowGoesOn) {
@@ -357,7 +385,9 @@ TEST_F(Window, SavesTheThreeFormsAndLoadsEachBack) {
     window->mnuSubFile(0)->trigger();
     ASSERT_TRUE(loadEnded());
     EXPECT_EQ(dialog.shown.back().title, "Choose A Mesh File");
-    EXPECT_EQ(dialog.shown.back().filter, "X Files (*.x)|*.x|Mesh Files (*.msh)|*.msh|Animated Mesh Files (*.amh)|*.amh");
+    EXPECT_EQ(dialog.shown.back().filter,
+              "X Files (*.x)|*.x|Mesh Files (*.msh)|*.msh|Animated Mesh Files (*.amh)|*.amh|OBJ Files (*.obj)|*.obj|"
+              "glTF Files (*.gltf;*.glb)|*.gltf;*.glb|PLY Files (*.ply)|*.ply|STL Files (*.stl)|*.stl|3DS Files (*.3ds)|*.3ds");
     EXPECT_EQ(dialog.shown.back().filterIndex, 1);
     EXPECT_EQ(panel2(), "");
     EXPECT_EQ(window->scene().visual()->GetFaceCount(), faces) << form;
