@@ -262,6 +262,7 @@ void frmMain::createRenderArea() {
   m_picImgMain = named(new RenderView(m_scene, m_client), "picImgMain", "Model view");
   connect(m_picImgMain, &RenderView::viewChanged, this, &frmMain::RenderDX);
   connect(m_picImgMain, &RenderView::drawingFailed, this, &frmMain::showFailure);
+  connect(m_picImgMain, &RenderView::texturesNotDrawn, this, &frmMain::showFailure);
   m_oPB->raise();  // over the status bar's left end
   resize(800, 600);
 }

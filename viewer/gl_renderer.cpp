@@ -1,5 +1,7 @@
 #include "viewer/gl_renderer.h"
 
+#include "viewer/texture_file.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -16,13 +18,16 @@ constexpr const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec4 diffuse;
+layout(location = 3) in vec2 textureCoord;
 uniform mat4 model;
 uniform mat4 viewProjection;
 uniform vec3 towardsLight;
 out vec3 worldPosition;
 out vec3 litColour;
 out vec3 ownColour;
+out vec2 uv;
 void main() {
+  uv = textureCoord;
   vec4 world = model * vec4(position, 1.0);
   worldPosition = world.xyz;
   vec3 n = mat3(model) * normal;
@@ -33,10 +38,18 @@ void main() {
 }
 )";
 
+// A texture modulates the lit colour. `.x` texture coordinates start at the
+// picture's top row, and so does the texture (rows uploaded top first).
 constexpr const char* kSmoothFragmentShader = R"(#version 330 core
 in vec3 litColour;
+in vec2 uv;
+uniform bool textured;
+uniform sampler2D picture;
 out vec4 colour;
-void main() { colour = vec4(litColour, 1.0); }
+void main() {
+  colour = vec4(litColour, 1.0);
+  if (textured) colour *= vec4(texture(picture, uv).rgb, 1.0);
+}
 )";
 
 // Flat shading: the face's own normal, from its corners in their clockwise
@@ -46,14 +59,17 @@ layout(triangles) in;
 layout(triangle_strip, max_vertices = 3) out;
 in vec3 worldPosition[];
 in vec3 ownColour[];
+in vec2 uv[];
 uniform vec3 towardsLight;
 flat out vec3 faceColour;
+out vec2 faceUv;
 void main() {
   vec3 n = cross(worldPosition[1] - worldPosition[0], worldPosition[2] - worldPosition[0]);
   float len = length(n);
   vec3 c = ownColour[0] * (len > 0.0 ? max(dot(n / len, towardsLight), 0.0) : 0.0);
   for (int i = 0; i < 3; ++i) {
     faceColour = c;
+    faceUv = uv[i];
     gl_Position = gl_in[i].gl_Position;
     EmitVertex();
   }
@@ -63,8 +79,14 @@ void main() {
 
 constexpr const char* kFlatFragmentShader = R"(#version 330 core
 flat in vec3 faceColour;
+in vec2 faceUv;
+uniform bool textured;
+uniform sampler2D picture;
 out vec4 colour;
-void main() { colour = vec4(faceColour, 1.0); }
+void main() {
+  colour = vec4(faceColour, 1.0);
+  if (textured) colour *= vec4(texture(picture, faceUv).rgb, 1.0);
+}
 )";
 
 // Wireframe: each edge of a polygon comes as a triangle (the edge's two
@@ -102,6 +124,7 @@ struct GpuVertex {
   float position[3];
   float normal[3];
   std::uint8_t diffuse[4];  // red, green, blue, alpha
+  float uv[2];
 };
 
 std::uint8_t colourByte(float c) {
@@ -178,7 +201,32 @@ bool SceneRenderer::initialize(std::string* error) {
   return true;
 }
 
-void SceneRenderer::upload(const MeshBuilder& b) {
+std::vector<int> SceneRenderer::loadTextures(const MeshBuilder& b, const std::filesystem::path& folder) {
+  m_textures.clear();
+  m_textureNotes.clear();
+  std::vector<int> textureOf(b.materials().size(), -1);
+  for (std::size_t m = 0; m < b.materials().size(); ++m) {
+    const std::string& name = b.materials()[m].textureFile;
+    if (name.empty()) continue;
+    if (b.textureCoords().empty()) {
+      m_textureNotes.push_back("texture " + name + " not drawn: the model has no texture coordinates");
+      continue;
+    }
+    const TextureFile file = readTexture(folder, name);
+    if (file.picture.isNull()) {
+      m_textureNotes.push_back("texture " + name + " cannot be read: " + file.error);
+      continue;
+    }
+    auto texture = std::make_unique<QOpenGLTexture>(file.picture, QOpenGLTexture::DontGenerateMipMaps);
+    texture->setMinMagFilters(QOpenGLTexture::Nearest, QOpenGLTexture::Nearest);
+    texture->setWrapMode(QOpenGLTexture::Repeat);
+    textureOf[m] = static_cast<int>(m_textures.size());
+    m_textures.push_back(std::move(texture));
+  }
+  return textureOf;
+}
+
+void SceneRenderer::upload(const MeshBuilder& b, const std::filesystem::path& folder) {
   // One GPU vertex per distinct (vertex, normal, colour) of the corners.
   // Most vertices have a single one: the first of each vertex is found
   // through a per-vertex slot, only further ones through a hash map.
@@ -207,7 +255,8 @@ void SceneRenderer::upload(const MeshBuilder& b) {
         } else {
           index = static_cast<std::uint32_t>(vertices.size());
           const Vector3 p = b.vertices()[v], nn = b.normals()[n];
-          GpuVertex g{{p.x, p.y, p.z}, {nn.x, nn.y, nn.z}, {}};
+          const TextureCoord t = b.textureCoords().empty() ? TextureCoord{} : b.textureCoords()[v];
+          GpuVertex g{{p.x, p.y, p.z}, {nn.x, nn.y, nn.z}, {}, {t.u, t.v}};
           const std::uint32_t rgba = colours.colour(v, colourKey);
           std::memcpy(g.diffuse, &rgba, 4);  // little-endian: red first
           vertices.push_back(g);
@@ -223,13 +272,26 @@ void SceneRenderer::upload(const MeshBuilder& b) {
       m_cornerIndex[c] = index;
     }
   }
-  // Faces as fans of triangles, corners in their order.
+  // Faces as fans of triangles, corners in their order; the faces of each
+  // textured material together, after the others.
+  const std::vector<int> textureOf = loadTextures(b, folder);  // per material, -1 for none
+  const auto groupOf = [&](std::size_t f) {
+    if (m_textures.empty()) return -1;
+    const std::uint32_t m = b.faceMaterials().empty() ? 0 : b.faceMaterials()[f];
+    return m < textureOf.size() ? textureOf[m] : -1;
+  };
   std::vector<std::uint32_t> indices;
   indices.reserve(corners.size() * 3 / 2 + 3);
-  for (std::size_t f = 0; f < b.GetFaceCount(); ++f) {
-    const std::uint32_t begin = b.faceStart()[f], end = b.faceStart()[f + 1];
-    for (std::uint32_t i = begin + 1; i + 1 < end; ++i)
-      indices.insert(indices.end(), {m_cornerIndex[begin], m_cornerIndex[i], m_cornerIndex[i + 1]});
+  m_groups.clear();
+  for (int group = -1; group < static_cast<int>(m_textures.size()); ++group) {
+    const std::size_t first = indices.size();
+    for (std::size_t f = 0; f < b.GetFaceCount(); ++f) {
+      if (groupOf(f) != group) continue;
+      const std::uint32_t begin = b.faceStart()[f], end = b.faceStart()[f + 1];
+      for (std::uint32_t i = begin + 1; i + 1 < end; ++i)
+        indices.insert(indices.end(), {m_cornerIndex[begin], m_cornerIndex[i], m_cornerIndex[i + 1]});
+    }
+    if (indices.size() > first) m_groups.push_back({group, first, indices.size() - first});
   }
 
   m_revision = b.revision();
@@ -256,6 +318,8 @@ void SceneRenderer::bindVertexLayout() {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, diffuse)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
 }
 
 void SceneRenderer::uploadEdges(const MeshBuilder& b) {
@@ -290,7 +354,7 @@ void SceneRenderer::render(const Scene& scene, double pixelRatio) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const MeshBuilder* model = scene.visual();
   if (!m_ready || !scene.hasViewport() || !model) return;
-  if (model->revision() != m_revision) upload(*model);
+  if (model->revision() != m_revision) upload(*model, scene.modelFolder());
   if (m_indexCount == 0) return;
   const RenderQuality quality = scene.quality();
   const bool wireframe = quality == RenderQuality::Wireframe;
@@ -313,10 +377,21 @@ void SceneRenderer::render(const Scene& scene, double pixelRatio) {
   setMatrix(program, "viewProjection", scene.viewProjection());
   const Vector3 light = scene.towardsLight();
   program.setUniformValue("towardsLight", light.x, light.y, light.z);
-  QOpenGLVertexArrayObject& vao = wireframe ? m_edgeVao : m_vao;
-  vao.bind();
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(wireframe ? m_edgeIndexCount : m_indexCount), GL_UNSIGNED_INT, nullptr);
-  vao.release();
+  if (wireframe) {
+    m_edgeVao.bind();
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_edgeIndexCount), GL_UNSIGNED_INT, nullptr);
+    m_edgeVao.release();
+  } else {
+    m_vao.bind();
+    program.setUniformValue("picture", 0);
+    for (const Group& g : m_groups) {
+      program.setUniformValue("textured", g.texture >= 0);
+      if (g.texture >= 0) m_textures[g.texture]->bind(0);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.count), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(g.first * sizeof(std::uint32_t)));
+    }
+    m_vao.release();
+  }
   program.release();
 }
 

@@ -11,14 +11,18 @@
 // across the face; flat lights each face's first corner colour with the
 // face's own normal (one colour per face); wireframe draws the edges of the
 // front polygons (not the diagonals their triangles add) in the corners'
-// colours, unlit. The one light is white and directional, there is no
+// colours, unlit. A material's texture (texture_file.h) modulates its
+// faces' lit colour in flat and Gouraud. The one light is white and directional, there is no
 // ambient light, back faces are not drawn, and the background is black.
 
 #include <QOpenGLBuffer>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLShaderProgram>
+#include <QOpenGLTexture>
 #include <QOpenGLVertexArrayObject>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,9 +46,16 @@ class SceneRenderer : protected QOpenGLFunctions_3_3_Core {
   // Vertices and indices of the last upload (for tests and benchmarks).
   std::size_t uploadedVertices() const { return m_vertexCount; }
   std::size_t uploadedIndices() const { return m_indexCount; }
+  // Textures of the model last uploaded that could not be drawn, and why.
+  const std::vector<std::string>& textureNotes() const { return m_textureNotes; }
+  // The revision of the builder last uploaded (0 for none).
+  std::uint64_t uploadedRevision() const { return m_revision; }
 
  private:
-  void upload(const MeshBuilder& builder);
+  void upload(const MeshBuilder& builder, const std::filesystem::path& folder);
+  // The textures of the builder's materials, read from `folder`: the index
+  // in m_textures of each material's, -1 for none.
+  std::vector<int> loadTextures(const MeshBuilder& builder, const std::filesystem::path& folder);
   void uploadEdges(const MeshBuilder& builder);
   void bindVertexLayout();
 
@@ -60,6 +71,14 @@ class SceneRenderer : protected QOpenGLFunctions_3_3_Core {
   // The GPU vertex of each corner of the model last uploaded, for its edges.
   std::vector<std::uint32_t> m_cornerIndex;
   bool m_edgesMade = false;
+  // Index ranges drawn with one texture (-1: none).
+  struct Group {
+    int texture;
+    std::size_t first, count;
+  };
+  std::vector<Group> m_groups;
+  std::vector<std::unique_ptr<QOpenGLTexture>> m_textures;
+  std::vector<std::string> m_textureNotes;
   std::size_t m_edgeIndexCount = 0;
   // Of the builder last uploaded; 0 for none. Revisions differ between
   // builders, so it also tells a new model from the old one.

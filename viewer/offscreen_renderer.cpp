@@ -79,3 +79,11 @@ std::string OffscreenRenderer::description() const {
 }
 
 }  // namespace zen::viewer
+
+namespace zen::viewer {
+
+std::vector<std::string> OffscreenRenderer::textureNotes() const {
+  return m_renderer ? m_renderer->textureNotes() : std::vector<std::string>{};
+}
+
+}  // namespace zen::viewer

@@ -14,6 +14,7 @@
 #include "testsupport/temp_dir.h"
 #include "viewer/offscreen_renderer.h"
 #include "viewer/scene.h"
+#include "viewer/texture_file.h"
 
 namespace zen::viewer {
 namespace {
@@ -92,6 +93,20 @@ Mesh cube {
 }
 )";
 
+// A square facing the camera in a white material, its texture over it whole.
+constexpr const char* kTexturedSquare = R"(xof 0302txt 0032
+Mesh square {
+ 4;
+ -1;-1;0;, -1;1;0;, 1;1;0;, 1;-1;0;;
+ 1;
+ 4;0,1,2,3;;
+ MeshTextureCoords { 4; 0;1;, 0;0;, 1;0;, 1;1;; }
+ MeshMaterialList { 1; 1; 0;;
+  Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; TextureFilename { "textures\\four.png"; } }
+ }
+}
+)";
+
 bool near(QRgb p, int r, int g, int b, int tolerance) {
   return std::abs(qRed(p) - r) <= tolerance && std::abs(qGreen(p) - g) <= tolerance && std::abs(qBlue(p) - b) <= tolerance;
 }
@@ -106,6 +121,13 @@ bool any(const QImage& image, const std::function<bool(QRgb)>& is) {
 TEST(Snapshot, ModelsShowTheirColours) {
   TempDir dir;
   testsupport::writeText(dir / "red.x", kRedCube);
+  testsupport::writeText(dir / "square.x", kTexturedSquare);
+  QImage four(2, 2, QImage::Format_RGB32);  // found beside the model, whatever folder the name gives
+  four.setPixel(0, 0, qRgb(255, 0, 0));
+  four.setPixel(1, 0, qRgb(0, 255, 0));
+  four.setPixel(0, 1, qRgb(0, 0, 255));
+  four.setPixel(1, 1, qRgb(255, 255, 0));
+  ASSERT_TRUE(four.save(QString::fromStdString((dir / "four.png").string())));
   const auto centre = [](const QImage& i) { return i.pixel(i.width() / 2, i.height() / 2); };
   const struct {
     std::filesystem::path model;
@@ -135,6 +157,15 @@ TEST(Snapshot, ModelsShowTheirColours) {
       // direction of its faces.
       {fixture("game/wuson.msh"), "wireframe", [&](const QImage& i) { EXPECT_EQ(colours(i), std::set<QRgb>{qRgb(255, 255, 255)}); }},
       {fixture("game/cube.msh"), "gouraud", [&](const QImage& i) { EXPECT_EQ(centre(i), qRgb(255, 255, 255)); }},
+      // The texture's four pixels, one in each quarter of the square.
+      {dir / "square.x", "gouraud",
+       [&](const QImage& i) {
+         EXPECT_EQ(i.pixel(260, 180), qRgb(255, 0, 0));
+         EXPECT_EQ(i.pixel(380, 180), qRgb(0, 255, 0));
+         EXPECT_EQ(i.pixel(260, 300), qRgb(0, 0, 255));
+         EXPECT_EQ(i.pixel(380, 300), qRgb(255, 255, 0));
+       }},
+      {dir / "square.x", "flat", [&](const QImage& i) { EXPECT_EQ(i.pixel(380, 300), qRgb(255, 255, 0)); }},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -142,8 +173,32 @@ TEST(Snapshot, ModelsShowTheirColours) {
     const auto r = runProgram(program("Gyrolume"), {"--snapshot", out.string(), "--mode", c.mode, c.model.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     SCOPED_TRACE(c.model.filename().string() + " " + c.mode);
+    // test.x names a texture that is not there: drawn in its material's colour, and said.
+    EXPECT_EQ(r.err.find("test.png cannot be read") != std::string::npos, c.model.filename() == "test.x") << r.err;
     c.check(QImage(QString::fromStdString(out.string())).convertToFormat(QImage::Format_RGB32));
   }
+}
+
+TEST(TextureFile, ReadsTheGamesBitmapsAndTgaAndStaysInTheModelsFolder) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "models");
+  for (const char* f : {"rose.btm", "rose.btm.tga"}) std::filesystem::copy_file(fixture(std::string("game/") + f), dir / "models" / f);
+  // The bitmap through its palette is what the converter writes as TGA.
+  const TextureFile bitmap = readTexture(dir / "models", "rose.btm");
+  const TextureFile tga = readTexture(dir / "models", "C:\\art\\rose.btm.tga");
+  ASSERT_FALSE(bitmap.picture.isNull()) << bitmap.error;
+  ASSERT_FALSE(tga.picture.isNull()) << tga.error;
+  EXPECT_EQ(bitmap.picture.size(), QSize(70, 46));
+  EXPECT_EQ(bitmap.picture, tga.picture);
+  // A name never leads out of the model's folder.
+  testsupport::writeText(dir / "outside.png", "x");
+  for (const char* name : {"../outside.png", "..\\outside.png", "..", "", "models/"}) {
+    const TextureFile t = readTexture(dir / "models", name);
+    EXPECT_TRUE(t.picture.isNull()) << name;
+    EXPECT_NE(t.error, "") << name;
+  }
+  testsupport::writeText(dir / "models" / "junk.png", "no picture");
+  EXPECT_TRUE(readTexture(dir / "models", "junk.png").picture.isNull());
 }
 
 class Offscreen : public testing::Test {

@@ -236,7 +236,8 @@ TEST_F(Window, ListsModelFilesAndDescribesOrLoadsThem) {
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(info(), "Vertexes : " + std::to_string(model->GetVertexCount()) + "\nPolygons : " + std::to_string(model->GetFaceCount()) + "\n");
   EXPECT_TRUE(modelCommandsOn(true));
-  EXPECT_EQ(panel2(), "");
+  // Its texture is not beside it: the status bar says so once it is drawn.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return panel2().find("test.png cannot be read") != std::string::npos; }, 5000)) << panel2();
   // Enter in the list loads the highlighted file: the mesh keeps its text.
   ASSERT_TRUE(click("cube.msh"));
   QTest::keyClick(window->oFile(), Qt::Key_Return);

@@ -1,0 +1,26 @@
+#pragma once
+// The picture a model's material names as its texture, found beside the
+// model: the name's last part (after the last "/" or "\"), in the model's
+// folder, so that a name from a file never reaches outside that folder.
+// BMP, PNG, JPEG and GIF are read with Qt's reader, TGA and the game's
+// planar bitmaps with the project's own readers (a bitmap drawn with the
+// palette the explorer uses: its palette block's third colours, or grey).
+
+#include <QImage>
+#include <filesystem>
+#include <string>
+
+namespace zen::viewer {
+
+// The largest texture file read, and the largest picture made of one.
+inline constexpr std::uintmax_t kMaxTextureFileSize = std::uintmax_t{64} << 20;
+inline constexpr std::uint64_t kMaxTexturePixels = std::uint64_t{16} << 20;
+
+struct TextureFile {
+  QImage picture;     // RGBA, top row first; null when it could not be read
+  std::string error;  // why not, for the status bar
+};
+
+TextureFile readTexture(const std::filesystem::path& modelFolder, const std::string& textureName);
+
+}  // namespace zen::viewer
