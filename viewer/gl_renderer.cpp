@@ -14,8 +14,7 @@ namespace {
 
 // Matrices are row-major for row vectors; handed to OpenGL as they are, they
 // read as column-major transposes, so `M * v` in the shaders is `v * M`.
-constexpr const char* kVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 position;
+constexpr const char* kVertexShader = R"(layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec4 diffuse;
 layout(location = 3) in vec2 textureCoord;
@@ -25,9 +24,13 @@ uniform vec3 towardsLight;
 out vec3 worldPosition;
 out vec3 litColour;
 out vec3 ownColour;
+#ifdef TEXTURED
 out vec2 uv;
+#endif
 void main() {
+#ifdef TEXTURED
   uv = textureCoord;
+#endif
   vec4 world = model * vec4(position, 1.0);
   worldPosition = world.xyz;
   vec3 n = mat3(model) * normal;
@@ -40,36 +43,38 @@ void main() {
 
 // A texture modulates the lit colour. `.x` texture coordinates start at the
 // picture's top row, and so does the texture (rows uploaded top first).
-constexpr const char* kSmoothFragmentShader = R"(#version 330 core
-in vec3 litColour;
-in vec2 uv;
-uniform bool textured;
-uniform sampler2D picture;
+constexpr const char* kSmoothFragmentShader = R"(in vec3 litColour;
 out vec4 colour;
-void main() {
-  colour = vec4(litColour, 1.0);
-  if (textured) colour *= vec4(texture(picture, uv).rgb, 1.0);
-}
+#ifdef TEXTURED
+in vec2 uv;
+uniform sampler2D picture;
+void main() { colour = vec4(litColour * texture(picture, uv).rgb, 1.0); }
+#else
+void main() { colour = vec4(litColour, 1.0); }
+#endif
 )";
 
 // Flat shading: the face's own normal, from its corners in their clockwise
 // (front) order, lights the whole face in its first corner's colour.
-constexpr const char* kFlatGeometryShader = R"(#version 330 core
-layout(triangles) in;
+constexpr const char* kFlatGeometryShader = R"(layout(triangles) in;
 layout(triangle_strip, max_vertices = 3) out;
 in vec3 worldPosition[];
 in vec3 ownColour[];
-in vec2 uv[];
 uniform vec3 towardsLight;
 flat out vec3 faceColour;
+#ifdef TEXTURED
+in vec2 uv[];
 out vec2 faceUv;
+#endif
 void main() {
   vec3 n = cross(worldPosition[1] - worldPosition[0], worldPosition[2] - worldPosition[0]);
   float len = length(n);
   vec3 c = ownColour[0] * (len > 0.0 ? max(dot(n / len, towardsLight), 0.0) : 0.0);
   for (int i = 0; i < 3; ++i) {
     faceColour = c;
+#ifdef TEXTURED
     faceUv = uv[i];
+#endif
     gl_Position = gl_in[i].gl_Position;
     EmitVertex();
   }
@@ -77,24 +82,22 @@ void main() {
 }
 )";
 
-constexpr const char* kFlatFragmentShader = R"(#version 330 core
-flat in vec3 faceColour;
-in vec2 faceUv;
-uniform bool textured;
-uniform sampler2D picture;
+constexpr const char* kFlatFragmentShader = R"(flat in vec3 faceColour;
 out vec4 colour;
-void main() {
-  colour = vec4(faceColour, 1.0);
-  if (textured) colour *= vec4(texture(picture, faceUv).rgb, 1.0);
-}
+#ifdef TEXTURED
+in vec2 faceUv;
+uniform sampler2D picture;
+void main() { colour = vec4(faceColour * texture(picture, faceUv).rgb, 1.0); }
+#else
+void main() { colour = vec4(faceColour, 1.0); }
+#endif
 )";
 
 // Wireframe: each edge of a polygon comes as a triangle (the edge's two
 // corners and the polygon's next corner, in the polygon's turning sense),
 // so that the edge is drawn only when its polygon faces the camera, in the
 // corners' own colours, unlit.
-constexpr const char* kEdgeGeometryShader = R"(#version 330 core
-layout(triangles) in;
+constexpr const char* kEdgeGeometryShader = R"(layout(triangles) in;
 layout(line_strip, max_vertices = 2) out;
 in vec3 ownColour[];
 out vec3 edgeColour;
@@ -114,8 +117,7 @@ void main() {
 }
 )";
 
-constexpr const char* kEdgeFragmentShader = R"(#version 330 core
-in vec3 edgeColour;
+constexpr const char* kEdgeFragmentShader = R"(in vec3 edgeColour;
 out vec4 colour;
 void main() { colour = vec4(edgeColour, 1.0); }
 )";
@@ -124,7 +126,6 @@ struct GpuVertex {
   float position[3];
   float normal[3];
   std::uint8_t diffuse[4];  // red, green, blue, alpha
-  float uv[2];
 };
 
 std::uint8_t colourByte(float c) {
@@ -167,10 +168,13 @@ struct CornerKeyHash {
   }
 };
 
-bool build(QOpenGLShaderProgram& program, const char* geometry, const char* fragment, std::string* error) {
-  bool ok = program.addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) &&
-            (!geometry || program.addShaderFromSourceCode(QOpenGLShader::Geometry, geometry)) &&
-            program.addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) && program.link();
+// The shaders with or without a texture: a model without textures pays
+// nothing for them.
+bool build(QOpenGLShaderProgram& program, const char* geometry, const char* fragment, bool textured, std::string* error) {
+  const QByteArray head = QByteArray("#version 330 core\n") + (textured ? "#define TEXTURED\n" : "");
+  bool ok = program.addShaderFromSourceCode(QOpenGLShader::Vertex, head + kVertexShader) &&
+            (!geometry || program.addShaderFromSourceCode(QOpenGLShader::Geometry, head + geometry)) &&
+            program.addShaderFromSourceCode(QOpenGLShader::Fragment, head + fragment) && program.link();
   if (!ok && error) *error = "the OpenGL shaders did not build: " + program.log().toStdString();
   return ok;
 }
@@ -189,14 +193,17 @@ bool SceneRenderer::initialize(std::string* error) {
     if (error) *error = "this OpenGL context does not offer OpenGL 3.3";
     return false;
   }
-  if (!build(m_smooth, nullptr, kSmoothFragmentShader, error) || !build(m_flat, kFlatGeometryShader, kFlatFragmentShader, error) ||
-      !build(m_wire, kEdgeGeometryShader, kEdgeFragmentShader, error))
-    return false;
+  for (bool textured : {false, true})
+    if (!build(m_smooth[textured], nullptr, kSmoothFragmentShader, textured, error) ||
+        !build(m_flat[textured], kFlatGeometryShader, kFlatFragmentShader, textured, error))
+      return false;
+  if (!build(m_wire, kEdgeGeometryShader, kEdgeFragmentShader, false, error)) return false;
   m_vao.create();
   m_vertices.create();
   m_indices.create();
   m_edgeVao.create();
   m_edges.create();
+  m_textureCoords.create();
   m_ready = true;
   return true;
 }
@@ -233,6 +240,11 @@ void SceneRenderer::upload(const MeshBuilder& b, const std::filesystem::path& fo
   const auto& corners = b.cornerVertices();
   const auto& cornerNormals = b.cornerNormals();
   const CornerColours colours(b);
+  // Texture coordinates go in a buffer of their own, made only for a model
+  // with textures: a model without keeps its vertices small.
+  const std::vector<int> textureOf = loadTextures(b, folder);  // per material, -1 for none
+  const bool textured = !m_textures.empty();
+  std::vector<TextureCoord> uv;
   std::vector<GpuVertex> vertices;
   vertices.reserve(b.GetVertexCount());
   constexpr std::uint32_t kNone = UINT32_MAX;
@@ -255,8 +267,8 @@ void SceneRenderer::upload(const MeshBuilder& b, const std::filesystem::path& fo
         } else {
           index = static_cast<std::uint32_t>(vertices.size());
           const Vector3 p = b.vertices()[v], nn = b.normals()[n];
-          const TextureCoord t = b.textureCoords().empty() ? TextureCoord{} : b.textureCoords()[v];
-          GpuVertex g{{p.x, p.y, p.z}, {nn.x, nn.y, nn.z}, {}, {t.u, t.v}};
+          GpuVertex g{{p.x, p.y, p.z}, {nn.x, nn.y, nn.z}, {}};
+          if (textured) uv.push_back(b.textureCoords()[v]);
           const std::uint32_t rgba = colours.colour(v, colourKey);
           std::memcpy(g.diffuse, &rgba, 4);  // little-endian: red first
           vertices.push_back(g);
@@ -274,7 +286,6 @@ void SceneRenderer::upload(const MeshBuilder& b, const std::filesystem::path& fo
   }
   // Faces as fans of triangles, corners in their order; the faces of each
   // textured material together, after the others.
-  const std::vector<int> textureOf = loadTextures(b, folder);  // per material, -1 for none
   const auto groupOf = [&](std::size_t f) {
     if (m_textures.empty()) return -1;
     const std::uint32_t m = b.faceMaterials().empty() ? 0 : b.faceMaterials()[f];
@@ -301,6 +312,8 @@ void SceneRenderer::upload(const MeshBuilder& b, const std::filesystem::path& fo
   if (vertices.size() * sizeof(GpuVertex) > INT_MAX || indices.size() * sizeof(std::uint32_t) > INT_MAX) return;
   m_vertices.bind();
   m_vertices.allocate(vertices.data(), static_cast<int>(vertices.size() * sizeof(GpuVertex)));
+  m_textureCoords.bind();
+  m_textureCoords.allocate(uv.data(), static_cast<int>(uv.size() * sizeof(TextureCoord)));
   m_vao.bind();
   bindVertexLayout();
   m_indices.bind();
@@ -318,8 +331,13 @@ void SceneRenderer::bindVertexLayout() {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, diffuse)));
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
+  if (m_textures.empty()) {
+    glDisableVertexAttribArray(3);  // read as (0, 0) and never used
+  } else {
+    m_textureCoords.bind();
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(TextureCoord), nullptr);
+  }
 }
 
 void SceneRenderer::uploadEdges(const MeshBuilder& b) {
@@ -371,28 +389,33 @@ void SceneRenderer::render(const Scene& scene, double pixelRatio) {
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
   }
-  QOpenGLShaderProgram& program = wireframe ? m_wire : quality == RenderQuality::Flat ? m_flat : m_smooth;
-  program.bind();
-  setMatrix(program, "model", scene.modelTransform());
-  setMatrix(program, "viewProjection", scene.viewProjection());
-  const Vector3 light = scene.towardsLight();
-  program.setUniformValue("towardsLight", light.x, light.y, light.z);
+  const auto use = [&](QOpenGLShaderProgram& program) {
+    program.bind();
+    setMatrix(program, "model", scene.modelTransform());
+    setMatrix(program, "viewProjection", scene.viewProjection());
+    const Vector3 light = scene.towardsLight();
+    program.setUniformValue("towardsLight", light.x, light.y, light.z);
+  };
   if (wireframe) {
+    use(m_wire);
     m_edgeVao.bind();
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_edgeIndexCount), GL_UNSIGNED_INT, nullptr);
     m_edgeVao.release();
-  } else {
-    m_vao.bind();
-    program.setUniformValue("picture", 0);
-    for (const Group& g : m_groups) {
-      program.setUniformValue("textured", g.texture >= 0);
-      if (g.texture >= 0) m_textures[g.texture]->bind(0);
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.count), GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>(g.first * sizeof(std::uint32_t)));
-    }
-    m_vao.release();
+    m_wire.release();
+    return;
   }
-  program.release();
+  m_vao.bind();
+  for (const Group& g : m_groups) {
+    QOpenGLShaderProgram& program = (quality == RenderQuality::Flat ? m_flat : m_smooth)[g.texture >= 0];
+    use(program);
+    if (g.texture >= 0) {
+      m_textures[g.texture]->bind(0);
+      program.setUniformValue("picture", 0);
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.count), GL_UNSIGNED_INT, reinterpret_cast<void*>(g.first * sizeof(std::uint32_t)));
+    program.release();
+  }
+  m_vao.release();
 }
 
 }  // namespace zen::viewer

@@ -60,14 +60,15 @@ class SceneRenderer : protected QOpenGLFunctions_3_3_Core {
   void bindVertexLayout();
 
   bool m_ready = false;
-  QOpenGLShaderProgram m_smooth;
-  QOpenGLShaderProgram m_flat;
+  QOpenGLShaderProgram m_smooth[2];  // without and with a texture
+  QOpenGLShaderProgram m_flat[2];
   QOpenGLShaderProgram m_wire;
   QOpenGLVertexArrayObject m_vao;
   QOpenGLVertexArrayObject m_edgeVao;
   QOpenGLBuffer m_vertices{QOpenGLBuffer::VertexBuffer};
   QOpenGLBuffer m_indices{QOpenGLBuffer::IndexBuffer};
   QOpenGLBuffer m_edges{QOpenGLBuffer::IndexBuffer};
+  QOpenGLBuffer m_textureCoords{QOpenGLBuffer::VertexBuffer};  // one per GPU vertex when textured
   // The GPU vertex of each corner of the model last uploaded, for its edges.
   std::vector<std::uint32_t> m_cornerIndex;
   bool m_edgesMade = false;
