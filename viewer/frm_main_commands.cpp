@@ -19,6 +19,7 @@
 #include "viewer/frm_main.h"
 #include "viewer/qt_window_ports.h"
 #include "viewer/render_view.h"
+#include "viewer/standard_export.h"
 
 namespace zen::viewer {
 
@@ -161,14 +162,20 @@ void frmMain::saveAsCommand() {
   if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)) &&
       !m_messages->askYesNo(core::overwriteQuestion(path), "Save As ..."))
     return;
-  const XFormat format = s.filterIndex == 2 ? XFormat::Binary : s.filterIndex == 3 ? XFormat::Compressed : XFormat::Text;
   // The model shown now: a load may have replaced the one shown when the
   // command began while the dialogs were open.
   const MeshBuilder* model = m_scene.visual();
   std::string error;
   // Written beside the destination and renamed into place: a failed save
   // leaves the old file whole.
-  if (!model->Save(path, format, save_what::kAll, &error))
+  bool saved;
+  if (s.filterIndex == 4 || s.filterIndex == 5) {
+    saved = saveStandardModel(*model, path, s.filterIndex == 4 ? StandardFormat::GltfBinary : StandardFormat::WavefrontObj, &error);
+  } else {
+    const XFormat format = s.filterIndex == 2 ? XFormat::Binary : s.filterIndex == 3 ? XFormat::Compressed : XFormat::Text;
+    saved = model->Save(path, format, save_what::kAll, &error);
+  }
+  if (!saved)
     m_messages->show("Cannot save " + path + ":\r\n" + error, "Save As ...", core::MessageIcon::Critical);
 }
 

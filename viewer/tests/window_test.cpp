@@ -375,7 +375,7 @@ TEST_F(Window, SavesTheThreeFormsAndLoadsEachBack) {
     window->toolbarButton(3)->trigger();
     const core::FileDialogSettings& shown = dialog.shown.back();
     EXPECT_EQ(shown.title, "Save As ...");
-    EXPECT_EQ(shown.filter, "X Text (*.x)|*.x|X Binary (*.x)|*.x|X Compressed (*.x)|*.x");
+    EXPECT_EQ(shown.filter, "X Text (*.x)|*.x|X Binary (*.x)|*.x|X Compressed (*.x)|*.x|glTF Binary (*.glb)|*.glb|Wavefront OBJ (*.obj)|*.obj");
     EXPECT_EQ(shown.filterIndex, 1);
     EXPECT_EQ(shown.folder, (dir / "bin").string());
     EXPECT_EQ(shown.defaultExtension, "");
@@ -394,6 +394,18 @@ TEST_F(Window, SavesTheThreeFormsAndLoadsEachBack) {
     EXPECT_EQ(window->scene().visual()->GetFaceCount(), faces) << form;
     EXPECT_EQ(window->scene().visual()->GetVertexCount(), vertices) << form;
   }
+  // glTF and OBJ: the same triangles (wuson has no other faces) opened again.
+  for (const auto& [form, name] : {std::pair{4, "saved.glb"}, {5, "saved.obj"}}) {
+    dialog.choose((dir / name).string(), form);
+    window->mnuSubFile(1)->trigger();
+    ASSERT_TRUE(std::filesystem::exists(dir / name)) << name;
+    dialog.choose((dir / name).string());
+    window->mnuSubFile(0)->trigger();
+    ASSERT_TRUE(loadEnded());
+    EXPECT_EQ(panel2(), "") << name;
+    EXPECT_EQ(window->scene().visual()->GetFaceCount(), faces) << name;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "saved.mtl"));
   EXPECT_TRUE(messages.questions.empty());
   EXPECT_TRUE(messages.messages.empty());
 }
