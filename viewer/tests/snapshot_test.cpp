@@ -239,6 +239,29 @@ TEST_F(Offscreen, RedrawingDrawsTheSameWithoutAnotherUpload) {
   EXPECT_EQ(renderer.render(scene), turned);
 }
 
+TEST(SnapshotProgram, DrawsTheSamePicturesWithoutAnyWindowSystem) {
+  TempDir dir;
+  testsupport::writeText(dir / "red.x", kRedCube);
+  const struct {
+    std::filesystem::path model;
+    const char* mode;
+  } cases[] = {{fixture("game/cube.msh"), "gouraud"}, {fixture("game/cube.msh"), "flat"}, {fixture("game/wuson.msh"), "wireframe"},
+               {fixture("x/kwxport_test_cubewithvcolors.x"), "gouraud"}, {dir / "red.x", "flat"}};
+  for (const auto& c : cases) {
+    const auto here = dir / "here.png", bare = dir / "bare.png";
+    auto r = runProgram(program("Gyrolume"), {"--snapshot", here.string(), "--mode", c.mode, c.model.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // No X server, no Wayland, no platform chosen: EGL without any surface.
+    r = runProgram("/usr/bin/env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", program("Gyrolume").string(),
+                                    "--snapshot", bare.string(), "--mode", c.mode, c.model.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const QImage withDisplay = QImage(QString::fromStdString(here.string())).convertToFormat(QImage::Format_RGB32);
+    const QImage without = QImage(QString::fromStdString(bare.string())).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(withDisplay, without) << c.model << " " << c.mode;
+    EXPECT_TRUE(litBounds(without).isValid());
+  }
+}
+
 TEST(SnapshotProgram, ReportsWhatGoesWrong) {
   TempDir dir;
   const auto out = (dir / "out.png").string();
