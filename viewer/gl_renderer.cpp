@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -270,7 +269,7 @@ void SceneRenderer::upload(const MeshBuilder& b, const std::filesystem::path& fo
           GpuVertex g{{p.x, p.y, p.z}, {nn.x, nn.y, nn.z}, {}};
           if (textured) uv.push_back(b.textureCoords()[v]);
           const std::uint32_t rgba = colours.colour(v, colourKey);
-          std::memcpy(g.diffuse, &rgba, 4);  // little-endian: red first
+          for (int i = 0; i < 4; ++i) g.diffuse[i] = static_cast<std::uint8_t>(rgba >> (8 * i));  // red first
           vertices.push_back(g);
           if (firstNormal[v] == kNone) {
             firstNormal[v] = n;
