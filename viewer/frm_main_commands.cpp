@@ -170,7 +170,14 @@ void frmMain::saveAsCommand() {
   // leaves the old file whole.
   bool saved;
   if (s.filterIndex == 4 || s.filterIndex == 5) {
-    saved = saveStandardModel(*model, path, s.filterIndex == 4 ? StandardFormat::GltfBinary : StandardFormat::WavefrontObj, &error);
+    const StandardFiles files =
+        exportStandardModel(*model, path, s.filterIndex == 4 ? StandardFormat::GltfBinary : StandardFormat::WavefrontObj);
+    // An OBJ's material library replaces a file of its name only when the user agrees too.
+    for (const auto& [file, bytes] : files.files)
+      if (file != std::filesystem::path(path) && std::filesystem::exists(std::filesystem::symlink_status(file, ec)) &&
+          !m_messages->askYesNo(core::overwriteQuestion(file.string()), "Save As ..."))
+        return;
+    saved = writeStandardFiles(files, &error);
   } else {
     const XFormat format = s.filterIndex == 2 ? XFormat::Binary : s.filterIndex == 3 ? XFormat::Compressed : XFormat::Text;
     saved = model->Save(path, format, save_what::kAll, &error);

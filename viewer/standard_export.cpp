@@ -112,27 +112,45 @@ std::unique_ptr<aiScene> sceneOf(const MeshBuilder& b) {
 
 }  // namespace
 
-bool saveStandardModel(const MeshBuilder& builder, const std::filesystem::path& path, StandardFormat format,
-                       std::string* error) {
+StandardFiles exportStandardModel(const MeshBuilder& builder, const std::filesystem::path& path, StandardFormat format) {
+  StandardFiles out;
   const std::unique_ptr<aiScene> scene = sceneOf(builder);
-  if (scene->mNumMeshes == 0) return fail(error, "the model has no faces to write");
+  if (scene->mNumMeshes == 0) {
+    out.error = "the model has no faces to write";
+    return out;
+  }
   modelexport::ExportedFiles files;
-  std::string why;
-  const std::string name = path.filename().string();
   const char* exporter = format == StandardFormat::GltfBinary ? modelexport::kGltfBinary : modelexport::kWavefrontObj;
   try {
-    if (!modelexport::exportScene(*scene, exporter, name, files, why)) return fail(error, why);
+    if (!modelexport::exportScene(*scene, exporter, path.filename().string(), files, out.error)) return out;
   } catch (const std::exception& e) {
-    return fail(error, e.what());
+    out.error = e.what();
+    return out;
   }
-  // The exporter names its files after `name`, in no folder: each goes
-  // beside the destination.
-  for (const auto& [file, bytes] : files) {
+  // The exporter names its files after the destination's name, in no
+  // folder: each goes beside the destination.
+  for (auto& [file, bytes] : files) {
     const std::filesystem::path own = std::filesystem::path(file).filename();
-    if (own.empty() || own == "." || own == "..") return fail(error, "the exporter named a file " + file);
-    if (!core::writeWholeFile(path.parent_path() / own, bytes, error)) return false;
+    if (own.empty() || own == "." || own == "..") {
+      out.error = "the exporter named a file " + file;
+      out.files.clear();
+      return out;
+    }
+    out.files.emplace_back(path.parent_path() / own, std::move(bytes));
   }
+  return out;
+}
+
+bool writeStandardFiles(const StandardFiles& files, std::string* error) {
+  if (!files.error.empty()) return fail(error, files.error);
+  for (const auto& [path, bytes] : files.files)
+    if (!core::writeWholeFile(path, bytes, error)) return false;
   return true;
+}
+
+bool saveStandardModel(const MeshBuilder& builder, const std::filesystem::path& path, StandardFormat format,
+                       std::string* error) {
+  return writeStandardFiles(exportStandardModel(builder, path, format), error);
 }
 
 }  // namespace zen::viewer

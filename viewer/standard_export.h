@@ -11,8 +11,11 @@
 // formats use (z negated, corners in the other order), so the viewer reads
 // the files back as they were.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "viewer/mesh_builder.h"
 
@@ -20,9 +23,20 @@ namespace zen::viewer {
 
 enum class StandardFormat { GltfBinary, WavefrontObj };
 
-// Writes `builder` to `path` (and, for OBJ, the material library beside it,
-// named after `path` with ".mtl"), each file beside its destination first
-// and renamed into place. False with the reason on failure.
+// The files of `builder` in `format` for the destination `path`: the model
+// file at `path` and, for OBJ, its material library beside it (named by the
+// exporter after `path`, with ".mtl"), each with its bytes.
+struct StandardFiles {
+  std::vector<std::pair<std::filesystem::path, std::vector<std::uint8_t>>> files;
+  std::string error;  // empty when the export worked
+};
+StandardFiles exportStandardModel(const MeshBuilder& builder, const std::filesystem::path& path, StandardFormat format);
+
+// Writes the files, each beside its destination first and renamed into
+// place; false with the reason when one fails.
+bool writeStandardFiles(const StandardFiles& files, std::string* error);
+
+// Both steps.
 bool saveStandardModel(const MeshBuilder& builder, const std::filesystem::path& path, StandardFormat format,
                        std::string* error);
 

@@ -443,6 +443,16 @@ TEST_F(Window, SavingOverAFileAsksFirstAndNeverLosesIt) {
   window->mnuSubFile(1)->trigger();
   EXPECT_EQ(messages.messages.size(), 2u);
   EXPECT_TRUE(window->mnuSubFile(1)->isEnabled());
+  // An OBJ's material library is asked about too: No keeps it, and the OBJ
+  // is not written without it.
+  testsupport::writeText(dir / "shape.mtl", "my materials");
+  dialog.choose((dir / "shape.obj").string(), 5);
+  messages.answers.push_back(false);
+  window->mnuSubFile(1)->trigger();
+  ASSERT_EQ(messages.questions.size(), 4u);
+  EXPECT_EQ(messages.questions[3], core::overwriteQuestion((dir / "shape.mtl").string()));
+  EXPECT_EQ(testsupport::readText(dir / "shape.mtl"), "my materials");
+  EXPECT_FALSE(std::filesystem::exists(dir / "shape.obj"));
 }
 
 TEST_F(Window, TheFolderButtonSwitchesFoldersOrKeepsThem) {
