@@ -42,13 +42,13 @@ bool fail(std::string* error, std::string text) {
 class VertexJoiner {
  public:
   struct Key {
-    float v[8];
+    float v[12];
     bool operator==(const Key& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
   };
   struct Hash {
     std::size_t operator()(const Key& k) const {
       std::uint64_t h = 0xcbf29ce484222325u;
-      std::uint32_t bits[8];
+      std::uint32_t bits[12];
       std::memcpy(bits, k.v, sizeof bits);
       for (std::uint32_t b : bits) h = (h ^ b) * 0x100000001b3u;
       return static_cast<std::size_t>(h ^ (h >> 29));
@@ -85,9 +85,13 @@ bool convertScene(const aiScene& scene, MeshBuilder& out, std::string* error) {
     if (src.GetTexture(aiTextureType_DIFFUSE, 0, &texture) == AI_SUCCESS) m.textureFile = texture.C_Str();
     materials.push_back(std::move(m));
   }
-  bool anyTextureCoords = false;
-  for (unsigned i = 0; i < scene.mNumMeshes; ++i) anyTextureCoords |= scene.mMeshes[i]->HasTextureCoords(0);
+  bool anyTextureCoords = false, anyColors = false;
+  for (unsigned i = 0; i < scene.mNumMeshes; ++i) {
+    anyTextureCoords |= scene.mMeshes[i]->HasTextureCoords(0);
+    anyColors |= scene.mMeshes[i]->HasVertexColors(0);
+  }
   std::vector<TextureCoord> uv;
+  std::vector<VertexColor> colors;
   std::vector<std::uint32_t> faceMaterials;
 
   // Depth-first over the frames, each with its matrix from the root.
@@ -112,12 +116,14 @@ bool convertScene(const aiScene& scene, MeshBuilder& out, std::string* error) {
         aiVector3D n(0, 0, 0), t(0, 0, 0);
         if (mesh.HasNormals()) n = (normalMatrix * mesh.mNormals[v]).NormalizeSafe();
         if (mesh.HasTextureCoords(0)) t = mesh.mTextureCoords[0][v];
-        const auto [index, added] = joiner.join({{p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y}});
+        const aiColor4D c = mesh.HasVertexColors(0) ? mesh.mColors[0][v] : aiColor4D(1, 1, 1, 1);
+        const auto [index, added] = joiner.join({{p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y, c.r, c.g, c.b, c.a}});
         joined[v] = static_cast<std::uint32_t>(base + index);
         if (!added) continue;
         b.AddVertex(p.x, p.y, p.z);
         b.AddNormal(n.x, n.y, n.z);
         if (anyTextureCoords) uv.push_back({t.x, t.y});
+        if (anyColors) colors.push_back({c.r, c.g, c.b, c.a});
       }
       for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
         const aiFace& face = mesh.mFaces[f];
@@ -135,6 +141,7 @@ bool convertScene(const aiScene& scene, MeshBuilder& out, std::string* error) {
   }
   if (b.GetFaceCount() == 0) return fail(error, "the file holds no faces");
   b.setTextureCoords(std::move(uv));
+  b.setVertexColors(std::move(colors));
   if (materials.empty()) materials.emplace_back();
   b.setMaterials(std::move(materials));
   b.setFaceMaterials(std::move(faceMaterials));

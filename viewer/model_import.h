@@ -11,10 +11,11 @@
 //  - every mesh under every frame, with the frame matrices down the hierarchy
 //    applied to its positions and normals (a mirroring matrix also reverses
 //    the face's corners, so front faces stay front faces);
-//  - vertices identical in position, normal and texture coordinate joined
+//  - vertices identical in position, normal, texture coordinate and colour joined
 //    (Assimp gives each face corner its own), so a file that shares vertices
 //    between faces keeps its vertex count; polygons kept as polygons;
-//  - texture coordinates as the file has them, materials, face materials.
+//  - texture coordinates and vertex colours as the file has them, materials,
+//    face materials.
 //
 // Assimp runs in a helper process (a fork of this one), limited in memory and
 // processor time: a file that makes the library crash, hang or allocate

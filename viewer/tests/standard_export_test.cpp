@@ -87,6 +87,14 @@ TEST(StandardExport, GltfAndObjReadBackAsTheModelWas) {
     }
     EXPECT_TRUE(std::filesystem::exists(dir / "model.mtl"));
   }
+  // Vertex colours reach glTF and come back.
+  MeshBuilder coloured, back;
+  ASSERT_TRUE(importModelHere(fixture("x/kwxport_test_cubewithvcolors.x"), coloured, &error)) << error;
+  ASSERT_TRUE(saveStandardModel(coloured, dir / "coloured.glb", StandardFormat::GltfBinary, &error)) << error;
+  ASSERT_TRUE(importModelHere(dir / "coloured.glb", back, &error)) << error;
+  ASSERT_EQ(back.vertexColors().size(), back.GetVertexCount());
+  const auto red = [](const VertexColor& c) { return c.r == 1 && c.g == 0 && c.b == 0; };
+  EXPECT_TRUE(std::any_of(back.vertexColors().begin(), back.vertexColors().end(), red));
 }
 
 }  // namespace
