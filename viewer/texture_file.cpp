@@ -84,7 +84,10 @@ TextureFile readTexture(const std::filesystem::path& modelFolder, const std::str
   std::vector<std::uint8_t> bytes;
   std::string why;
   if (!readWhole(modelFolder / name, bytes, why)) return failed(why);
+  return decodeTexture(bytes, name);
+}
 
+TextureFile decodeTexture(std::span<const std::uint8_t> bytes, const std::string& name) {
   images::ReadOptions bitmapReading = images::kExplorerReading;
   bitmapReading.maxPicturePixels = kMaxTexturePixels;
   const images::BitmapReadResult bitmap = images::readPlanarBitmap(bytes, bitmapReading);

@@ -7,7 +7,9 @@
 // palette the explorer uses: its palette block's third colours, or grey).
 
 #include <QImage>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 namespace zen::viewer {
@@ -22,5 +24,8 @@ struct TextureFile {
 };
 
 TextureFile readTexture(const std::filesystem::path& modelFolder, const std::string& textureName);
+
+// The picture in `bytes`, a file named `name` (a ".tga" name is read as TGA).
+TextureFile decodeTexture(std::span<const std::uint8_t> bytes, const std::string& name);
 
 }  // namespace zen::viewer
