@@ -70,6 +70,7 @@ std::vector<std::uint8_t> writeBuilderMessage(const MeshBuilder& b) {
   w.list(b.cornerVertices());
   w.list(b.cornerNormals());
   w.list(b.textureCoords());
+  w.list(b.vertexColors());
   w.put(std::uint64_t{b.materials().size()});
   for (const Material& m : b.materials()) {
     w.put(m.faceColor);
@@ -89,9 +90,10 @@ bool readBuilderMessage(std::span<const std::uint8_t> message, MeshBuilder& buil
   std::vector<Vector3> vertices, normals;
   std::vector<std::uint32_t> sizes, cornerVertex, cornerNormal, faceMaterials;
   std::vector<TextureCoord> uv;
+  std::vector<VertexColor> colors;
   std::uint64_t materialCount = 0;
   bool ok = r.get(magic) && magic == kMagic && r.list(vertices) && r.list(normals) && r.list(sizes) &&
-            r.list(cornerVertex) && r.list(cornerNormal) && r.list(uv) && r.get(materialCount);
+            r.list(cornerVertex) && r.list(cornerNormal) && r.list(uv) && r.list(colors) && r.get(materialCount);
   // A material takes at least 52 bytes: its count bounds nothing by itself.
   std::vector<Material> materials;
   for (std::uint64_t i = 0; ok && i < materialCount; ++i) {
@@ -108,6 +110,7 @@ bool readBuilderMessage(std::span<const std::uint8_t> message, MeshBuilder& buil
   ok = ok && vertices.size() < UINT32_MAX && normals.size() < UINT32_MAX && corners == cornerVertex.size() &&
        corners == cornerNormal.size() && corners < UINT32_MAX && allBelow(cornerVertex, vertices.size()) &&
        allBelow(cornerNormal, normals.size()) && (uv.empty() || uv.size() == vertices.size()) &&
+       (colors.empty() || colors.size() == vertices.size()) &&
        (faceMaterials.empty() || faceMaterials.size() == sizes.size()) && allBelow(faceMaterials, materials.size());
   if (!ok) {
     if (error) *error = "the model reader's answer is damaged";
@@ -123,6 +126,7 @@ bool readBuilderMessage(std::span<const std::uint8_t> message, MeshBuilder& buil
     for (std::uint32_t k = 0; k < s; ++k, ++c) face.AddVertexAndNormalIndexed(cornerVertex[c], cornerNormal[c]);
   }
   b.setTextureCoords(std::move(uv));
+  b.setVertexColors(std::move(colors));
   b.setMaterials(std::move(materials));
   b.setFaceMaterials(std::move(faceMaterials));
   builder = std::move(b);

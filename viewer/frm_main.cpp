@@ -1,6 +1,7 @@
 #include "viewer/frm_main.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -152,7 +153,12 @@ void frmMain::createActions() {
   connect(m_mnuSubFile[0], &QAction::triggered, this, &frmMain::openCommand);
   connect(m_mnuSubFile[1], &QAction::triggered, this, &frmMain::saveAsCommand);
   connect(m_mnuSubFile[3], &QAction::triggered, this, &QWidget::close);
-  for (int mode = 0; mode < 3; ++mode) connect(m_mnuSubRender[mode], &QAction::triggered, this, [this, mode] { setRenderMode(mode); });
+  auto* renderModes = new QActionGroup(this);  // one mode checked at a time
+  for (int mode = 0; mode < 3; ++mode) {
+    m_mnuSubRender[mode]->setCheckable(true);
+    renderModes->addAction(m_mnuSubRender[mode]);
+    connect(m_mnuSubRender[mode], &QAction::triggered, this, [this, mode] { setRenderMode(mode); });
+  }
   connect(m_mnuAbout, &QAction::triggered, this, &frmMain::aboutCommand);
 
   // The toolbar's buttons by index: separators at 1, 4, 8 and 11.
@@ -245,6 +251,10 @@ void frmMain::createFolderPane() {
   m_dividerOutline->hide();
   connect(m_chkDropDown, &QToolButton::clicked, this, &frmMain::dropDownClick);
   connect(m_oFile, &QListWidget::itemClicked, this, &frmMain::selectFile);
+  // Choosing with the keyboard is choosing too.
+  connect(m_oFile, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* now) {
+    if (now) selectFile();
+  });
   connect(m_oFile, &QListWidget::itemDoubleClicked, this, &frmMain::activateFile);
 }
 
@@ -252,6 +262,7 @@ void frmMain::createRenderArea() {
   m_picImgMain = named(new RenderView(m_scene, m_client), "picImgMain", "Model view");
   connect(m_picImgMain, &RenderView::viewChanged, this, &frmMain::RenderDX);
   connect(m_picImgMain, &RenderView::drawingFailed, this, &frmMain::showFailure);
+  connect(m_picImgMain, &RenderView::texturesNotDrawn, this, &frmMain::showFailure);
   m_oPB->raise();  // over the status bar's left end
   resize(800, 600);
 }
@@ -309,6 +320,7 @@ void frmMain::SetViewMode(bool) {
   // The device set-up after a layout change: the render area's size, and
   // Gouraud quality again.
   m_scene.setDeviceSize(m_picImgMain->width(), m_picImgMain->height());
+  showRenderMode();
 }
 
 void frmMain::applyRects() {
@@ -407,7 +419,7 @@ bool frmMain::setFolder(const QString& folder) {
   }
   QDir dir(folder);
   dir.setNameFilters(QString(kModelPatterns).split(';'));
-  dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);  // the dot files too; what matches is what counts
+  dir.setFilter(QDir::Files);  // as the system lists them: no hidden files
   dir.setSorting(QDir::Name | QDir::IgnoreCase);
   m_folder = dir.absolutePath();
   m_oFile->clear();

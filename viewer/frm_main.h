@@ -45,8 +45,15 @@ class RenderView;
 // The file list's patterns: the game's meshes and `.x`, then the other model
 // formats the scene reads.
 inline constexpr const char* kModelPatterns = "*.amh;*.msh;*.x;*.obj;*.gltf;*.glb;*.ply;*.stl;*.3ds";
-inline constexpr const char* kOpenFilter = "X Files (*.x)|*.x|Mesh Files (*.msh)|*.msh|Animated Mesh Files (*.amh)|*.amh";
-inline constexpr const char* kSaveFilter = "X Text (*.x)|*.x|X Binary (*.x)|*.x|X Compressed (*.x)|*.x";
+// The open dialog's filters: the three of the game's models, then the other
+// formats the scene reads.
+inline constexpr const char* kOpenFilter =
+    "X Files (*.x)|*.x|Mesh Files (*.msh)|*.msh|Animated Mesh Files (*.amh)|*.amh|"
+    "OBJ Files (*.obj)|*.obj|glTF Files (*.gltf;*.glb)|*.gltf;*.glb|PLY Files (*.ply)|*.ply|"
+    "STL Files (*.stl)|*.stl|3DS Files (*.3ds)|*.3ds";
+// The save dialog's filters: the three `.x` forms, then glTF and OBJ.
+inline constexpr const char* kSaveFilter =
+    "X Text (*.x)|*.x|X Binary (*.x)|*.x|X Compressed (*.x)|*.x|glTF Binary (*.glb)|*.glb|Wavefront OBJ (*.obj)|*.obj";
 
 class frmMain final : public QMainWindow {
   Q_OBJECT
@@ -97,6 +104,7 @@ class frmMain final : public QMainWindow {
   void InitScene(const QString& sMesh);
   bool loading() const { return m_loading; }
   void RenderDX();
+  // Sets render mode 0, 1 or 2, checks it in the Render menu and draws.
   void setRenderMode(int mode);
 
   // ---- folder pane
@@ -140,6 +148,7 @@ class frmMain final : public QMainWindow {
   void stopLoad();
   void moveDividerOutline(int pointerX);
   void showFailure(const QString& text);
+  void showRenderMode();
   QString selectedPath() const;
 
   Options m_options;

@@ -19,6 +19,7 @@
 #include "viewer/frm_main.h"
 #include "viewer/qt_window_ports.h"
 #include "viewer/render_view.h"
+#include "viewer/standard_export.h"
 
 namespace zen::viewer {
 
@@ -104,7 +105,16 @@ void frmMain::RenderDX() {
   if (m_scene.hasViewport()) m_picImgMain->update();
 }
 
-void frmMain::setRenderMode(int mode) { m_scene.SetQuality(qualityOfMode(mode)); }
+// The mode shows at once, and the Render menu checks it.
+void frmMain::setRenderMode(int mode) {
+  m_scene.SetQuality(qualityOfMode(mode));
+  showRenderMode();
+  RenderDX();
+}
+
+void frmMain::showRenderMode() {
+  for (int mode = 0; mode < 3; ++mode) m_mnuSubRender[mode]->setChecked(qualityOfMode(mode) == m_scene.quality());
+}
 
 void frmMain::toolbarClick(int index) {
   switch (index) {
@@ -152,14 +162,27 @@ void frmMain::saveAsCommand() {
   if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)) &&
       !m_messages->askYesNo(core::overwriteQuestion(path), "Save As ..."))
     return;
-  const XFormat format = s.filterIndex == 2 ? XFormat::Binary : s.filterIndex == 3 ? XFormat::Compressed : XFormat::Text;
   // The model shown now: a load may have replaced the one shown when the
   // command began while the dialogs were open.
   const MeshBuilder* model = m_scene.visual();
   std::string error;
   // Written beside the destination and renamed into place: a failed save
   // leaves the old file whole.
-  if (!model->Save(path, format, save_what::kAll, &error))
+  bool saved;
+  if (s.filterIndex == 4 || s.filterIndex == 5) {
+    const StandardFiles files =
+        exportStandardModel(*model, path, s.filterIndex == 4 ? StandardFormat::GltfBinary : StandardFormat::WavefrontObj);
+    // An OBJ's material library replaces a file of its name only when the user agrees too.
+    for (const auto& [file, bytes] : files.files)
+      if (file != std::filesystem::path(path) && std::filesystem::exists(std::filesystem::symlink_status(file, ec)) &&
+          !m_messages->askYesNo(core::overwriteQuestion(file.string()), "Save As ..."))
+        return;
+    saved = writeStandardFiles(files, &error);
+  } else {
+    const XFormat format = s.filterIndex == 2 ? XFormat::Binary : s.filterIndex == 3 ? XFormat::Compressed : XFormat::Text;
+    saved = model->Save(path, format, save_what::kAll, &error);
+  }
+  if (!saved)
     m_messages->show("Cannot save " + path + ":\r\n" + error, "Save As ...", core::MessageIcon::Critical);
 }
 

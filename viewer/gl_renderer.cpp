@@ -1,6 +1,10 @@
 #include "viewer/gl_renderer.h"
 
+#include "viewer/texture_file.h"
+
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -9,44 +13,67 @@ namespace {
 
 // Matrices are row-major for row vectors; handed to OpenGL as they are, they
 // read as column-major transposes, so `M * v` in the shaders is `v * M`.
-constexpr const char* kVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 position;
+constexpr const char* kVertexShader = R"(layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
+layout(location = 2) in vec4 diffuse;
+layout(location = 3) in vec2 textureCoord;
 uniform mat4 model;
 uniform mat4 viewProjection;
 uniform vec3 towardsLight;
 out vec3 worldPosition;
 out vec3 litColour;
+out vec3 ownColour;
+#ifdef TEXTURED
+out vec2 uv;
+#endif
 void main() {
+#ifdef TEXTURED
+  uv = textureCoord;
+#endif
   vec4 world = model * vec4(position, 1.0);
   worldPosition = world.xyz;
   vec3 n = mat3(model) * normal;
   float len = length(n);
-  litColour = vec3(len > 0.0 ? max(dot(n / len, towardsLight), 0.0) : 0.0);
+  ownColour = diffuse.rgb;
+  litColour = diffuse.rgb * (len > 0.0 ? max(dot(n / len, towardsLight), 0.0) : 0.0);
   gl_Position = viewProjection * world;
 }
 )";
 
-constexpr const char* kSmoothFragmentShader = R"(#version 330 core
-in vec3 litColour;
+// A texture modulates the lit colour. `.x` texture coordinates start at the
+// picture's top row, and so does the texture (rows uploaded top first).
+constexpr const char* kSmoothFragmentShader = R"(in vec3 litColour;
 out vec4 colour;
+#ifdef TEXTURED
+in vec2 uv;
+uniform sampler2D picture;
+void main() { colour = vec4(litColour * texture(picture, uv).rgb, 1.0); }
+#else
 void main() { colour = vec4(litColour, 1.0); }
+#endif
 )";
 
 // Flat shading: the face's own normal, from its corners in their clockwise
-// (front) order, lights the whole face.
-constexpr const char* kFlatGeometryShader = R"(#version 330 core
-layout(triangles) in;
+// (front) order, lights the whole face in its first corner's colour.
+constexpr const char* kFlatGeometryShader = R"(layout(triangles) in;
 layout(triangle_strip, max_vertices = 3) out;
 in vec3 worldPosition[];
+in vec3 ownColour[];
 uniform vec3 towardsLight;
 flat out vec3 faceColour;
+#ifdef TEXTURED
+in vec2 uv[];
+out vec2 faceUv;
+#endif
 void main() {
   vec3 n = cross(worldPosition[1] - worldPosition[0], worldPosition[2] - worldPosition[0]);
   float len = length(n);
-  vec3 c = vec3(len > 0.0 ? max(dot(n / len, towardsLight), 0.0) : 0.0);
+  vec3 c = ownColour[0] * (len > 0.0 ? max(dot(n / len, towardsLight), 0.0) : 0.0);
   for (int i = 0; i < 3; ++i) {
     faceColour = c;
+#ifdef TEXTURED
+    faceUv = uv[i];
+#endif
     gl_Position = gl_in[i].gl_Position;
     EmitVertex();
   }
@@ -54,21 +81,99 @@ void main() {
 }
 )";
 
-constexpr const char* kFlatFragmentShader = R"(#version 330 core
-flat in vec3 faceColour;
+constexpr const char* kFlatFragmentShader = R"(flat in vec3 faceColour;
 out vec4 colour;
+#ifdef TEXTURED
+in vec2 faceUv;
+uniform sampler2D picture;
+void main() { colour = vec4(faceColour * texture(picture, faceUv).rgb, 1.0); }
+#else
 void main() { colour = vec4(faceColour, 1.0); }
+#endif
+)";
+
+// Wireframe: each edge of a polygon comes as a triangle (the edge's two
+// corners and the polygon's next corner, in the polygon's turning sense),
+// so that the edge is drawn only when its polygon faces the camera, in the
+// corners' own colours, unlit.
+constexpr const char* kEdgeGeometryShader = R"(layout(triangles) in;
+layout(line_strip, max_vertices = 2) out;
+in vec3 ownColour[];
+out vec3 edgeColour;
+void main() {
+  vec4 a = gl_in[0].gl_Position, b = gl_in[1].gl_Position, c = gl_in[2].gl_Position;
+  if (a.w <= 0.0 || b.w <= 0.0 || c.w <= 0.0) return;
+  vec2 p = a.xy / a.w, q = b.xy / b.w, r = c.xy / c.w;
+  // Front faces run clockwise on the screen: a negative signed area.
+  if ((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y) >= 0.0) return;
+  edgeColour = ownColour[0];
+  gl_Position = a;
+  EmitVertex();
+  edgeColour = ownColour[1];
+  gl_Position = b;
+  EmitVertex();
+  EndPrimitive();
+}
+)";
+
+constexpr const char* kEdgeFragmentShader = R"(in vec3 edgeColour;
+out vec4 colour;
+void main() { colour = vec4(edgeColour, 1.0); }
 )";
 
 struct GpuVertex {
   float position[3];
   float normal[3];
+  std::uint8_t diffuse[4];  // red, green, blue, alpha
 };
 
-bool build(QOpenGLShaderProgram& program, const char* geometry, const char* fragment, std::string* error) {
-  bool ok = program.addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) &&
-            (!geometry || program.addShaderFromSourceCode(QOpenGLShader::Geometry, geometry)) &&
-            program.addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) && program.link();
+std::uint8_t colourByte(float c) {
+  return static_cast<std::uint8_t>(std::lround(std::clamp(std::isfinite(c) ? c : 1.0f, 0.0f, 1.0f) * 255));
+}
+
+// What colours a corner: its vertex's colour when the model has vertex
+// colours (all corners of a vertex agree), otherwise its face's material.
+class CornerColours {
+ public:
+  explicit CornerColours(const MeshBuilder& b) : m_b(b) {
+    for (const Material& m : b.materials()) m_materials.push_back(pack(m.faceColor[0], m.faceColor[1], m.faceColor[2], m.faceColor[3]));
+    if (m_materials.empty()) m_materials.push_back(pack(1, 1, 1, 1));  // a game mesh: white
+    for (const VertexColor& c : b.vertexColors()) m_vertices.push_back(pack(c.r, c.g, c.b, c.a));
+  }
+  // Which colour a corner of face f has: the same key, the same colour.
+  std::uint32_t key(std::size_t face) const {
+    if (!m_vertices.empty() || m_b.faceMaterials().empty()) return 0;
+    return m_b.faceMaterials()[face];
+  }
+  std::uint32_t colour(std::uint32_t vertex, std::uint32_t key) const {
+    return m_vertices.empty() ? m_materials[key] : m_vertices[vertex];
+  }
+
+ private:
+  static std::uint32_t pack(float r, float g, float b, float a) {
+    return colourByte(r) | colourByte(g) << 8 | colourByte(b) << 16 | std::uint32_t{colourByte(a)} << 24;
+  }
+  const MeshBuilder& m_b;
+  std::vector<std::uint32_t> m_materials, m_vertices;
+};
+
+struct CornerKey {
+  std::uint32_t vertex, normal, colour;
+  bool operator==(const CornerKey&) const = default;
+};
+struct CornerKeyHash {
+  std::size_t operator()(const CornerKey& k) const {
+    return std::hash<std::uint64_t>()((std::uint64_t{k.vertex} << 32 | k.normal) ^ (std::uint64_t{k.colour} * 0x9E3779B97F4A7C15u));
+  }
+};
+
+// The shaders with or without a texture: a model without textures pays
+// nothing for them.
+bool build(QOpenGLShaderProgram& program, const char* geometry, const char* fragment, bool textured, std::string* error) {
+  const QByteArray head = QByteArray("#version 330 core\n") + (textured ? "#define TEXTURED\n" : "");
+  bool ok = program.addShaderFromSourceCode(QOpenGLShader::Vertex, head + kVertexShader) &&
+            (!geometry || program.addShaderFromSourceCode(QOpenGLShader::Geometry, head + geometry)) &&
+            program.addShaderFromSourceCode(QOpenGLShader::Fragment, head + fragment) && program.link();
   if (!ok && error) *error = "the OpenGL shaders did not build: " + program.log().toStdString();
   return ok;
 }
@@ -87,106 +192,229 @@ bool SceneRenderer::initialize(std::string* error) {
     if (error) *error = "this OpenGL context does not offer OpenGL 3.3";
     return false;
   }
-  if (!build(m_smooth, nullptr, kSmoothFragmentShader, error) || !build(m_flat, kFlatGeometryShader, kFlatFragmentShader, error))
-    return false;
+  for (bool textured : {false, true})
+    if (!build(m_smooth[textured], nullptr, kSmoothFragmentShader, textured, error) ||
+        !build(m_flat[textured], kFlatGeometryShader, kFlatFragmentShader, textured, error))
+      return false;
+  if (!build(m_wire, kEdgeGeometryShader, kEdgeFragmentShader, false, error)) return false;
   m_vao.create();
   m_vertices.create();
   m_indices.create();
+  m_edgeVao.create();
+  m_edges.create();
+  m_textureCoords.create();
   m_ready = true;
   return true;
 }
 
-void SceneRenderer::upload(const MeshBuilder& b) {
-  // One GPU vertex per distinct (vertex, normal) pair of the corners. Most
-  // vertices have a single normal: the first pair of each vertex is found
-  // through a per-vertex slot, only further normals through a hash map.
+std::vector<int> SceneRenderer::loadTextures(const MeshBuilder& b, const std::filesystem::path& folder) {
+  m_textures.clear();
+  m_textureNotes.clear();
+  std::vector<int> textureOf(b.materials().size(), -1);
+  for (std::size_t m = 0; m < b.materials().size(); ++m) {
+    const std::string& name = b.materials()[m].textureFile;
+    if (name.empty()) continue;
+    if (b.textureCoords().empty()) {
+      m_textureNotes.push_back("texture " + name + " not drawn: the model has no texture coordinates");
+      continue;
+    }
+    const TextureFile file = readTexture(folder, name);
+    if (file.picture.isNull()) {
+      m_textureNotes.push_back("texture " + name + " cannot be read: " + file.error);
+      continue;
+    }
+    auto texture = std::make_unique<QOpenGLTexture>(file.picture, QOpenGLTexture::DontGenerateMipMaps);
+    texture->setMinMagFilters(QOpenGLTexture::Nearest, QOpenGLTexture::Nearest);
+    texture->setWrapMode(QOpenGLTexture::Repeat);
+    textureOf[m] = static_cast<int>(m_textures.size());
+    m_textures.push_back(std::move(texture));
+  }
+  return textureOf;
+}
+
+void SceneRenderer::upload(const MeshBuilder& b, const std::filesystem::path& folder) {
+  // One GPU vertex per distinct (vertex, normal, colour) of the corners.
+  // Most vertices have a single one: the first of each vertex is found
+  // through a per-vertex slot, only further ones through a hash map.
   const auto& corners = b.cornerVertices();
   const auto& cornerNormals = b.cornerNormals();
+  const CornerColours colours(b);
+  // Texture coordinates go in a buffer of their own, made only for a model
+  // with textures: a model without keeps its vertices small.
+  const std::vector<int> textureOf = loadTextures(b, folder);  // per material, -1 for none
+  const bool textured = !m_textures.empty();
+  std::vector<TextureCoord> uv;
   std::vector<GpuVertex> vertices;
   vertices.reserve(b.GetVertexCount());
   constexpr std::uint32_t kNone = UINT32_MAX;
-  std::vector<std::uint32_t> firstNormal(b.GetVertexCount(), kNone), firstIndex(b.GetVertexCount(), kNone);
-  std::unordered_map<std::uint64_t, std::uint32_t> more;
-  std::vector<std::uint32_t> gpuIndex(corners.size());
-  for (std::size_t c = 0; c < corners.size(); ++c) {
-    const std::uint32_t v = corners[c], n = cornerNormals[c];
-    std::uint32_t index;
-    if (firstNormal[v] == n) {
-      index = firstIndex[v];
-    } else {
-      const std::uint64_t key = (std::uint64_t{v} << 32) | n;
-      auto it = firstNormal[v] == kNone ? more.end() : more.find(key);
-      if (it != more.end()) {
-        index = it->second;
+  std::vector<std::uint32_t> firstNormal(b.GetVertexCount(), kNone), firstColour(b.GetVertexCount(), kNone),
+      firstIndex(b.GetVertexCount(), kNone);
+  std::unordered_map<CornerKey, std::uint32_t, CornerKeyHash> more;
+  m_cornerIndex.assign(corners.size(), 0);
+  for (std::size_t f = 0; f < b.GetFaceCount(); ++f) {
+    const std::uint32_t colourKey = colours.key(f);
+    for (std::uint32_t c = b.faceStart()[f]; c < b.faceStart()[f + 1]; ++c) {
+      const std::uint32_t v = corners[c], n = cornerNormals[c];
+      std::uint32_t index;
+      if (firstNormal[v] == n && firstColour[v] == colourKey) {
+        index = firstIndex[v];
       } else {
-        index = static_cast<std::uint32_t>(vertices.size());
-        const Vector3 p = b.vertices()[v], nn = b.normals()[n];
-        vertices.push_back({{p.x, p.y, p.z}, {nn.x, nn.y, nn.z}});
-        if (firstNormal[v] == kNone) {
-          firstNormal[v] = n;
-          firstIndex[v] = index;
+        const CornerKey key{v, n, colourKey};
+        auto it = firstNormal[v] == kNone ? more.end() : more.find(key);
+        if (it != more.end()) {
+          index = it->second;
         } else {
-          more.emplace(key, index);
+          index = static_cast<std::uint32_t>(vertices.size());
+          const Vector3 p = b.vertices()[v], nn = b.normals()[n];
+          GpuVertex g{{p.x, p.y, p.z}, {nn.x, nn.y, nn.z}, {}};
+          if (textured) uv.push_back(b.textureCoords()[v]);
+          const std::uint32_t rgba = colours.colour(v, colourKey);
+          for (int i = 0; i < 4; ++i) g.diffuse[i] = static_cast<std::uint8_t>(rgba >> (8 * i));  // red first
+          vertices.push_back(g);
+          if (firstNormal[v] == kNone) {
+            firstNormal[v] = n;
+            firstColour[v] = colourKey;
+            firstIndex[v] = index;
+          } else {
+            more.emplace(key, index);
+          }
         }
       }
+      m_cornerIndex[c] = index;
     }
-    gpuIndex[c] = index;
   }
-  // Faces as fans of triangles, corners in their order.
+  // Faces as fans of triangles, corners in their order; the faces of each
+  // textured material together, after the others.
+  const auto groupOf = [&](std::size_t f) {
+    if (m_textures.empty()) return -1;
+    const std::uint32_t m = b.faceMaterials().empty() ? 0 : b.faceMaterials()[f];
+    return m < textureOf.size() ? textureOf[m] : -1;
+  };
   std::vector<std::uint32_t> indices;
   indices.reserve(corners.size() * 3 / 2 + 3);
-  for (std::size_t f = 0; f < b.GetFaceCount(); ++f) {
-    const std::uint32_t begin = b.faceStart()[f], end = b.faceStart()[f + 1];
-    for (std::uint32_t i = begin + 1; i + 1 < end; ++i) indices.insert(indices.end(), {gpuIndex[begin], gpuIndex[i], gpuIndex[i + 1]});
+  m_groups.clear();
+  for (int group = -1; group < static_cast<int>(m_textures.size()); ++group) {
+    const std::size_t first = indices.size();
+    for (std::size_t f = 0; f < b.GetFaceCount(); ++f) {
+      if (groupOf(f) != group) continue;
+      const std::uint32_t begin = b.faceStart()[f], end = b.faceStart()[f + 1];
+      for (std::uint32_t i = begin + 1; i + 1 < end; ++i)
+        indices.insert(indices.end(), {m_cornerIndex[begin], m_cornerIndex[i], m_cornerIndex[i + 1]});
+    }
+    if (indices.size() > first) m_groups.push_back({group, first, indices.size() - first});
   }
 
   m_revision = b.revision();
-  m_vertexCount = m_indexCount = 0;
+  m_vertexCount = m_indexCount = m_edgeIndexCount = 0;
+  m_edgesMade = false;
   // Qt's buffers take sizes as int: a model beyond that is not drawn.
   if (vertices.size() * sizeof(GpuVertex) > INT_MAX || indices.size() * sizeof(std::uint32_t) > INT_MAX) return;
-  m_vao.bind();
   m_vertices.bind();
   m_vertices.allocate(vertices.data(), static_cast<int>(vertices.size() * sizeof(GpuVertex)));
+  m_textureCoords.bind();
+  m_textureCoords.allocate(uv.data(), static_cast<int>(uv.size() * sizeof(TextureCoord)));
+  m_vao.bind();
+  bindVertexLayout();
   m_indices.bind();
   m_indices.allocate(indices.data(), static_cast<int>(indices.size() * sizeof(std::uint32_t)));
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
   m_vao.release();
   m_vertexCount = vertices.size();
   m_indexCount = indices.size();
 }
 
-void SceneRenderer::render(const Scene& scene) {
-  glViewport(0, 0, scene.width(), scene.height());
+void SceneRenderer::bindVertexLayout() {
+  m_vertices.bind();
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GpuVertex), reinterpret_cast<void*>(offsetof(GpuVertex, diffuse)));
+  if (m_textures.empty()) {
+    glDisableVertexAttribArray(3);  // read as (0, 0) and never used
+  } else {
+    m_textureCoords.bind();
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(TextureCoord), nullptr);
+  }
+}
+
+void SceneRenderer::uploadEdges(const MeshBuilder& b) {
+  // Each polygon edge (c[i], c[i + 1]) with the corner after it, c[i + 2]:
+  // a triangle that turns as its polygon does. Made on the first wireframe
+  // drawing of a model only.
+  m_edgesMade = true;
+  std::vector<std::uint32_t> edges;
+  edges.reserve(m_cornerIndex.size() * 3);
+  for (std::size_t f = 0; f < b.GetFaceCount(); ++f) {
+    const std::uint32_t begin = b.faceStart()[f], k = b.faceStart()[f + 1] - begin;
+    if (k < 3) continue;  // a point or a line has no side to face the camera
+    for (std::uint32_t i = 0; i < k; ++i)
+      edges.insert(edges.end(), {m_cornerIndex[begin + i], m_cornerIndex[begin + (i + 1) % k], m_cornerIndex[begin + (i + 2) % k]});
+  }
+  if (edges.size() * sizeof(std::uint32_t) > INT_MAX) return;
+  m_edgeVao.bind();
+  bindVertexLayout();
+  m_edges.bind();
+  m_edges.allocate(edges.data(), static_cast<int>(edges.size() * sizeof(std::uint32_t)));
+  m_edgeVao.release();
+  m_edgeIndexCount = edges.size();
+}
+
+void SceneRenderer::render(const Scene& scene, double pixelRatio) {
+  // The scene's size is in the window's pixels; the framebuffer has
+  // pixelRatio device pixels to each of them.
+  glViewport(0, 0, static_cast<GLsizei>(std::lround(scene.width() * pixelRatio)),
+             static_cast<GLsizei>(std::lround(scene.height() * pixelRatio)));
   glClearColor(0, 0, 0, 1);
   glClearDepth(1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const MeshBuilder* model = scene.visual();
   if (!m_ready || !scene.hasViewport() || !model) return;
-  if (model->revision() != m_revision) upload(*model);
+  if (model->revision() != m_revision) upload(*model, scene.modelFolder());
   if (m_indexCount == 0) return;
+  const RenderQuality quality = scene.quality();
+  const bool wireframe = quality == RenderQuality::Wireframe;
+  if (wireframe && !m_edgesMade) uploadEdges(*model);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   // Front faces run clockwise on the screen; the projection mirrors nothing.
-  glEnable(GL_CULL_FACE);
-  glFrontFace(GL_CW);
-  glCullFace(GL_BACK);
-  const RenderQuality quality = scene.quality();
-  glPolygonMode(GL_FRONT_AND_BACK, quality == RenderQuality::Wireframe ? GL_LINE : GL_FILL);
-  QOpenGLShaderProgram& program = quality == RenderQuality::Flat ? m_flat : m_smooth;
-  program.bind();
-  setMatrix(program, "model", scene.modelTransform());
-  setMatrix(program, "viewProjection", scene.viewProjection());
-  const Vector3 light = scene.towardsLight();
-  program.setUniformValue("towardsLight", light.x, light.y, light.z);
+  // Edges choose their front polygons in their shader.
+  if (wireframe) {
+    glDisable(GL_CULL_FACE);
+  } else {
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+  }
+  const auto use = [&](QOpenGLShaderProgram& program) {
+    program.bind();
+    setMatrix(program, "model", scene.modelTransform());
+    setMatrix(program, "viewProjection", scene.viewProjection());
+    const Vector3 light = scene.towardsLight();
+    program.setUniformValue("towardsLight", light.x, light.y, light.z);
+  };
+  if (wireframe) {
+    use(m_wire);
+    m_edgeVao.bind();
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_edgeIndexCount), GL_UNSIGNED_INT, nullptr);
+    m_edgeVao.release();
+    m_wire.release();
+    return;
+  }
   m_vao.bind();
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_indexCount), GL_UNSIGNED_INT, nullptr);
+  for (const Group& g : m_groups) {
+    QOpenGLShaderProgram& program = (quality == RenderQuality::Flat ? m_flat : m_smooth)[g.texture >= 0];
+    use(program);
+    if (g.texture >= 0) {
+      m_textures[g.texture]->bind(0);
+      program.setUniformValue("picture", 0);
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.count), GL_UNSIGNED_INT, reinterpret_cast<void*>(g.first * sizeof(std::uint32_t)));
+    program.release();
+  }
   m_vao.release();
-  program.release();
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
 }  // namespace zen::viewer

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/egl_context.h"
 #include "viewer/frm_main.h"
 #include "viewer/snapshot.h"
 
@@ -36,15 +37,14 @@ int snapshot(int argc, char** argv, const std::vector<std::string>& args) {
     std::cerr << "Gyrolume: " << problem << "\n" << kUsage;
     return 2;
   }
-  // Without a window system Qt's own choice (xcb) would end the program;
-  // the offscreen platform starts, and makes an OpenGL context where the
-  // system can without a window system.
+  // Without a window system Qt's own choice (xcb) would end the program:
+  // EGL on Mesa's surfaceless platform draws instead (egl_context.h).
   const bool windowSystem = hasWindowSystem() || std::getenv("QT_QPA_PLATFORM");
-  if (!windowSystem) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!windowSystem) zen::viewer::useSurfacelessPlatform();
   QGuiApplication app(argc, argv);
   const int status = zen::viewer::runSnapshot(options, std::cerr);
   if (status != 0 && !windowSystem)
-    std::cerr << "Gyrolume: there is no window system here; run it under one, such as xvfb-run\n";
+    std::cerr << "Gyrolume: there is no window system here and EGL could not draw without one; run it under one, such as xvfb-run\n";
   return status;
 }
 

@@ -60,6 +60,7 @@ void MeshBuilder::Empty() {
   m_cornerVertex.clear();
   m_cornerNormal.clear();
   m_textureCoords.clear();
+  m_vertexColors.clear();
   m_materials.clear();
   m_faceMaterial.clear();
   touch();
@@ -76,6 +77,13 @@ void MeshBuilder::reserve(std::size_t vertices, std::size_t faces, std::size_t c
 bool MeshBuilder::setTextureCoords(std::vector<TextureCoord> coords) {
   if (!coords.empty() && coords.size() != m_vertices.size()) return false;
   m_textureCoords = std::move(coords);
+  touch();
+  return true;
+}
+
+bool MeshBuilder::setVertexColors(std::vector<VertexColor> colors) {
+  if (!colors.empty() && colors.size() != m_vertices.size()) return false;
+  m_vertexColors = std::move(colors);
   touch();
   return true;
 }

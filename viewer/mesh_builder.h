@@ -25,6 +25,12 @@ struct TextureCoord {
   bool operator==(const TextureCoord&) const = default;
 };
 
+// The colour of one vertex, as `.x` files carry it (red, green, blue, alpha).
+struct VertexColor {
+  float r = 1, g = 1, b = 1, a = 1;
+  bool operator==(const VertexColor&) const = default;
+};
+
 // A material as `.x` files carry it.
 struct Material {
   float faceColor[4] = {1, 1, 1, 1};  // red, green, blue, alpha
@@ -75,7 +81,7 @@ class MeshBuilder {
   std::uint32_t AddVertex(float x, float y, float z);
   std::uint32_t AddNormal(float x, float y, float z);
   Face CreateFace();
-  // Removes all geometry, texture coordinates and materials.
+  // Removes all geometry, texture coordinates, vertex colours and materials.
   void Empty();
 
   std::size_t GetVertexCount() const { return m_vertices.size(); }
@@ -113,6 +119,8 @@ class MeshBuilder {
   std::size_t cornerCount(std::size_t face) const { return m_faceStart[face + 1] - m_faceStart[face]; }
   // Empty, or one per vertex.
   const std::vector<TextureCoord>& textureCoords() const { return m_textureCoords; }
+  // Empty, or one per vertex: drawn in place of the material's colour.
+  const std::vector<VertexColor>& vertexColors() const { return m_vertexColors; }
   const std::vector<Material>& materials() const { return m_materials; }
   // Empty (every face uses material 0, when there is one), or one per face.
   const std::vector<std::uint32_t>& faceMaterials() const { return m_faceMaterial; }
@@ -121,6 +129,7 @@ class MeshBuilder {
   // the vertices), materials and face materials. Each returns false and
   // changes nothing when the sizes do not fit.
   bool setTextureCoords(std::vector<TextureCoord> coords);
+  bool setVertexColors(std::vector<VertexColor> colors);
   void setMaterials(std::vector<Material> materials) {
     m_materials = std::move(materials);
     touch();
@@ -144,6 +153,7 @@ class MeshBuilder {
   std::vector<std::uint32_t> m_cornerVertex;
   std::vector<std::uint32_t> m_cornerNormal;
   std::vector<TextureCoord> m_textureCoords;
+  std::vector<VertexColor> m_vertexColors;
   std::vector<Material> m_materials;
   std::vector<std::uint32_t> m_faceMaterial;
   std::uint64_t m_revision = nextRevision();

@@ -15,6 +15,7 @@
 #include "modelread/obj_numbers.h"
 #include "viewer/builder_message.h"
 #include "viewer/x_file.h"
+#include "viewer/x_reader.h"
 
 namespace zen::viewer {
 namespace {
@@ -51,13 +52,13 @@ bool fail(std::string* error, std::string text) {
 class VertexJoiner {
  public:
   struct Key {
-    float v[8];
+    float v[12];
     bool operator==(const Key& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
   };
   struct Hash {
     std::size_t operator()(const Key& k) const {
       std::uint64_t h = 0xcbf29ce484222325u;
-      std::uint32_t bits[8];
+      std::uint32_t bits[12];
       std::memcpy(bits, k.v, sizeof bits);
       for (std::uint32_t b : bits) h = (h ^ b) * 0x100000001b3u;
       return static_cast<std::size_t>(h ^ (h >> 29));
@@ -96,9 +97,13 @@ bool convertScene(const aiScene& scene, MeshBuilder& out, std::string* error, st
     if (src.GetTexture(aiTextureType_DIFFUSE, 0, &texture) == AI_SUCCESS) m.textureFile = texture.C_Str();
     materials.push_back(std::move(m));
   }
-  bool anyTextureCoords = false;
-  for (unsigned i = 0; i < scene.mNumMeshes; ++i) anyTextureCoords |= scene.mMeshes[i]->HasTextureCoords(0);
+  bool anyTextureCoords = false, anyColors = false;
+  for (unsigned i = 0; i < scene.mNumMeshes; ++i) {
+    anyTextureCoords |= scene.mMeshes[i]->HasTextureCoords(0);
+    anyColors |= scene.mMeshes[i]->HasVertexColors(0);
+  }
   std::vector<TextureCoord> uv;
+  std::vector<VertexColor> colors;
   std::vector<std::uint32_t> faceMaterials;
 
   // Depth-first over the frames, each with its matrix from the root.
@@ -127,12 +132,14 @@ bool convertScene(const aiScene& scene, MeshBuilder& out, std::string* error, st
         aiVector3D n(0, 0, 0), t(0, 0, 0);
         if (mesh.HasNormals()) n = (normalMatrix * mesh.mNormals[v]).NormalizeSafe();
         if (mesh.HasTextureCoords(0)) t = mesh.mTextureCoords[0][v];
-        const auto [index, added] = joiner.join({{p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y}});
+        const aiColor4D c = mesh.HasVertexColors(0) ? mesh.mColors[0][v] : aiColor4D(1, 1, 1, 1);
+        const auto [index, added] = joiner.join({{p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y, c.r, c.g, c.b, c.a}});
         joined[v] = static_cast<std::uint32_t>(base + index);
         if (!added) continue;
         b.AddVertex(p.x, p.y, p.z);
         b.AddNormal(n.x, n.y, n.z);
         if (anyTextureCoords) uv.push_back({t.x, t.y});
+        if (anyColors) colors.push_back({c.r, c.g, c.b, c.a});
       }
       for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
         const aiFace& face = mesh.mFaces[f];
@@ -150,6 +157,7 @@ bool convertScene(const aiScene& scene, MeshBuilder& out, std::string* error, st
   }
   if (b.GetFaceCount() == 0) return fail(error, "the file holds no faces");
   b.setTextureCoords(std::move(uv));
+  b.setVertexColors(std::move(colors));
   if (materials.empty()) materials.emplace_back();
   b.setMaterials(std::move(materials));
   b.setFaceMaterials(std::move(faceMaterials));
@@ -176,6 +184,26 @@ bool readFromAssimp(Assimp::Importer& importer, const aiScene* scene, MeshBuilde
   return convertScene(*scene, builder, error, fileBytes);
 }
 
+// What a `.x` file of `size` bytes counts as for the budget: a compressed
+// one unpacks to more.
+std::uint64_t xFileBytes(XForm form, std::uint64_t size) {
+  const bool compressed = form == XForm::TextCompressed || form == XForm::BinaryCompressed;
+  return compressed ? size * modelread::kCompressionAllowance : size;
+}
+
+// Reads a `.x` model as the file holds it, refusing one that claims more
+// faces or vertices than its bytes can hold.
+bool readXModelWithin(std::span<const std::uint8_t> file, std::uint64_t fileBytes, MeshBuilder& builder,
+                      std::string* error) {
+  MeshBuilder read;
+  if (!readXModel(file, read, error)) return false;
+  if (const std::string over = modelread::overBudget(read.GetFaceCount(), read.GetVertexCount(), fileBytes);
+      !over.empty())
+    return fail(error, over);
+  builder = std::move(read);
+  return true;
+}
+
 bool hasExtension(const std::filesystem::path& path, std::string_view extension) {
   std::string e = path.extension().string();
   for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -187,18 +215,10 @@ bool hasExtension(const std::filesystem::path& path, std::string_view extension)
 bool importModelFromMemory(std::span<const std::uint8_t> file, const std::string& extension, MeshBuilder& builder,
                            std::string* error) {
   XForm form;
-  std::vector<std::uint8_t> unpacked;
-  std::uint64_t fileBytes = file.size();
-  if (readXForm(file, &form) && (form == XForm::TextCompressed || form == XForm::BinaryCompressed)) {
-    fileBytes *= modelread::kCompressionAllowance;
-    UnpackResult r = unpackXFile(file);
-    if (!r.error.empty()) return fail(error, r.error);
-    unpacked = std::move(r.file);
-    file = unpacked;
-  }
+  if (readXForm(file, &form)) return readXModelWithin(file, xFileBytes(form, file.size()), builder, error);
   Assimp::Importer importer;
   const aiScene* scene = importer.ReadFileFromMemory(file.data(), file.size(), kImportFlags, extension.c_str());
-  return readFromAssimp(importer, scene, builder, error, fileBytes);
+  return readFromAssimp(importer, scene, builder, error, file.size());
 }
 
 bool importModelHere(const std::filesystem::path& path, MeshBuilder& builder, std::string* error) {
@@ -210,9 +230,9 @@ bool importModelHere(const std::filesystem::path& path, MeshBuilder& builder, st
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) return fail(error, "cannot read " + path.string() + ": " + ec.message());
   if (size > kMaxModelFileSize) return fail(error, "the file is larger than " + std::to_string(kMaxModelFileSize) + " bytes");
-  // Compressed `.x` files are unpacked here, with limits, before the library
-  // sees them; everything else is read by the library from the file, so
-  // that formats with companion files (OBJ materials, glTF buffers) find them.
+  // `.x` files in any form are read here, as the file holds them;
+  // everything else is read by the library from the file, so that formats
+  // with companion files (OBJ materials, glTF buffers) find them.
   std::uint8_t head[kXHeaderSize] = {};
   {
     std::ifstream in(path, std::ios::binary);
@@ -220,11 +240,11 @@ bool importModelHere(const std::filesystem::path& path, MeshBuilder& builder, st
     if (!in && in.gcount() == 0 && size > 0) return fail(error, "cannot read the file");
   }
   XForm form;
-  if (readXForm(head, &form) && (form == XForm::TextCompressed || form == XForm::BinaryCompressed)) {
-    grantMemoryFor(size * modelread::kCompressionAllowance);
+  if (readXForm(head, &form)) {
+    grantMemoryFor(xFileBytes(form, size));
     std::vector<std::uint8_t> bytes;
     if (!readWholeFile(path, size, bytes, error)) return false;
-    return importModelFromMemory(bytes, "x", builder, error);
+    return readXModelWithin(bytes, xFileBytes(form, size), builder, error);
   }
   if (hasExtension(path, ".obj")) {
     std::ifstream obj(path, std::ios::binary);

@@ -1,19 +1,21 @@
 #pragma once
-// Loading model files into a mesh builder with the Assimp library: `.x` in
-// its text, binary and compressed forms, and the other formats Assimp reads
+// Loading model files into a mesh builder: `.x` in its text, binary and
+// compressed forms with the viewer's own reader (x_reader.h), which keeps the
+// file's vertices as they are; the other formats with the Assimp library
 // (OBJ, glTF, PLY, STL, 3DS, ...).
 //
-// What the builder gets:
+// What the builder gets from Assimp:
 //  - the file's own left-handed coordinates and clockwise front faces (Assimp
 //    turns `.x` data right-handed on reading; that is undone, and other
 //    formats are brought into the same convention);
 //  - every mesh under every frame, with the frame matrices down the hierarchy
 //    applied to its positions and normals (a mirroring matrix also reverses
 //    the face's corners, so front faces stay front faces);
-//  - vertices identical in position, normal and texture coordinate joined
+//  - vertices identical in position, normal, texture coordinate and colour joined
 //    (Assimp gives each face corner its own), so a file that shares vertices
 //    between faces keeps its vertex count; polygons kept as polygons;
-//  - texture coordinates as the file has them, materials, face materials.
+//  - texture coordinates and vertex colours as the file has them, materials,
+//    face materials.
 //
 // Assimp runs in a helper process (a fork of this one), limited in memory and
 // processor time: a file that makes the library crash, hang or allocate

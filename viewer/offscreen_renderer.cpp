@@ -6,6 +6,7 @@
 #include <QOpenGLFunctions>
 #include <QSurfaceFormat>
 
+#include "viewer/egl_context.h"
 #include "viewer/gl_renderer.h"
 
 namespace zen::viewer {
@@ -27,11 +28,16 @@ bool OffscreenRenderer::create(std::string* error) {
   format.setProfile(QSurfaceFormat::CoreProfile);
   format.setRenderableType(QSurfaceFormat::OpenGL);
   format.setDepthBufferSize(24);
-  m_context = std::make_unique<QOpenGLContext>();
-  m_context->setFormat(format);
-  if (!m_context->create()) {
-    if (error) *error = "cannot make an OpenGL context on this platform";
-    return false;
+  if (onSurfacelessPlatform()) {
+    m_context.reset(makeSurfacelessContext(error));
+    if (!m_context) return false;
+  } else {
+    m_context = std::make_unique<QOpenGLContext>();
+    m_context->setFormat(format);
+    if (!m_context->create()) {
+      if (error) *error = "cannot make an OpenGL context on this platform";
+      return false;
+    }
   }
   m_surface = std::make_unique<QOffscreenSurface>();
   m_surface->setFormat(m_context->format());
@@ -76,6 +82,14 @@ std::string OffscreenRenderer::description() const {
     return std::string(s ? s : "?");
   };
   return text(GL_VERSION) + ", " + text(GL_RENDERER);
+}
+
+}  // namespace zen::viewer
+
+namespace zen::viewer {
+
+std::vector<std::string> OffscreenRenderer::textureNotes() const {
+  return m_renderer ? m_renderer->textureNotes() : std::vector<std::string>{};
 }
 
 }  // namespace zen::viewer

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "viewer/scene.h"
 
@@ -30,6 +31,8 @@ class OffscreenRenderer {
   QImage render(const Scene& scene);
   // Draws without reading the picture back (waits until drawing is done).
   void draw(const Scene& scene);
+  // Textures of the last model drawn that could not be drawn, and why.
+  std::vector<std::string> textureNotes() const;
   // What the context is ("4.5 (Core Profile) Mesa ...").
   std::string description() const;
 

@@ -58,7 +58,13 @@ void RenderView::initializeGL() {
 
 void RenderView::paintGL() {
   if (m_renderer) {
-    m_renderer->render(m_scene);
+    m_renderer->render(m_scene, devicePixelRatioF());  // the framebuffer is in device pixels
+    if (m_renderer->uploadedRevision() != m_notedRevision) {
+      m_notedRevision = m_renderer->uploadedRevision();
+      QStringList notes;
+      for (const std::string& n : m_renderer->textureNotes()) notes << QString::fromStdString(n);
+      if (!notes.isEmpty()) emit texturesNotDrawn(notes.join("; "));
+    }
   } else {  // nothing can be drawn: a black area
     auto* f = context()->functions();
     f->glClearColor(0, 0, 0, 1);

@@ -29,6 +29,8 @@ class RenderView final : public QOpenGLWidget {
   void viewChanged();
   // OpenGL cannot draw here; the reason, for the status bar.
   void drawingFailed(const QString& reason);
+  // A new model was drawn without some of its textures; what and why.
+  void texturesNotDrawn(const QString& notes);
 
  protected:
   void initializeGL() override;
@@ -43,6 +45,7 @@ class RenderView final : public QOpenGLWidget {
 
   Scene& m_scene;
   std::unique_ptr<SceneRenderer> m_renderer;
+  std::uint64_t m_notedRevision = 0;  // the model whose texture notes were told
 };
 
 }  // namespace zen::viewer

@@ -19,6 +19,7 @@ SceneLoad Scene::InitScene(const std::string& sMesh, CMeshFile& meshLoader) { re
 
 BuiltModel Scene::buildModel(const std::string& sMesh, CMeshFile& meshLoader) {
   BuiltModel built;
+  built.folder = std::filesystem::path(sMesh).parent_path();
   SceneLoad& result = built.report;
   auto builder = std::make_unique<MeshBuilder>();
   if (meshLoader.Initialize(sMesh)) {
@@ -61,6 +62,7 @@ SceneLoad Scene::install(BuiltModel built) {
   // its frame's orientation and so shines along +z, as the camera looks.
   auto graph = std::make_unique<Graph>();
   graph->visual = std::move(built.builder);
+  graph->folder = std::move(built.folder);
   m_graph = std::move(graph);
   m_cameraPosition = kStartCamera;
   placeCamera();

@@ -6,6 +6,7 @@
 // only reads it, so every rule here is tested without a screen.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,7 @@ struct SceneLoad {
 struct BuiltModel {
   SceneLoad report;                      // `shown` is set by Scene::install
   std::unique_ptr<MeshBuilder> builder;  // null when there is nothing to show
+  std::filesystem::path folder;          // the model file's folder, where its textures lie
 };
 
 class Scene {
@@ -99,6 +101,8 @@ class Scene {
   // The builder attached to the mesh frame; null before the first model.
   const MeshBuilder* visual() const { return m_graph ? m_graph->visual.get() : nullptr; }
   MeshBuilder* visual() { return m_graph ? m_graph->visual.get() : nullptr; }
+  // The folder of the model file shown, where its textures lie.
+  const std::filesystem::path& modelFolder() const { return m_graph->folder; }
   // The stored camera position (the camera frame may sit elsewhere after a
   // toolbar zoom, which re-centres it).
   Vector3 cameraPosition() const { return m_cameraPosition; }
@@ -142,6 +146,7 @@ class Scene {
     Frame light{&root};
     Frame mesh{&root};
     std::unique_ptr<MeshBuilder> visual;
+    std::filesystem::path folder;
   };
 
   void zoom(float dz);

@@ -71,6 +71,7 @@ int runSnapshot(const SnapshotOptions& options, std::ostream& err) {
     return 1;
   }
   const QImage picture = renderer.render(scene);
+  for (const std::string& note : renderer.textureNotes()) err << "Gyrolume: " << options.model << ": " << note << "\n";
   if (picture.isNull()) {
     err << "Gyrolume: cannot draw a picture of " << options.width << "x" << options.height << "\n";
     return 1;

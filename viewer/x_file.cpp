@@ -142,6 +142,23 @@ std::string textBody(const MeshBuilder& b, const SaveParts& parts) {
     }
     out += " }\n";
   }
+  if (!b.vertexColors().empty()) {
+    const auto& colors = b.vertexColors();
+    out += "\n MeshVertexColors {\n  ";
+    number(out, std::uint64_t{colors.size()});
+    out += ";\n";
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+      out += "  ";
+      number(out, std::uint64_t{i});
+      out += ';';
+      for (float c : {colors[i].r, colors[i].g, colors[i].b, colors[i].a}) {
+        number(out, c);
+        out += ';';
+      }
+      out += i + 1 < colors.size() ? ";,\n" : ";;\n";
+    }
+    out += " }\n";
+  }
   if (parts.materials) {
     out += "\n MeshMaterialList {\n  ";
     number(out, std::uint64_t{parts.materialList.size()});
@@ -256,6 +273,16 @@ std::vector<std::uint8_t> binaryBody(const MeshBuilder& b, const SaveParts& part
     uv.reserve(b.textureCoords().size() * 2);
     for (const TextureCoord& c : b.textureCoords()) uv.insert(uv.end(), {c.u, c.v});
     t.floats(uv);
+    t.close();
+  }
+  if (!b.vertexColors().empty()) {
+    t.open("MeshVertexColors");
+    t.integers({static_cast<std::uint32_t>(b.vertexColors().size())});
+    std::uint32_t i = 0;
+    for (const VertexColor& c : b.vertexColors()) {
+      t.integers({i++});
+      t.floats({c.r, c.g, c.b, c.a});
+    }
     t.close();
   }
   if (parts.materials) {

@@ -44,7 +44,7 @@ UnpackResult unpackXFile(std::span<const std::uint8_t> compressed);
 
 // The bytes of the builder as a `.x` file in `format`, with what `what`
 // (save_what flags) asks for: normals, texture coordinates (when the builder
-// has them), materials (one white material when it has none) and their
+// has them), vertex colours (when it has them), materials (one white material when it has none) and their
 // texture names. No templates are written.
 std::vector<std::uint8_t> writeXFile(const MeshBuilder& builder, XFormat format, unsigned what);
 

@@ -1,8 +1,5 @@
 #include "tools/zenconv/model_conversion.h"
 
-#include <assimp/Exporter.hpp>
-#include <assimp/IOStream.hpp>
-#include <assimp/IOSystem.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
@@ -23,6 +20,7 @@
 #include "modelread/obj_numbers.h"
 #include "mesh/mesh_loader.h"
 #include "mesh/mesh_writer.h"
+#include "modelexport/assimp_export.h"
 
 namespace zen::zenconv {
 
@@ -35,51 +33,6 @@ constexpr char kNameSeparator = '|';
 // The name of the node carrying texture record N: the prefix, N, ": ", then
 // the four texts separated by "|".
 const std::string kTextureNodePrefix = "texture record ";
-
-// ---- Writing through Assimp's exporter into memory ----
-
-class MemoryWriteStream final : public Assimp::IOStream {
- public:
-  explicit MemoryWriteStream(std::vector<std::uint8_t>& bytes) : m_bytes(bytes) {}
-  size_t Read(void*, size_t, size_t) override { return 0; }
-  size_t Write(const void* buffer, size_t size, size_t count) override {
-    const std::size_t n = size * count;
-    if (m_position + n > m_bytes.size()) m_bytes.resize(m_position + n);
-    std::memcpy(m_bytes.data() + m_position, buffer, n);
-    m_position += n;
-    return count;
-  }
-  aiReturn Seek(size_t offset, aiOrigin origin) override {
-    const std::size_t base = origin == aiOrigin_SET ? 0 : origin == aiOrigin_CUR ? m_position : m_bytes.size();
-    m_position = base + offset;
-    return aiReturn_SUCCESS;
-  }
-  size_t Tell() const override { return m_position; }
-  size_t FileSize() const override { return m_bytes.size(); }
-  void Flush() override {}
-
- private:
-  std::vector<std::uint8_t>& m_bytes;
-  std::size_t m_position = 0;
-};
-
-// Every file the exporter opens for writing lands in `files`; nothing is read.
-class MemoryIoSystem final : public Assimp::IOSystem {
- public:
-  explicit MemoryIoSystem(std::map<std::string, std::vector<std::uint8_t>>& files) : m_files(files) {}
-  bool Exists(const char* path) const override { return m_files.count(path) != 0; }
-  char getOsSeparator() const override { return '/'; }
-  Assimp::IOStream* Open(const char* path, const char* mode) override {
-    if (!mode || mode[0] != 'w') return nullptr;
-    auto& bytes = m_files[path];
-    bytes.clear();
-    return new MemoryWriteStream(bytes);
-  }
-  void Close(Assimp::IOStream* stream) override { delete stream; }
-
- private:
-  std::map<std::string, std::vector<std::uint8_t>>& m_files;
-};
 
 std::string materialName(const mesh::TextureInfo& texture) {
   if (texture.c.empty() && texture.d.empty()) return texture.a;
@@ -170,17 +123,6 @@ std::unique_ptr<aiScene> sceneOf(const mesh::Mesh& model, std::string& error) {
   }
   m.mMaterialIndex = 0;
   return scene;
-}
-
-bool exportScene(const aiScene& scene, const char* format, const std::string& fileName,
-                 std::map<std::string, std::vector<std::uint8_t>>& files, std::string& error) {
-  Assimp::Exporter exporter;
-  exporter.SetIOHandler(new MemoryIoSystem(files));
-  if (exporter.Export(&scene, format, fileName) != aiReturn_SUCCESS) {
-    error = std::string("the ") + format + " exporter failed: " + exporter.GetErrorString();
-    return false;
-  }
-  return true;
 }
 
 // ---- Reading in a helper process ----
@@ -363,9 +305,9 @@ Conversion modelsOfMesh(const mesh::Mesh& model, const std::string& baseName) {
   std::string error;
   std::unique_ptr<aiScene> scene = sceneOf(model, error);
   if (!scene) return Conversion::failed(error);
-  std::map<std::string, std::vector<std::uint8_t>> files;
-  if (!exportScene(*scene, "glb2", baseName + ".glb", files, error) ||
-      !exportScene(*scene, "obj", baseName + ".obj", files, error))
+  modelexport::ExportedFiles files;
+  if (!modelexport::exportScene(*scene, modelexport::kGltfBinary, baseName + ".glb", files, error) ||
+      !modelexport::exportScene(*scene, modelexport::kWavefrontObj, baseName + ".obj", files, error))
     return Conversion::failed(error);
   Conversion result{true, {}, {}, {}};
   for (auto& [name, bytes] : files) {

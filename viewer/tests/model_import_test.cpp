@@ -17,8 +17,8 @@ using testsupport::fixture;
 using testsupport::TempDir;
 
 TEST(ModelImport, EveryFixtureLoadsWithTheCountsOfTheIndependentReader) {
-  // Vertex and face counts as Assimp gives them after joining identical
-  // vertices (for the cubes, the files' own 24 vertices).
+  // Vertex and face counts as the files state them, which the independent
+  // reader (Assimp, after joining identical vertices) agrees with.
   const struct {
     const char* file;
     std::size_t vertices, faces;

@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <functional>
 #include <numbers>
 #include <set>
 
@@ -13,6 +14,7 @@
 #include "testsupport/temp_dir.h"
 #include "viewer/offscreen_renderer.h"
 #include "viewer/scene.h"
+#include "viewer/texture_file.h"
 
 namespace zen::viewer {
 namespace {
@@ -80,6 +82,125 @@ TEST(Snapshot, ShadingModesDifferAsTheyShould) {
   EXPECT_LT(colours(wire).size() + 0u, 5u);
 }
 
+// A cube of six four-corner faces around the origin, in a red material.
+constexpr const char* kRedCube = R"(xof 0302txt 0032
+Mesh cube {
+ 8;
+ -1;-1;-1;, -1;1;-1;, 1;1;-1;, 1;-1;-1;, -1;-1;1;, -1;1;1;, 1;1;1;, 1;-1;1;;
+ 6;
+ 4;0,1,2,3;, 4;4,5,1,0;, 4;3,2,6,7;, 4;1,5,6,2;, 4;4,0,3,7;, 4;7,6,5,4;;
+ MeshMaterialList { 1; 1; 0;; Material { 1.0;0.0;0.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; } }
+}
+)";
+
+// A square facing the camera in a white material, its texture over it whole.
+constexpr const char* kTexturedSquare = R"(xof 0302txt 0032
+Mesh square {
+ 4;
+ -1;-1;0;, -1;1;0;, 1;1;0;, 1;-1;0;;
+ 1;
+ 4;0,1,2,3;;
+ MeshTextureCoords { 4; 0;1;, 0;0;, 1;0;, 1;1;; }
+ MeshMaterialList { 1; 1; 0;;
+  Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; TextureFilename { "textures\\four.png"; } }
+ }
+}
+)";
+
+bool near(QRgb p, int r, int g, int b, int tolerance) {
+  return std::abs(qRed(p) - r) <= tolerance && std::abs(qGreen(p) - g) <= tolerance && std::abs(qBlue(p) - b) <= tolerance;
+}
+
+bool any(const QImage& image, const std::function<bool(QRgb)>& is) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (is(image.pixel(x, y))) return true;
+  return false;
+}
+
+TEST(Snapshot, ModelsShowTheirColours) {
+  TempDir dir;
+  testsupport::writeText(dir / "red.x", kRedCube);
+  testsupport::writeText(dir / "square.x", kTexturedSquare);
+  QImage four(2, 2, QImage::Format_RGB32);  // found beside the model, whatever folder the name gives
+  four.setPixel(0, 0, qRgb(255, 0, 0));
+  four.setPixel(1, 0, qRgb(0, 255, 0));
+  four.setPixel(0, 1, qRgb(0, 0, 255));
+  four.setPixel(1, 1, qRgb(255, 255, 0));
+  ASSERT_TRUE(four.save(QString::fromStdString((dir / "four.png").string())));
+  const auto centre = [](const QImage& i) { return i.pixel(i.width() / 2, i.height() / 2); };
+  const struct {
+    std::filesystem::path model;
+    const char* mode;
+    std::function<void(const QImage&)> check;
+  } cases[] = {
+      // The front face looks at the light: its material's colour in full.
+      {dir / "red.x", "flat", [&](const QImage& i) { EXPECT_EQ(centre(i), qRgb(255, 0, 0)); }},
+      {dir / "red.x", "gouraud", [&](const QImage& i) { EXPECT_EQ(centre(i), qRgb(255, 0, 0)); }},
+      // Unlit edges in the material's colour; the face's diagonal (through
+      // the centre) is no edge of it.
+      {dir / "red.x", "wireframe",
+       [&](const QImage& i) {
+         EXPECT_FALSE(lit(centre(i)));
+         EXPECT_EQ(colours(i), std::set<QRgb>{qRgb(255, 0, 0)});
+       }},
+      // A material of 0.8 grey.
+      {fixture("x/test.x"), "gouraud", [&](const QImage& i) { EXPECT_TRUE(near(centre(i), 204, 204, 204, 3)) << std::hex << centre(i); }},
+      {fixture("x/test.x"), "flat", [&](const QImage& i) { EXPECT_TRUE(near(centre(i), 204, 204, 204, 3)) << std::hex << centre(i); }},
+      // Vertex colours, red and white corners on the face in front.
+      {fixture("x/kwxport_test_cubewithvcolors.x"), "gouraud",
+       [&](const QImage& i) {
+         EXPECT_TRUE(any(i, [](QRgb p) { return near(p, 255, 0, 0, 12); }));
+         EXPECT_TRUE(any(i, [](QRgb p) { return near(p, 255, 255, 255, 12); }));
+       }},
+      // A game mesh is white; its wireframe has one colour, whatever the
+      // direction of its faces.
+      {fixture("game/wuson.msh"), "wireframe", [&](const QImage& i) { EXPECT_EQ(colours(i), std::set<QRgb>{qRgb(255, 255, 255)}); }},
+      {fixture("game/cube.msh"), "gouraud", [&](const QImage& i) { EXPECT_EQ(centre(i), qRgb(255, 255, 255)); }},
+      // The texture's four pixels, one in each quarter of the square.
+      {dir / "square.x", "gouraud",
+       [&](const QImage& i) {
+         EXPECT_EQ(i.pixel(260, 180), qRgb(255, 0, 0));
+         EXPECT_EQ(i.pixel(380, 180), qRgb(0, 255, 0));
+         EXPECT_EQ(i.pixel(260, 300), qRgb(0, 0, 255));
+         EXPECT_EQ(i.pixel(380, 300), qRgb(255, 255, 0));
+       }},
+      {dir / "square.x", "flat", [&](const QImage& i) { EXPECT_EQ(i.pixel(380, 300), qRgb(255, 255, 0)); }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const auto out = dir / ("shot" + std::to_string(n++) + ".png");
+    const auto r = runProgram(program("Gyrolume"), {"--snapshot", out.string(), "--mode", c.mode, c.model.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    SCOPED_TRACE(c.model.filename().string() + " " + c.mode);
+    // test.x names a texture that is not there: drawn in its material's colour, and said.
+    EXPECT_EQ(r.err.find("test.png cannot be read") != std::string::npos, c.model.filename() == "test.x") << r.err;
+    c.check(QImage(QString::fromStdString(out.string())).convertToFormat(QImage::Format_RGB32));
+  }
+}
+
+TEST(TextureFile, ReadsTheGamesBitmapsAndTgaAndStaysInTheModelsFolder) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "models");
+  for (const char* f : {"rose.btm", "rose.btm.tga"}) std::filesystem::copy_file(fixture(std::string("game/") + f), dir / "models" / f);
+  // The bitmap through its palette is what the converter writes as TGA.
+  const TextureFile bitmap = readTexture(dir / "models", "rose.btm");
+  const TextureFile tga = readTexture(dir / "models", "C:\\art\\rose.btm.tga");
+  ASSERT_FALSE(bitmap.picture.isNull()) << bitmap.error;
+  ASSERT_FALSE(tga.picture.isNull()) << tga.error;
+  EXPECT_EQ(bitmap.picture.size(), QSize(70, 46));
+  EXPECT_EQ(bitmap.picture, tga.picture);
+  // A name never leads out of the model's folder.
+  testsupport::writeText(dir / "outside.png", "x");
+  for (const char* name : {"../outside.png", "..\\outside.png", "..", "", "models/"}) {
+    const TextureFile t = readTexture(dir / "models", name);
+    EXPECT_TRUE(t.picture.isNull()) << name;
+    EXPECT_NE(t.error, "") << name;
+  }
+  testsupport::writeText(dir / "models" / "junk.png", "no picture");
+  EXPECT_TRUE(readTexture(dir / "models", "junk.png").picture.isNull());
+}
+
 class Offscreen : public testing::Test {
  protected:
   void SetUp() override {
@@ -116,6 +237,29 @@ TEST_F(Offscreen, RedrawingDrawsTheSameWithoutAnotherUpload) {
   // Some of the side now shows, lit less than the front.
   EXPECT_GT(colours(turned).size(), 1u);
   EXPECT_EQ(renderer.render(scene), turned);
+}
+
+TEST(SnapshotProgram, DrawsTheSamePicturesWithoutAnyWindowSystem) {
+  TempDir dir;
+  testsupport::writeText(dir / "red.x", kRedCube);
+  const struct {
+    std::filesystem::path model;
+    const char* mode;
+  } cases[] = {{fixture("game/cube.msh"), "gouraud"}, {fixture("game/cube.msh"), "flat"}, {fixture("game/wuson.msh"), "wireframe"},
+               {fixture("x/kwxport_test_cubewithvcolors.x"), "gouraud"}, {dir / "red.x", "flat"}};
+  for (const auto& c : cases) {
+    const auto here = dir / "here.png", bare = dir / "bare.png";
+    auto r = runProgram(program("Gyrolume"), {"--snapshot", here.string(), "--mode", c.mode, c.model.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // No X server, no Wayland, no platform chosen: EGL without any surface.
+    r = runProgram("/usr/bin/env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", program("Gyrolume").string(),
+                                    "--snapshot", bare.string(), "--mode", c.mode, c.model.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const QImage withDisplay = QImage(QString::fromStdString(here.string())).convertToFormat(QImage::Format_RGB32);
+    const QImage without = QImage(QString::fromStdString(bare.string())).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(withDisplay, without) << c.model << " " << c.mode;
+    EXPECT_TRUE(litBounds(without).isValid());
+  }
 }
 
 TEST(SnapshotProgram, ReportsWhatGoesWrong) {

@@ -218,6 +218,7 @@ TEST_F(Window, StartsOnTheProgramFolderWithTheModelCommandsOff) {
 }
 
 TEST_F(Window, ListsModelFilesAndDescribesOrLoadsThem) {
+  testsupport::writeText(models / ".hidden.x", "a hidden file is not listed");
   showModels();
   EXPECT_EQ(listed(), (std::vector<std::string>{"cube.msh", "junk.x", "test.x", "test_cube_binary.x", "wuson.msh"}));
   // A click on a mesh describes it without touching the scene.
@@ -236,13 +237,41 @@ TEST_F(Window, ListsModelFilesAndDescribesOrLoadsThem) {
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(info(), "Vertexes : " + std::to_string(model->GetVertexCount()) + "\nPolygons : " + std::to_string(model->GetFaceCount()) + "\n");
   EXPECT_TRUE(modelCommandsOn(true));
-  EXPECT_EQ(panel2(), "");
+  // Its texture is not beside it: the status bar says so once it is drawn.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return panel2().find("test.png cannot be read") != std::string::npos; }, 5000)) << panel2();
   // Enter in the list loads the highlighted file: the mesh keeps its text.
   ASSERT_TRUE(click("cube.msh"));
   QTest::keyClick(window->oFile(), Qt::Key_Return);
   ASSERT_TRUE(loadEnded());
   EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);
   EXPECT_EQ(info(), expected);
+  // Choosing with the arrow keys describes the file as a click does.
+  ASSERT_TRUE(click("test_cube_binary.x"));
+  EXPECT_EQ(info(), "");
+  QTest::keyClick(window->oFile(), Qt::Key_Down);
+  EXPECT_EQ(window->oFile()->currentItem()->text(), "wuson.msh");
+  EXPECT_EQ(info().substr(0, 37), "Vertexes : 11184\nPolygons : 3732\n\nTex");
+}
+
+TEST_F(Window, TheRenderMenuDrawsAtOnceAndChecksTheMode) {
+  load("cube.msh");
+  for (int m = 0; m < 3; ++m) {
+    QTest::qWait(100);  // what was asked before has been drawn
+    QSignalSpy drawnAgain(window->picImgMain(), &QOpenGLWidget::frameSwapped);
+    window->mnuSubRender(m)->trigger();
+    EXPECT_TRUE(drawnAgain.wait(5000)) << m;  // no drag needed
+    for (int other = 0; other < 3; ++other) {
+      EXPECT_TRUE(window->mnuSubRender(other)->isCheckable());
+      EXPECT_EQ(window->mnuSubRender(other)->isChecked(), other == m) << m << " " << other;
+    }
+  }
+  // The toolbar's buttons and a layout change (back to Gouraud) show in the menu too.
+  window->toolbarButton(5)->trigger();
+  EXPECT_TRUE(window->mnuSubRender(0)->isChecked());
+  window->resize(window->width() + 40, window->height());
+  QApplication::processEvents();
+  EXPECT_TRUE(window->mnuSubRender(2)->isChecked());
+  EXPECT_FALSE(window->mnuSubRender(0)->isChecked());
 }
 
 TEST_F(Window, LoadFailuresShowInTheStatusBarAndTheWindowGoesOn) {
@@ -347,7 +376,7 @@ TEST_F(Window, SavesTheThreeFormsAndLoadsEachBack) {
     window->toolbarButton(3)->trigger();
     const core::FileDialogSettings& shown = dialog.shown.back();
     EXPECT_EQ(shown.title, "Save As ...");
-    EXPECT_EQ(shown.filter, "X Text (*.x)|*.x|X Binary (*.x)|*.x|X Compressed (*.x)|*.x");
+    EXPECT_EQ(shown.filter, "X Text (*.x)|*.x|X Binary (*.x)|*.x|X Compressed (*.x)|*.x|glTF Binary (*.glb)|*.glb|Wavefront OBJ (*.obj)|*.obj");
     EXPECT_EQ(shown.filterIndex, 1);
     EXPECT_EQ(shown.folder, (dir / "bin").string());
     EXPECT_EQ(shown.defaultExtension, "");
@@ -358,12 +387,26 @@ TEST_F(Window, SavesTheThreeFormsAndLoadsEachBack) {
     window->mnuSubFile(0)->trigger();
     ASSERT_TRUE(loadEnded());
     EXPECT_EQ(dialog.shown.back().title, "Choose A Mesh File");
-    EXPECT_EQ(dialog.shown.back().filter, "X Files (*.x)|*.x|Mesh Files (*.msh)|*.msh|Animated Mesh Files (*.amh)|*.amh");
+    EXPECT_EQ(dialog.shown.back().filter,
+              "X Files (*.x)|*.x|Mesh Files (*.msh)|*.msh|Animated Mesh Files (*.amh)|*.amh|OBJ Files (*.obj)|*.obj|"
+              "glTF Files (*.gltf;*.glb)|*.gltf;*.glb|PLY Files (*.ply)|*.ply|STL Files (*.stl)|*.stl|3DS Files (*.3ds)|*.3ds");
     EXPECT_EQ(dialog.shown.back().filterIndex, 1);
     EXPECT_EQ(panel2(), "");
     EXPECT_EQ(window->scene().visual()->GetFaceCount(), faces) << form;
     EXPECT_EQ(window->scene().visual()->GetVertexCount(), vertices) << form;
   }
+  // glTF and OBJ: the same triangles (wuson has no other faces) opened again.
+  for (const auto& [form, name] : {std::pair{4, "saved.glb"}, {5, "saved.obj"}}) {
+    dialog.choose((dir / name).string(), form);
+    window->mnuSubFile(1)->trigger();
+    ASSERT_TRUE(std::filesystem::exists(dir / name)) << name;
+    dialog.choose((dir / name).string());
+    window->mnuSubFile(0)->trigger();
+    ASSERT_TRUE(loadEnded());
+    EXPECT_EQ(panel2(), "") << name;
+    EXPECT_EQ(window->scene().visual()->GetFaceCount(), faces) << name;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "saved.mtl"));
   EXPECT_TRUE(messages.questions.empty());
   EXPECT_TRUE(messages.messages.empty());
 }
@@ -401,6 +444,16 @@ TEST_F(Window, SavingOverAFileAsksFirstAndNeverLosesIt) {
   window->mnuSubFile(1)->trigger();
   EXPECT_EQ(messages.messages.size(), 2u);
   EXPECT_TRUE(window->mnuSubFile(1)->isEnabled());
+  // An OBJ's material library is asked about too: No keeps it, and the OBJ
+  // is not written without it.
+  testsupport::writeText(dir / "shape.mtl", "my materials");
+  dialog.choose((dir / "shape.obj").string(), 5);
+  messages.answers.push_back(false);
+  window->mnuSubFile(1)->trigger();
+  ASSERT_EQ(messages.questions.size(), 4u);
+  EXPECT_EQ(messages.questions[3], core::overwriteQuestion((dir / "shape.mtl").string()));
+  EXPECT_EQ(testsupport::readText(dir / "shape.mtl"), "my materials");
+  EXPECT_FALSE(std::filesystem::exists(dir / "shape.obj"));
 }
 
 TEST_F(Window, TheFolderButtonSwitchesFoldersOrKeepsThem) {
