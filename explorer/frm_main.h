@@ -42,6 +42,7 @@ class cWavPlayer;
 class DriveList;
 class FileList;
 class FolderList;
+class MemberPreview;
 class PreviewViewport;
 class QtMemberList;
 class QtPicture;
@@ -113,6 +114,11 @@ class frmMain : public QMainWindow {
   void optionsCommand();
   void sortMembers(int column);  // 1-based
   void saveSelectedMember();
+  // The member list's current row is decoded and shown as a loose file is
+  // (frm_main_members.cpp).
+  void memberSelected();
+  void showDecodedMember();
+  MemberPreview& memberPreview() const { return *m_memberPreview; }
   void reportKeyDown(int key);
   void showCredit();
   void waveComplete();
@@ -154,6 +160,7 @@ class frmMain : public QMainWindow {
   void folderChanged(const QString& path);
   // Empties the preview picture and the member list.
   void clearFilePanes();
+  void connectMemberPreview();
 
   core::CVeskFiles& registry();
   images::CImageFiles& imageFiles();
@@ -195,6 +202,7 @@ class frmMain : public QMainWindow {
   ScriptRunner* m_scriptRunner = nullptr;  // runs the extraction scripts in the background
 
   cWavPlayer* m_oWavPlayer = nullptr;
+  MemberPreview* m_memberPreview = nullptr;  // the selected member, decoded
   std::unique_ptr<core::ReportPane> m_reportPane;
   std::unique_ptr<core::ScrollBar> m_pageBar;
   std::unique_ptr<QtPictureDecoder> m_decoder;

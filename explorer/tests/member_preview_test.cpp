@@ -1,0 +1,157 @@
+// Selecting an archive member shows it as the same file extracted by arcex
+// is shown when selected: the same status bar texts and the same dump. A
+// member that does not decode, or whose directory entry lies, says so, and
+// the window goes on; nothing is written anywhere.
+
+#include <QSignalSpy>
+#include <QTreeView>
+#include <filesystem>
+
+#include "archive/implode.h"
+#include "archive/pak_writer.h"
+#include "explorer/member_preview.h"
+#include "explorer/tests/demo_window.h"
+#include "images/dump_text.h"
+
+namespace zen::explorer {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Bytes;
+
+// What the status bar and the report pane's first line say.
+struct Seen {
+  QString kind, extension, firstLine;
+  friend bool operator==(const Seen&, const Seen&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const Seen& s) {
+  return out << "\"" << s.kind.toStdString() << "\" \"" << s.extension.toStdString() << "\" \""
+             << s.firstLine.toStdString() << "\"";
+}
+
+// The first line of the dump of `bytes`, written from them.
+QString firstDumpLine(std::span<const std::uint8_t> bytes) {
+  return QString::fromLatin1(images::dump::pageText(bytes.first(std::min<std::size_t>(bytes.size(), 256))))
+      .section("\r\n", 0, 0);
+}
+QString firstDumpLine(const fs::path& file) { return firstDumpLine(testsupport::readFile(file)); }
+
+std::set<fs::path> everyFile(const fs::path& root) {
+  std::set<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) files.insert(e.path());
+  return files;
+}
+
+class MemberPreview_ : public Window {
+ protected:
+  // Opens the archive's member list.
+  void openArchive(const fs::path& archive) {
+    openFolder(fs::relative(archive.parent_path(), demo).string());
+    ASSERT_TRUE(doubleClick(qpath(archive.filename())));
+    ASSERT_TRUE(window->oListView()->isVisible());
+  }
+  // Moves the member list's cursor to display row `position` (the first by
+  // a click, the others with the Down key) and waits for the member to show.
+  bool selectMember(int position) {
+    QtMemberList* list = window->oListView();
+    QSignalSpy decoded(&window->memberPreview(), &MemberPreview::decoded);
+    if (position == 0) {
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    } else {
+      list->setFocus();
+      QTest::keyClick(list, Qt::Key_Down);
+    }
+    if (list->currentIndex().row() != position) return false;
+    return decoded.wait(10000);
+  }
+  Seen seen() { return {panel(1), panel(2), report().section('\n', 0, 0)}; }
+};
+
+TEST_F(MemberPreview_, EachMemberShowsAsArcexExtractedFile) {
+  fs::create_directories(demo / "fixtures");
+  fs::copy_file(testsupport::fixture("game/sample.pak"), demo / "fixtures" / "sample.pak");
+  const fs::path archives[] = {demo / "zn" / "world.pak", demo / "zn" / "mixed.pak", demo / "zn" / "stored.pak",
+                               demo / "fixtures" / "sample.pak"};
+  int members = 0, recognised = 0;
+  for (const fs::path& archive : archives) {
+    const fs::path out = demo / ("x_" + archive.stem().string());
+    fs::create_directories(out);
+    const auto run = testsupport::runProgram(program("arcex"), {"-e", archive.string()}, out);
+    ASSERT_EQ(run.exitCode, 1) << run.out;
+
+    openArchive(archive);
+    std::vector<std::pair<std::string, Seen>> shown;
+    for (int p = 0; p < window->oListView()->count(); ++p) {
+      ASSERT_TRUE(selectMember(p)) << archive << " row " << p;
+      shown.emplace_back(window->oListView()->displayedRow(p).text, seen());
+    }
+    openFolder(fs::relative(out, demo).string());
+    for (const auto& [name, member] : shown) {
+      ASSERT_TRUE(click(QString::fromStdString(name))) << name;
+      const Seen loose{panel(1), panel(2), firstDumpLine(out / name)};
+      EXPECT_EQ(member, loose) << archive.filename() << " " << name;
+      recognised += !member.extension.isEmpty();
+      ++members;
+    }
+  }
+  EXPECT_EQ(members, 7 + 3 + 3 + 8);
+  EXPECT_EQ(recognised, 12) << "bitmaps, palettes, meshes and other resources by their class";
+}
+
+TEST_F(MemberPreview_, BrokenMembersAndLyingEntriesSaySoAndWriteNothing) {
+  Bytes text(3000, 'q');
+  for (std::size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<std::uint8_t>('a' + i % 26);
+  const Bytes stream = archive::implode(text, 2048);
+  Bytes broken = stream;
+  broken[1] = 3;  // no dictionary size
+  const Bytes cut(stream.begin(), stream.begin() + static_cast<long>(stream.size() / 2));
+  fs::create_directories(demo / "bad");
+  // Three members, then an entry that claims a megabyte past the end of the file.
+  Bytes rebuilt;
+  archive::appendPakHeader(rebuilt, 4);
+  const std::uint32_t dataStart = 20 + 4 * 16 + 10 + 8 + 7 + 8;
+  const std::uint32_t offsets[] = {dataStart, dataStart + static_cast<std::uint32_t>(broken.size()),
+                                   dataStart + static_cast<std::uint32_t>(broken.size() + stream.size())};
+  archive::appendPakEntry(rebuilt, "broken.txt", offsets[0], static_cast<std::uint32_t>(broken.size()), 3000);
+  archive::appendPakEntry(rebuilt, "good.txt", offsets[1], static_cast<std::uint32_t>(stream.size()), 3000);
+  archive::appendPakEntry(rebuilt, "cut.txt", offsets[2], static_cast<std::uint32_t>(cut.size()), 3000);
+  archive::appendPakEntry(rebuilt, "liar.btm", offsets[2] + static_cast<std::uint32_t>(cut.size()), 1 << 20, 1 << 20);
+  ASSERT_EQ(rebuilt.size(), dataStart);
+  for (const Bytes* data : std::initializer_list<const Bytes*>{&broken, &stream, &cut}) rebuilt.insert(rebuilt.end(), data->begin(), data->end());
+  testsupport::writeFile(demo / "bad" / "bad.pak", rebuilt);
+  const auto before = everyFile(dir.path());
+
+  openArchive(demo / "bad" / "bad.pak");
+  struct Case {
+    const char* member;
+    const char* kind;  // the start of status bar panel 1
+    QString firstLine;
+  };
+  const Case cases[] = {
+      {"broken.txt", "Error: Bad second header byte. (0 bytes decoded before the fault)", firstDumpLine(Bytes{})},
+      {"cut.txt", "The stream ends after ", firstDumpLine(text)},
+      {"good.txt", "ASCII Formated File", firstDumpLine(text)},
+      {"liar.btm", "Its directory entry lies: 1048576 bytes at offset ", firstDumpLine(Bytes{})},
+  };
+  for (int p = 0; p < 4; ++p) {
+    ASSERT_TRUE(selectMember(p)) << p;
+    const Case& c = cases[p];
+    ASSERT_EQ(window->oListView()->displayedRow(p).text, c.member);
+    EXPECT_TRUE(panel(1).startsWith(c.kind)) << c.member << ": " << panel(1).toStdString();
+    EXPECT_EQ(report().section('\n', 0, 0), c.firstLine) << c.member;
+  }
+  EXPECT_TRUE(messages.messages.empty());
+  EXPECT_EQ(everyFile(dir.path()), before) << "a member preview writes nothing";
+
+  // The window goes on: the first member again, then a loose file.
+  QTest::keyClick(window->oListView(), Qt::Key_Home);
+  QSignalSpy decoded(&window->memberPreview(), &MemberPreview::decoded);
+  ASSERT_TRUE(decoded.wait(10000));
+  EXPECT_TRUE(panel(1).startsWith("Error: Bad second header byte.")) << panel(1).toStdString();
+  ASSERT_TRUE(click("bad.pak"));
+  EXPECT_EQ(panel(1), "DCL Imploding Packed File");
+  EXPECT_EQ(report().section('\n', 0, 0), firstDumpLine(demo / "bad" / "bad.pak"));
+}
+
+}  // namespace
+}  // namespace zen::explorer
