@@ -1,4 +1,5 @@
 #include "explorer/frm_main.h"
+#include "explorer/member_split.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -317,8 +318,12 @@ void frmMain::applyRects() {
   place(m_tReport, m_rects.tReport);
   place(m_oVScroll, m_rects.oVScroll);
   m_oVScroll->raise();
-  place(m_oImg, m_rects.oImg);
-  place(m_oListView, m_rects.oListView);
+  if (m_memberSplit && m_memberSplit->isOpen()) {
+    place(m_memberSplit, m_rects.oListView);  // the list and the preview side by side
+  } else {
+    place(m_oImg, m_rects.oImg);
+    place(m_oListView, m_rects.oListView);
+  }
 }
 
 void frmMain::layoutWindow() {

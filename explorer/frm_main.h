@@ -43,6 +43,7 @@ class DriveList;
 class FileList;
 class FolderList;
 class MemberPreview;
+class MemberSplit;
 class PreviewViewport;
 class QtMemberList;
 class QtPicture;
@@ -118,6 +119,12 @@ class frmMain : public QMainWindow {
   // (frm_main_members.cpp).
   void memberSelected();
   void showDecodedMember();
+  // Quick view of the current member: drawn in the preview beside the member
+  // list, described or shown in the report pane, or played, as activating
+  // the loose file would.
+  void previewMember();
+  QAction* quickViewMemberAction() const { return m_quickViewMember; }
+  MemberSplit* memberSplit() const { return m_memberSplit; }
   MemberPreview& memberPreview() const { return *m_memberPreview; }
   void reportKeyDown(int key);
   void showCredit();
@@ -203,6 +210,10 @@ class frmMain : public QMainWindow {
 
   cWavPlayer* m_oWavPlayer = nullptr;
   MemberPreview* m_memberPreview = nullptr;  // the selected member, decoded
+  MemberSplit* m_memberSplit = nullptr;      // the member list beside the preview
+  QAction* m_quickViewMember = nullptr;
+  void showMemberPreview();
+  void playSound(const std::string& path);
   std::unique_ptr<core::ReportPane> m_reportPane;
   std::unique_ptr<core::ScrollBar> m_pageBar;
   std::unique_ptr<QtPictureDecoder> m_decoder;

@@ -18,6 +18,7 @@
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
 #include "explorer/member_preview.h"
+#include "explorer/member_split.h"
 #include "explorer/picture_decoding/qt_picture_decoder.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_member_list.h"
@@ -146,6 +147,10 @@ void frmMain::selectFile() {
 
 void frmMain::clearFilePanes() {
   m_memberPreview->clear();
+  if (m_memberSplit->isOpen()) {
+    m_memberSplit->close();
+    applyRects();
+  }
   oPicture()->resize(0, 0);
   m_oImg->layoutScrollBars();
   m_oListView->clear();
@@ -161,28 +166,7 @@ void frmMain::activateFile() {
   if (m_oFile->fileName().isEmpty()) return;
   const std::string path = toPath(fullPath());
   if (upperExtension(m_oFile->fileName()) == "WAV") {
-    cWavPlayer& player = *m_oWavPlayer;
-    try {
-      if (player.Playing()) {
-        // Activating any WAV file while a sound plays only stops the sound.
-        player.StopPlay();
-        player.CloseFile();
-        while (player.Playing()) {
-          QCoreApplication::processEvents();
-          player.StopPlay();
-          QCoreApplication::processEvents();
-        }
-      } else if (player.OpenFile(path)) {
-        player.Play();
-      }
-    } catch (const WavPlayerError& e) {
-      // The player's failures are ignored, except that a missing or failing
-      // sound device is worth telling: the user hears nothing otherwise.
-      if (e.fromDevice()) {
-        player.CloseFile();
-        m_messages->show(e.description(), "Zenthar Ripper", core::MessageIcon::Warning);
-      }
-    }
+    playSound(path);
     return;
   }
 
@@ -239,6 +223,32 @@ void frmMain::activateFile() {
     }
   } catch (const std::exception& e) {
     m_panels[0]->setText(QString::fromLocal8Bit(e.what()));  // the activation stops here
+  }
+}
+
+// Activating any WAV file while a sound plays only stops the sound;
+// otherwise the file plays.
+void frmMain::playSound(const std::string& path) {
+  cWavPlayer& player = *m_oWavPlayer;
+  try {
+    if (player.Playing()) {
+      player.StopPlay();
+      player.CloseFile();
+      while (player.Playing()) {
+        QCoreApplication::processEvents();
+        player.StopPlay();
+        QCoreApplication::processEvents();
+      }
+    } else if (player.OpenFile(path)) {
+      player.Play();
+    }
+  } catch (const WavPlayerError& e) {
+    // The player's failures are ignored, except that a missing or failing
+    // sound device is worth telling: the user hears nothing otherwise.
+    if (e.fromDevice()) {
+      player.CloseFile();
+      m_messages->show(e.description(), "Zenthar Ripper", core::MessageIcon::Warning);
+    }
   }
 }
 

@@ -95,6 +95,7 @@ void MemberPreview::clear() {
   m_stop.reset();
   ++m_job;
   m_current = {};
+  m_ready = m_previewWanted = false;
   if (m_registry) m_registry->Forget();
 }
 
@@ -116,6 +117,7 @@ void MemberPreview::select(const std::string& archivePath, archive::PakEntry ent
 void MemberPreview::deliver(std::uint64_t job, DecodedMember member) {
   if (job != m_job) return;  // another member has been selected since
   m_current = std::move(member);
+  m_ready = true;
   emit decoded();
 }
 

@@ -65,6 +65,14 @@ class MemberPreview final : public QObject {
   void clear();
 
   const DecodedMember& current() const { return m_current; }
+  // The selected member has been decoded (current() holds it).
+  bool ready() const { return m_ready; }
+  // Asks for the member to be previewed once it is decoded; a new selection forgets it.
+  void setPreviewWanted(bool wanted) { m_previewWanted = wanted; }
+  bool previewWanted() const { return m_previewWanted; }
+  // The handlers that know the decoded member (after classify()).
+  core::CVeskFiles& registry() { return *m_registry; }
+  images::CImageFiles& pictures() { return *m_pictures; }
   // What the decoded member is, by the rules of file selection.
   FileClass classify();
 
@@ -80,6 +88,8 @@ class MemberPreview final : public QObject {
   std::uint64_t m_job = 0;  // the selection whose result is wanted
   std::shared_ptr<std::atomic<bool>> m_stop;
   DecodedMember m_current;
+  bool m_ready = false;
+  bool m_previewWanted = false;
   std::unique_ptr<core::CVeskFiles> m_registry;
   std::unique_ptr<QtPictureDecoder> m_decoder;
   std::unique_ptr<images::CImageFiles> m_pictures;

@@ -5,11 +5,15 @@
 
 #include <QSignalSpy>
 #include <QTreeView>
+#include <algorithm>
 #include <filesystem>
 
 #include "archive/implode.h"
 #include "archive/pak_writer.h"
 #include "explorer/member_preview.h"
+#include "explorer/member_split.h"
+#include "explorer/preview_viewport.h"
+#include "explorer/qt_picture.h"
 #include "explorer/tests/demo_window.h"
 #include "images/dump_text.h"
 
@@ -65,6 +69,25 @@ class MemberPreview_ : public Window {
     return decoded.wait(10000);
   }
   Seen seen() { return {panel(1), panel(2), report().section('\n', 0, 0)}; }
+  // Clicks the member named `name` and waits for it to be decoded.
+  bool clickMember(const std::string& name) {
+    const auto names = shownMembers();
+    const auto at = std::find(names.begin(), names.end(), name);
+    if (at == names.end()) return false;
+    QtMemberList* list = window->oListView();
+    const QModelIndex index = list->model()->index(static_cast<int>(at - names.begin()), 0);
+    list->scrollTo(index);
+    QSignalSpy decoded(&window->memberPreview(), &MemberPreview::decoded);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    return decoded.count() > 0 || decoded.wait(10000);
+  }
+};
+
+// What a preview shows: the picture and the report pane.
+struct Preview {
+  QImage picture;
+  QString report;
+  friend bool operator==(const Preview&, const Preview&) = default;
 };
 
 TEST_F(MemberPreview_, EachMemberShowsAsArcexExtractedFile) {
@@ -96,6 +119,59 @@ TEST_F(MemberPreview_, EachMemberShowsAsArcexExtractedFile) {
   }
   EXPECT_EQ(members, 7 + 3 + 3 + 8);
   EXPECT_EQ(recognised, 12) << "bitmaps, palettes, meshes and other resources by their class";
+}
+
+// Quick view of a member (Space in the member list) shows what activating
+// the same file extracted by arcex shows: the same picture pixels, the same
+// report; the member list stays beside the preview.
+TEST_F(MemberPreview_, QuickViewShowsWhatActivatingTheLooseFileShows) {
+  // An archive of standard pictures too: a GIF and the PNG zenconv writes.
+  fs::create_directories(demo / "pics");
+  const auto exported = testsupport::runProgram(
+      program("zenconv"), {"export", "-q", "-o", (dir / "png").string(), testsupport::fixture("game/rose.btm").string()});
+  ASSERT_EQ(exported.exitCode, 0) << exported.out << exported.err;
+  const auto packed = testsupport::runProgram(
+      program("arcpack"), {(demo / "pics" / "pics.pak").string(), testsupport::fixture("pictures/rose.gif").string(),
+                           (dir / "png" / "rose.btm.png").string()});
+  ASSERT_EQ(packed.exitCode, 0) << packed.out << packed.err;
+
+  struct Case {
+    fs::path archive;
+    std::vector<std::string> members;
+  };
+  const Case cases[] = {{demo / "zn" / "world.pak", {"valley.btm", "terrain.plt", "knot.msh", "readme.txt"}},
+                        {demo / "pics" / "pics.pak", {"rose.gif", "rose.btm.png"}}};
+  int pictures = 0, reports = 0;
+  for (const Case& c : cases) {
+    const fs::path out = demo / ("x_" + c.archive.stem().string());
+    fs::create_directories(out);
+    ASSERT_EQ(testsupport::runProgram(program("arcex"), {"-e", c.archive.string()}, out).exitCode, 1);
+    std::vector<Preview> previews;
+    openArchive(c.archive);
+    for (const std::string& name : c.members) {
+      ASSERT_TRUE(clickMember(name)) << name;
+      QTest::keyClick(window->oListView(), Qt::Key_Space);
+      previews.push_back({window->oPicture()->image(), report()});
+      EXPECT_TRUE(window->oListView()->isVisible()) << name << ": the member list stays";
+      if (!previews.back().picture.isNull() && previews.back().picture.width() > 0) {
+        ++pictures;
+        EXPECT_TRUE(window->memberSplit()->isOpen()) << name;
+        EXPECT_TRUE(window->oImg()->isVisible()) << name;
+      }
+    }
+    openFolder(fs::relative(out, demo).string());
+    EXPECT_FALSE(window->memberSplit()->isOpen()) << "another folder: the design's layout again";
+    for (std::size_t i = 0; i < c.members.size(); ++i) {
+      ASSERT_TRUE(doubleClick(QString::fromStdString(c.members[i])));
+      const Preview loose{window->oPicture()->image(), report()};
+      EXPECT_EQ(previews[i].picture.size(), loose.picture.size()) << c.members[i];
+      EXPECT_TRUE(previews[i].picture == loose.picture) << c.members[i] << ": the pixels";
+      EXPECT_EQ(previews[i].report.left(200), loose.report.left(200)) << c.members[i];
+      reports += c.members[i].ends_with(".msh") || c.members[i].ends_with(".txt") ? !loose.report.isEmpty() : 0;
+    }
+  }
+  EXPECT_EQ(pictures, 4) << "the bitmap, the palette, the GIF and the PNG are drawn";
+  EXPECT_EQ(reports, 2) << "the mesh's report and the text";
 }
 
 TEST_F(MemberPreview_, BrokenMembersAndLyingEntriesSaySoAndWriteNothing) {
