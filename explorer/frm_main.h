@@ -214,6 +214,7 @@ class frmMain : public QMainWindow {
   QAction* m_quickViewMember = nullptr;
   void showMemberPreview();
   void playSound(const std::string& path);
+  void playSoundEffect(const std::string& path);  // frm_main_sound.cpp
   std::unique_ptr<core::ReportPane> m_reportPane;
   std::unique_ptr<core::ScrollBar> m_pageBar;
   std::unique_ptr<QtPictureDecoder> m_decoder;

@@ -24,6 +24,7 @@
 #include "explorer/qt_member_list.h"
 #include "explorer/qt_ports.h"
 #include "explorer/resource_handlers/resource_handlers.h"
+#include "explorer/sound_effect_wav_file.h"
 #include "explorer/wav_player.h"
 #include "images/binary_dump.h"
 #include "images/image_files.h"
@@ -167,6 +168,10 @@ void frmMain::activateFile() {
   const std::string path = toPath(fullPath());
   if (upperExtension(m_oFile->fileName()) == "WAV") {
     playSound(path);
+    return;
+  }
+  if (isSoundEffectFile(path)) {
+    playSoundEffect(path);
     return;
   }
 

@@ -24,6 +24,7 @@
 #include "explorer/qt_picture.h"
 #include "explorer/qt_member_list.h"
 #include "explorer/qt_ports.h"
+#include "explorer/sound_effect_wav_file.h"
 #include "core/vesk_files.h"
 #include "images/binary_dump.h"
 #include "images/image_files.h"
@@ -88,6 +89,10 @@ void frmMain::showMemberPreview() {
   const FileClass found = m_memberPreview->classify();
   if (upperExtension(member.entry.name) == "WAV") {
     playSound(path);
+    return;
+  }
+  if (isSoundEffectFile(path)) {
+    playSoundEffect(path);
     return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);

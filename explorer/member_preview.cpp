@@ -1,6 +1,5 @@
 #include "explorer/member_preview.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,16 +15,6 @@
 
 namespace zen::explorer {
 namespace {
-
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 // Decodes the member into a new in-memory file; runs on a worker thread.
 DecodedMember decode(const std::string& archivePath, archive::PakEntry entry, const std::atomic<bool>& stop) {
@@ -43,7 +32,7 @@ DecodedMember decode(const std::string& archivePath, archive::PakEntry entry, co
     member.problem = "The archive cannot be read: " + core::systemErrorText(errno);
     return member;
   }
-  member.file = SharedFd(::memfd_create("member", MFD_CLOEXEC));
+  member.file = newMemoryFile("member");
   if (member.file.get() < 0) {
     member.problem = "No memory for the member: " + core::systemErrorText(errno);
     return member;
@@ -70,15 +59,6 @@ DecodedMember decode(const std::string& archivePath, archive::PakEntry entry, co
 }
 
 }  // namespace
-
-SharedFd::SharedFd(int fd) {
-  if (fd >= 0) m_fd = std::shared_ptr<int>(new int(fd), [](int* p) {
-    ::close(*p);
-    delete p;
-  });
-}
-
-std::string SharedFd::procPath() const { return m_fd ? "/proc/self/fd/" + std::to_string(*m_fd) : std::string(); }
 
 MemberPreview::MemberPreview(core::HandlerServices services, QObject* parent)
     : QObject(parent), m_services(services) {

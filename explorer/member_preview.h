@@ -18,6 +18,7 @@
 #include "archive/pak_directory.h"
 #include "core/ports/handler_services.h"
 #include "explorer/file_classification.h"
+#include "explorer/memory_file.h"
 
 namespace zen::core {
 class CVeskFiles;
@@ -29,19 +30,6 @@ class CImageFiles;
 namespace zen::explorer {
 
 class QtPictureDecoder;
-
-// An open file descriptor, closed with its last owner.
-class SharedFd {
- public:
-  SharedFd() = default;
-  explicit SharedFd(int fd);
-  int get() const { return m_fd ? *m_fd : -1; }
-  // The path that opens the same file again, "" when there is none.
-  std::string procPath() const;
-
- private:
-  std::shared_ptr<int> m_fd;
-};
 
 struct DecodedMember {
   archive::PakEntry entry;

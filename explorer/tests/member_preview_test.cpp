@@ -14,6 +14,8 @@
 #include "explorer/member_split.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_picture.h"
+#include "explorer/wav_player.h"
+#include "testsupport/recording_wave_out.h"
 #include "explorer/tests/demo_window.h"
 #include "images/dump_text.h"
 
@@ -227,6 +229,56 @@ TEST_F(MemberPreview_, BrokenMembersAndLyingEntriesSaySoAndWriteNothing) {
   ASSERT_TRUE(click("bad.pak"));
   EXPECT_EQ(panel(1), "DCL Imploding Packed File");
   EXPECT_EQ(report().section('\n', 0, 0), firstDumpLine(demo / "bad" / "bad.pak"));
+}
+
+class SoundEffects_ : public MemberPreview_ {
+ protected:
+  SoundEffects_() { waveOut = &device; }
+  // Plays what the window started to its end and returns every byte played.
+  Bytes playToTheEnd() {
+    cWavPlayer& player = window->oWavPlayer();
+    EXPECT_TRUE(player.Playing());
+    QSignalSpy complete(&player, &cWavPlayer::Complete);
+    for (int round = 0; round < 10000 && complete.count() == 0; ++round) {
+      QCoreApplication::processEvents();
+      device.playAll();
+    }
+    EXPECT_EQ(complete.count(), 1);
+    EXPECT_FALSE(player.Playing());
+    Bytes played = device.allBytes();
+    device.written.clear();
+    return played;
+  }
+  testsupport::RecordingWaveOut device;
+};
+
+// A sound effect, loose or a member, plays through the wave device: the
+// samples are those of sonex's WAV file, at its rate.
+TEST_F(SoundEffects_, PlayAsSonexWavFile) {
+  const fs::path out = demo / "x_world";
+  fs::create_directories(out);
+  ASSERT_EQ(testsupport::runProgram(program("arcex"), {"-e", (demo / "zn" / "world.pak").string()}, out).exitCode, 1);
+  const auto converted = testsupport::runProgram(program("sonex"), {(out / "tune.sfx").string()});
+  ASSERT_EQ(converted.exitCode, 0) << converted.out;
+  const Bytes wav = testsupport::readFile(out / "tune.sfx.wav");
+  ASSERT_GT(wav.size(), 46u);
+  const Bytes samples(wav.begin() + 46, wav.end());
+
+  openFolder("x_world");
+  ASSERT_TRUE(doubleClick("tune.sfx"));
+  EXPECT_EQ(playToTheEnd(), samples) << "the loose file";
+
+  openArchive(demo / "zn" / "world.pak");
+  ASSERT_TRUE(clickMember("tune.sfx"));
+  QTest::keyClick(window->oListView(), Qt::Key_Space);
+  EXPECT_EQ(playToTheEnd(), samples) << "the member";
+  ASSERT_EQ(device.opened.size(), 2u);
+  for (const core::WaveFormat& format : device.opened) {
+    EXPECT_EQ(format.samplesPerSec, 22050u);
+    EXPECT_EQ(format.channels, 1u);
+    EXPECT_EQ(format.bitsPerSample, 16u);
+  }
+  EXPECT_TRUE(messages.messages.empty());
 }
 
 }  // namespace
