@@ -8,6 +8,7 @@
 #include "archive/path_helpers.h"
 #include "core/vesk_files.h"
 #include "explorer/frm_main.h"
+#include "explorer/sound_description.h"
 #include "images/image_files.h"
 
 namespace zen::explorer {
@@ -59,6 +60,7 @@ FileClass classifyFile(const std::string& path, const std::string& fileName, cor
   } catch (const std::exception&) {
   }
   if (extension == "WAV") c.information = "Wav File";
+  c.sound = soundDescription(path);
   return c;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What a selected file is, by the rules of file selection: a game resource
 // the class registry knows (a mesh apart), else a standard picture, else a
-// text file by its extension; a WAV file is named so whatever it is. Loose
+// text file by its extension; a WAV file is named so whatever it is. A
+// sound's format and length are told besides. Loose
 // files and decoded archive members are told apart by the same rules.
 
 #include <string>
@@ -23,6 +24,7 @@ struct FileClass {
   std::string extension;    // status bar panel 2
   bool showable = false;
   bool savable = false;     // for a mesh: saving needs no activation first
+  std::string sound;        // a WAV file's or a sound effect's format and length; "" for others
 };
 
 // The extension of a file name, upper-cased ("" when it has none).

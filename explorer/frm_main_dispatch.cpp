@@ -127,7 +127,7 @@ void frmMain::selectFile() {
   m_selectionKind = found.selectionKind;
   if (m_selectionKind == kMeshOrNothing) setSaveEnabled(found.savable);
   if (m_selectionKind == kTextFile) m_oVScroll->hide();
-  m_panels[1]->setText(fromLatin1(found.extension));
+  m_panels[1]->setText(fromLatin1(found.extension.empty() ? found.sound : found.extension));
   m_panels[0]->setText(fromLatin1(found.information));
   setShowEnabled(found.showable);
   // The report pane shows the dump, or nothing until a text file is

@@ -144,7 +144,7 @@ void frmMain::showMemberPreview() {
 void frmMain::showDecodedMember() {
   const DecodedMember& member = m_memberPreview->current();
   const FileClass found = m_memberPreview->classify();
-  m_panels[1]->setText(fromLatin1(found.extension));
+  m_panels[1]->setText(fromLatin1(found.extension.empty() ? found.sound : found.extension));
   m_panels[0]->setText(fromLatin1(member.problem.empty() ? found.information : member.problem));
   m_oVScroll->show();
   images::CBINFile& dump = binFile();

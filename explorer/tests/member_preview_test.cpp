@@ -120,7 +120,7 @@ TEST_F(MemberPreview_, EachMemberShowsAsArcexExtractedFile) {
     }
   }
   EXPECT_EQ(members, 7 + 3 + 3 + 8);
-  EXPECT_EQ(recognised, 12) << "bitmaps, palettes, meshes and other resources by their class";
+  EXPECT_EQ(recognised, 14) << "bitmaps, palettes, meshes and other resources by their class, sound effects by their format";
 }
 
 // Quick view of a member (Space in the member list) shows what activating
@@ -265,11 +265,16 @@ TEST_F(SoundEffects_, PlayAsSonexWavFile) {
   const Bytes samples(wav.begin() + 46, wav.end());
 
   openFolder("x_world");
+  ASSERT_TRUE(click("tune.sfx"));
+  const double seconds = double(samples.size() / 2) / 22050;
+  EXPECT_TRUE(panel(2).startsWith("GSM 06.10 sound effect (")) << panel(2).toStdString();
+  EXPECT_TRUE(panel(2).endsWith(QString(", %1 s").arg(seconds, 0, 'f', 2))) << panel(2).toStdString();
   ASSERT_TRUE(doubleClick("tune.sfx"));
   EXPECT_EQ(playToTheEnd(), samples) << "the loose file";
 
   openArchive(demo / "zn" / "world.pak");
   ASSERT_TRUE(clickMember("tune.sfx"));
+  EXPECT_TRUE(panel(2).endsWith(QString(", %1 s").arg(seconds, 0, 'f', 2))) << "the member: " << panel(2).toStdString();
   QTest::keyClick(window->oListView(), Qt::Key_Space);
   EXPECT_EQ(playToTheEnd(), samples) << "the member";
   ASSERT_EQ(device.opened.size(), 2u);
@@ -279,6 +284,13 @@ TEST_F(SoundEffects_, PlayAsSonexWavFile) {
     EXPECT_EQ(format.bitsPerSample, 16u);
   }
   EXPECT_TRUE(messages.messages.empty());
+
+  // A WAV file: its format and length beside "Wav File".
+  openFolder("sounds");
+  ASSERT_TRUE(click("tune.wav"));
+  EXPECT_EQ(panel(1), "Wav File");
+  const std::uint64_t data = fs::file_size(demo / "sounds" / "tune.wav") - 44;  // mkdemo's plain 44-byte header
+  EXPECT_EQ(panel(2), QString("PCM, 22050 Hz, 16 bits, mono, %1 s").arg(double(data) / 44100, 0, 'f', 2));
 }
 
 }  // namespace
