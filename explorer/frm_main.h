@@ -124,6 +124,8 @@ class frmMain : public QMainWindow {
   // the loose file would.
   void previewMember();
   QAction* quickViewMemberAction() const { return m_quickViewMember; }
+  QAction* stopSoundAction() const { return m_stopSound; }
+  void stopSound();
   MemberSplit* memberSplit() const { return m_memberSplit; }
   MemberPreview& memberPreview() const { return *m_memberPreview; }
   void reportKeyDown(int key);
@@ -212,9 +214,15 @@ class frmMain : public QMainWindow {
   MemberPreview* m_memberPreview = nullptr;  // the selected member, decoded
   MemberSplit* m_memberSplit = nullptr;      // the member list beside the preview
   QAction* m_quickViewMember = nullptr;
+  QAction* m_stopSound = nullptr;  // enabled while a sound plays
   void showMemberPreview();
-  void playSound(const std::string& path);
-  void playSoundEffect(const std::string& path);  // frm_main_sound.cpp
+  // Sounds (frm_main_sound.cpp): a WAV file or a sound effect at `path`,
+  // `name` being what the status bar calls it while it plays. While a sound
+  // plays, either only stops it.
+  void playSound(const std::string& path, const std::string& name);
+  void playSoundEffect(const std::string& path, const std::string& name);
+  void showPlaying(const std::string& name, const std::string& description);
+  QString m_panelBeforePlaying, m_panelPlaying;
   std::unique_ptr<core::ReportPane> m_reportPane;
   std::unique_ptr<core::ScrollBar> m_pageBar;
   std::unique_ptr<QtPictureDecoder> m_decoder;

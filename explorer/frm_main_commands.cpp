@@ -152,6 +152,7 @@ void frmMain::waveComplete() {
     m_oWavPlayer->CloseFile();
   } catch (const WavPlayerError&) {
   }
+  showPlaying({}, {});
 }
 
 }  // namespace zen::explorer

@@ -167,11 +167,11 @@ void frmMain::activateFile() {
   if (m_oFile->fileName().isEmpty()) return;
   const std::string path = toPath(fullPath());
   if (upperExtension(m_oFile->fileName()) == "WAV") {
-    playSound(path);
+    playSound(path, path);
     return;
   }
   if (isSoundEffectFile(path)) {
-    playSoundEffect(path);
+    playSoundEffect(path, path);
     return;
   }
 
@@ -228,32 +228,6 @@ void frmMain::activateFile() {
     }
   } catch (const std::exception& e) {
     m_panels[0]->setText(QString::fromLocal8Bit(e.what()));  // the activation stops here
-  }
-}
-
-// Activating any WAV file while a sound plays only stops the sound;
-// otherwise the file plays.
-void frmMain::playSound(const std::string& path) {
-  cWavPlayer& player = *m_oWavPlayer;
-  try {
-    if (player.Playing()) {
-      player.StopPlay();
-      player.CloseFile();
-      while (player.Playing()) {
-        QCoreApplication::processEvents();
-        player.StopPlay();
-        QCoreApplication::processEvents();
-      }
-    } else if (player.OpenFile(path)) {
-      player.Play();
-    }
-  } catch (const WavPlayerError& e) {
-    // The player's failures are ignored, except that a missing or failing
-    // sound device is worth telling: the user hears nothing otherwise.
-    if (e.fromDevice()) {
-      player.CloseFile();
-      m_messages->show(e.description(), "Zenthar Ripper", core::MessageIcon::Warning);
-    }
   }
 }
 

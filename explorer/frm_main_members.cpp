@@ -44,7 +44,13 @@ void frmMain::connectMemberPreview() {
   m_quickViewMember->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   m_oListView->addAction(m_quickViewMember);
   connect(m_quickViewMember, &QAction::triggered, this, &frmMain::previewMember);
-  if (QMenu* file = menuBar()->findChild<QMenu*>("mnuFile")) file->insertAction(m_mnuSubFile[3], m_quickViewMember);
+  m_stopSound = new QAction("S&top sound", this);
+  m_stopSound->setEnabled(false);
+  connect(m_stopSound, &QAction::triggered, this, &frmMain::stopSound);
+  if (QMenu* file = menuBar()->findChild<QMenu*>("mnuFile")) {
+    file->insertAction(m_mnuSubFile[3], m_quickViewMember);
+    file->insertAction(m_mnuSubFile[3], m_stopSound);
+  }
   auto* saveMember = new QAction("&Save member as ...", this);
   connect(saveMember, &QAction::triggered, this, &frmMain::saveSelectedMember);
   m_oListView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -88,11 +94,11 @@ void frmMain::showMemberPreview() {
   if (path.empty()) return;
   const FileClass found = m_memberPreview->classify();
   if (upperExtension(member.entry.name) == "WAV") {
-    playSound(path);
+    playSound(path, member.entry.name);
     return;
   }
   if (isSoundEffectFile(path)) {
-    playSoundEffect(path);
+    playSoundEffect(path, member.entry.name);
     return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);

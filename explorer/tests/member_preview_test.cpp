@@ -270,14 +270,27 @@ TEST_F(SoundEffects_, PlayAsSonexWavFile) {
   EXPECT_TRUE(panel(2).startsWith("GSM 06.10 sound effect (")) << panel(2).toStdString();
   EXPECT_TRUE(panel(2).endsWith(QString(", %1 s").arg(seconds, 0, 'f', 2))) << panel(2).toStdString();
   ASSERT_TRUE(doubleClick("tune.sfx"));
+  EXPECT_TRUE(panel(1).startsWith("Playing tune.sfx: GSM 06.10 sound effect")) << panel(1).toStdString();
+  EXPECT_TRUE(window->stopSoundAction()->isEnabled());
   EXPECT_EQ(playToTheEnd(), samples) << "the loose file";
+  EXPECT_FALSE(window->stopSoundAction()->isEnabled());
+  EXPECT_FALSE(panel(1).startsWith("Playing")) << "the end of the sound is shown";
 
   openArchive(demo / "zn" / "world.pak");
   ASSERT_TRUE(clickMember("tune.sfx"));
   EXPECT_TRUE(panel(2).endsWith(QString(", %1 s").arg(seconds, 0, 'f', 2))) << "the member: " << panel(2).toStdString();
   QTest::keyClick(window->oListView(), Qt::Key_Space);
+  EXPECT_TRUE(panel(1).startsWith("Playing tune.sfx: ")) << panel(1).toStdString();
   EXPECT_EQ(playToTheEnd(), samples) << "the member";
-  ASSERT_EQ(device.opened.size(), 2u);
+
+  // Stop sound ends a sound before its end.
+  QTest::keyClick(window->oListView(), Qt::Key_Space);
+  ASSERT_TRUE(window->oWavPlayer().Playing());
+  window->stopSoundAction()->trigger();
+  EXPECT_FALSE(window->oWavPlayer().Playing());
+  EXPECT_FALSE(window->stopSoundAction()->isEnabled());
+  device.written.clear();
+  ASSERT_EQ(device.opened.size(), 3u);
   for (const core::WaveFormat& format : device.opened) {
     EXPECT_EQ(format.samplesPerSec, 22050u);
     EXPECT_EQ(format.channels, 1u);
