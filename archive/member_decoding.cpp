@@ -10,14 +10,6 @@ namespace {
 
 constexpr std::size_t kCopyBlock = 256 * 1024;
 
-// The stream of an imploded member may run on past its packed size (readers
-// of the format always read on), but it must start inside the file, and the
-// bytes the entry claims must lie there too.
-bool entryFits(const PakEntry& entry, std::uint64_t archiveSize) {
-  return entry.offset >= 0 && entry.packedSize >= 0 && entry.originalSize >= 0 &&
-         static_cast<std::uint64_t>(entry.offset) + static_cast<std::uint64_t>(entry.packedSize) <= archiveSize;
-}
-
 MemberDecodeResult copyStored(std::FILE* archive, std::uint64_t size, const MemberSink& sink) {
   MemberDecodeResult result;
   std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(size, kCopyBlock)));
@@ -32,9 +24,17 @@ MemberDecodeResult copyStored(std::FILE* archive, std::uint64_t size, const Memb
 
 }  // namespace
 
+// The stream of an imploded member may run on past its packed size (readers
+// of the format always read on), but it must start inside the file, and the
+// bytes the entry claims must lie there too.
+bool memberDataInArchive(const PakEntry& entry, std::uint64_t archiveSize) {
+  return entry.offset >= 0 && entry.packedSize >= 0 && entry.originalSize >= 0 &&
+         static_cast<std::uint64_t>(entry.offset) + static_cast<std::uint64_t>(entry.packedSize) <= archiveSize;
+}
+
 MemberDecodeResult decodeMember(std::FILE* archive, std::uint64_t archiveSize, const PakEntry& entry,
                                 const MemberSink& sink) {
-  if (!entryFits(entry, archiveSize)) return {MemberDecodeOutcome::OutsideArchive};
+  if (!memberDataInArchive(entry, archiveSize)) return {MemberDecodeOutcome::OutsideArchive};
   if (std::fseek(archive, entry.offset, SEEK_SET) != 0) return {MemberDecodeOutcome::CannotRead};
   const auto originalSize = static_cast<std::uint64_t>(entry.originalSize);
   if (entry.isStored()) return copyStored(archive, originalSize, sink);

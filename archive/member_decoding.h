@@ -34,6 +34,10 @@ struct MemberDecodeResult {
   bool ok() const { return outcome == MemberDecodeOutcome::Complete; }
 };
 
+// Whether the entry's sizes are not negative and the bytes it claims lie in
+// an archive of `archiveSize` bytes.
+bool memberDataInArchive(const PakEntry& entry, std::uint64_t archiveSize);
+
 using MemberSink = std::function<bool(std::span<const std::uint8_t>)>;
 
 // Decodes `entry` of the open archive `archive` (whose length is
