@@ -10,6 +10,7 @@
 // the member list's sorting and the preview's and report pane's scrolling.
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 #include "core/ports/dialogs.h"
@@ -125,6 +126,11 @@ class frmMain : public QMainWindow {
   void previewMember();
   QAction* quickViewMemberAction() const { return m_quickViewMember; }
   QAction* stopSoundAction() const { return m_stopSound; }
+  // Extract members into a folder (frm_main_extract.cpp); the folder is asked
+  // with the chooser when one is set (tests), else with a folder dialog.
+  void extractMembersCommand();
+  QAction* extractMembersAction() const { return m_extractMembers; }
+  void setFolderChooser(std::function<QString()> chooser) { m_chooseFolder = std::move(chooser); }
   void stopSound();
   MemberSplit* memberSplit() const { return m_memberSplit; }
   MemberPreview& memberPreview() const { return *m_memberPreview; }
@@ -215,6 +221,8 @@ class frmMain : public QMainWindow {
   MemberSplit* m_memberSplit = nullptr;      // the member list beside the preview
   QAction* m_quickViewMember = nullptr;
   QAction* m_stopSound = nullptr;  // enabled while a sound plays
+  QAction* m_extractMembers = nullptr;
+  std::function<QString()> m_chooseFolder;
   void showMemberPreview();
   // Sounds (frm_main_sound.cpp): a WAV file or a sound effect at `path`,
   // `name` being what the status bar calls it while it plays. While a sound

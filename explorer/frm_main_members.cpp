@@ -47,10 +47,13 @@ void frmMain::connectMemberPreview() {
   m_stopSound = new QAction("S&top sound", this);
   m_stopSound->setEnabled(false);
   connect(m_stopSound, &QAction::triggered, this, &frmMain::stopSound);
+  m_extractMembers = new QAction("&Extract members ...", this);
+  connect(m_extractMembers, &QAction::triggered, this, &frmMain::extractMembersCommand);
   if (QMenu* file = menuBar()->findChild<QMenu*>("mnuFile")) {
     file->insertAction(m_mnuSubFile[3], m_quickViewMember);
     file->insertAction(m_mnuSubFile[3], m_stopSound);
   }
+  if (QMenu* tools = menuBar()->findChild<QMenu*>("mnuTools")) tools->insertAction(m_mnuSubTools[1], m_extractMembers);
   auto* saveMember = new QAction("&Save member as ...", this);
   connect(saveMember, &QAction::triggered, this, &frmMain::saveSelectedMember);
   m_oListView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -59,6 +62,7 @@ void frmMain::connectMemberPreview() {
     menu.addAction(m_quickViewMember);
     saveMember->setEnabled(m_toolbarButtons[2]->isEnabled());
     menu.addAction(saveMember);
+    menu.addAction(m_extractMembers);
     menu.exec(m_oListView->viewport()->mapToGlobal(at));
   });
 }

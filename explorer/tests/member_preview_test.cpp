@@ -231,6 +231,52 @@ TEST_F(MemberPreview_, BrokenMembersAndLyingEntriesSaySoAndWriteNothing) {
   EXPECT_EQ(report().section('\n', 0, 0), firstDumpLine(demo / "bad" / "bad.pak"));
 }
 
+// Extract writes the chosen members decoded into the folder the user picks
+// (the whole archive when none is chosen), as arcex -e writes them, and ends
+// with a summary; a member whose name would leave the folder fails alone.
+TEST_F(MemberPreview_, ExtractWritesChosenMembersDecodedAndSummarises) {
+  const fs::path arcexOut = demo / "x_arcex";
+  fs::create_directories(arcexOut);
+  ASSERT_EQ(testsupport::runProgram(program("arcex"), {"-e", (demo / "zn" / "world.pak").string()}, arcexOut).exitCode, 1);
+  const fs::path chosen = dir / "chosen";
+  fs::create_directories(chosen);
+  window->setFolderChooser([&] { return qpath(chosen); });
+
+  openArchive(demo / "zn" / "world.pak");
+  window->oListView()->clearSelection();
+  window->extractMembersAction()->trigger();
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_EQ(messages.messages[0].text, "7 extracted, 0 failed");
+  EXPECT_EQ(messages.messages[0].title, "Extract");
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(chosen)) {
+    names.insert(e.path().filename().string());
+    EXPECT_EQ(testsupport::readFile(e.path()), testsupport::readFile(arcexOut / e.path().filename())) << e.path();
+  }
+  EXPECT_EQ(names.size(), 7u);
+
+  // Two chosen members of an archive with an unsafe name.
+  fs::remove_all(chosen);
+  fs::create_directories(chosen);
+  fs::create_directories(demo / "unsafe");
+  testsupport::writeFile(demo / "unsafe" / "u.pak",
+                         archive::buildPak({archive::storedMember("../up.txt", Bytes(10, 'u')),
+                                            archive::storedMember("ok.txt", Bytes(10, 'o')),
+                                            archive::storedMember("left.txt", Bytes(10, 'l'))}));
+  openArchive(demo / "unsafe" / "u.pak");
+  QtMemberList* list = window->oListView();
+  list->clearSelection();
+  for (int p = 0; p < list->count(); ++p)
+    if (list->displayedRow(p).text != "left.txt")
+      list->selectionModel()->select(list->model()->index(p, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  window->extractMembersAction()->trigger();
+  ASSERT_EQ(messages.messages.size(), 2u);
+  EXPECT_EQ(messages.messages[1].text, "1 extracted, 1 failed\n../up.txt: its name would leave the folder");
+  EXPECT_EQ(testsupport::readFile(chosen / "ok.txt"), Bytes(10, 'o'));
+  EXPECT_FALSE(fs::exists(chosen / "left.txt"));
+  EXPECT_FALSE(fs::exists(dir / "up.txt"));
+}
+
 class SoundEffects_ : public MemberPreview_ {
  protected:
   SoundEffects_() { waveOut = &device; }
