@@ -131,6 +131,9 @@ class frmMain : public QMainWindow {
   void extractMembersCommand();
   QAction* extractMembersAction() const { return m_extractMembers; }
   void setFolderChooser(std::function<QString()> chooser) { m_chooseFolder = std::move(chooser); }
+  // Export the open archive, or else the selected file (frm_main_extract.cpp).
+  void exportCommand();
+  QAction* exportAction() const { return m_export; }
   void stopSound();
   MemberSplit* memberSplit() const { return m_memberSplit; }
   MemberPreview& memberPreview() const { return *m_memberPreview; }
@@ -222,6 +225,8 @@ class frmMain : public QMainWindow {
   QAction* m_quickViewMember = nullptr;
   QAction* m_stopSound = nullptr;  // enabled while a sound plays
   QAction* m_extractMembers = nullptr;
+  QAction* m_export = nullptr;
+  QString askFolder(const QString& title);
   std::function<QString()> m_chooseFolder;
   void showMemberPreview();
   // Sounds (frm_main_sound.cpp): a WAV file or a sound effect at `path`,

@@ -53,7 +53,12 @@ void frmMain::connectMemberPreview() {
     file->insertAction(m_mnuSubFile[3], m_quickViewMember);
     file->insertAction(m_mnuSubFile[3], m_stopSound);
   }
-  if (QMenu* tools = menuBar()->findChild<QMenu*>("mnuTools")) tools->insertAction(m_mnuSubTools[1], m_extractMembers);
+  m_export = new QAction("E&xport ...", this);
+  connect(m_export, &QAction::triggered, this, &frmMain::exportCommand);
+  if (QMenu* tools = menuBar()->findChild<QMenu*>("mnuTools")) {
+    tools->insertAction(m_mnuSubTools[1], m_extractMembers);
+    tools->insertAction(m_mnuSubTools[1], m_export);
+  }
   auto* saveMember = new QAction("&Save member as ...", this);
   connect(saveMember, &QAction::triggered, this, &frmMain::saveSelectedMember);
   m_oListView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -63,6 +68,7 @@ void frmMain::connectMemberPreview() {
     saveMember->setEnabled(m_toolbarButtons[2]->isEnabled());
     menu.addAction(saveMember);
     menu.addAction(m_extractMembers);
+    menu.addAction(m_export);
     menu.exec(m_oListView->viewport()->mapToGlobal(at));
   });
 }

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTreeView>
 #include <algorithm>
+#include <map>
 #include <filesystem>
 
 #include "archive/implode.h"
@@ -275,6 +276,46 @@ TEST_F(MemberPreview_, ExtractWritesChosenMembersDecodedAndSummarises) {
   EXPECT_EQ(testsupport::readFile(chosen / "ok.txt"), Bytes(10, 'o'));
   EXPECT_FALSE(fs::exists(chosen / "left.txt"));
   EXPECT_FALSE(fs::exists(dir / "up.txt"));
+}
+
+// Every file under `root`, with its bytes, by its path below `root`.
+std::map<std::string, Bytes> tree(const fs::path& root) {
+  std::map<std::string, Bytes> files;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = testsupport::readFile(e.path());
+  return files;
+}
+
+// Export from the window writes what zenconv export writes, byte for byte:
+// the open archive, or the selected loose file.
+TEST_F(MemberPreview_, ExportWritesWhatZenconvWrites) {
+  struct Case {
+    const char* folder;
+    const char* file;
+    bool openArchive;
+  };
+  for (const Case& c : {Case{"zn", "world.pak", true}, Case{"zn", "valley.btm", false}}) {
+    const fs::path byTool = dir / "tool" / c.file, byWindow = dir / "window" / c.file;
+    const auto run = testsupport::runProgram(program("zenconv"),
+                                             {"export", "-q", "-o", byTool.string(), (demo / c.folder / c.file).string()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    window->setFolderChooser([&] { return qpath(byWindow); });
+    if (c.openArchive) {
+      openArchive(demo / c.folder / c.file);
+    } else {
+      openFolder(c.folder);
+      ASSERT_TRUE(click(c.file));
+    }
+    messages.messages.clear();
+    window->exportAction()->trigger();
+    ASSERT_EQ(messages.messages.size(), 1u) << c.file;
+    EXPECT_EQ(messages.messages[0].title, "Export");
+    EXPECT_NE(messages.messages[0].text.find(" converted, "), std::string::npos) << messages.messages[0].text;
+    EXPECT_EQ(messages.messages[0].text.find("failed: "), std::string::npos) << messages.messages[0].text;
+    const auto expected = tree(byTool);
+    EXPECT_GE(expected.size(), 2u) << c.file;
+    EXPECT_EQ(tree(byWindow), expected) << c.file;
+  }
 }
 
 class SoundEffects_ : public MemberPreview_ {
