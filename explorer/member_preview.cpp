@@ -84,6 +84,7 @@ void MemberPreview::select(const std::string& archivePath, archive::PakEntry ent
   m_stop = std::make_shared<std::atomic<bool>>(false);
   const std::uint64_t job = m_job;
   m_pool.start([this, job, archivePath, entry = std::move(entry), stop = m_stop]() mutable {
+    if (*stop) return;  // left before its turn came
     DecodedMember member = decode(archivePath, std::move(entry), *stop);
     if (*stop) return;
     // The window's thread takes the result, unless the preview has gone (the
