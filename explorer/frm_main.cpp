@@ -1,5 +1,4 @@
 #include "explorer/frm_main.h"
-#include "explorer/member_split.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -22,6 +21,7 @@
 
 #include "core/vesk_files.h"
 #include "explorer/file_system_lists.h"
+#include "explorer/member_split.h"
 #include "explorer/picture_decoding/qt_picture_decoder.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_member_list.h"
