@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "archive/member_decoding.h"
 #include "archive/path_helpers.h"
 #include "archive/zip_wrapper.h"
 #include "core/output_file.h"
@@ -18,10 +19,12 @@ namespace {
 
 constexpr std::size_t kSizeColumnWidth = 16;
 constexpr const char* kStoredFilter = "All Files (*.*)|*.*";
-constexpr const char* kImplodedFilter = "Zip File (*.zip)|*.zip|PKWare DCL Imploding|*.*";
+constexpr const char* kImplodedFilter =
+    "Zip File (*.zip)|*.zip|PKWare DCL Imploding|*.*|All Files (*.*)|*.*";
 
-// What the save dialog's filter index picks for an imploded member.
-enum class SaveForm { Stored, ZipWrapper, ImplodeStream };
+// What the save dialog's filter index picks for an imploded member: the ZIP
+// wrapper, the raw stream, or the decoded file.
+enum class SaveForm { Stored, ZipWrapper, ImplodeStream, Decoded };
 
 // Opens a regular file read-only; anything else (a folder, a FIFO that would
 // block, a device) is no archive.
@@ -177,6 +180,7 @@ bool CPAKFile::SaveAs() {
   if (!stored) {
     if (settings.filterIndex == 1) form = SaveForm::ZipWrapper;
     else if (settings.filterIndex == 2) form = SaveForm::ImplodeStream;
+    else if (settings.filterIndex == 3) form = SaveForm::Decoded;
     else return false;
   }
   if (form == SaveForm::ZipWrapper && member->name.size() > kZipMaxNameLength) return false;
@@ -189,6 +193,7 @@ bool CPAKFile::SaveAs() {
       !(m_services.messages && m_services.messages->askYesNo(core::overwriteQuestion(path), core::kHandlerMessageTitle)))
     return false;
 
+  if (form == SaveForm::Decoded) return saveDecoded(*member, path);
   const auto data = readMemberData(m_hFile.get(), *member);
   if (!data) return false;
   std::string error;
@@ -207,6 +212,29 @@ bool CPAKFile::SaveAs() {
   }
   if (!written) m_services.reportWriteFailure(path, error);
   return written;
+}
+
+// Decodes the member straight into the destination's temporary file; only
+// a member that decodes to exactly its original size takes the name.
+bool CPAKFile::saveDecoded(const PakEntry& member, const std::string& path) {
+  const std::uint64_t archiveSize = PakDirectoryReader(m_hFile.get()).fileSize();
+  core::OutputFile out(path);
+  if (!out.isOpen()) {
+    m_services.reportWriteFailure(path, out.errorText());
+    return false;
+  }
+  const MemberDecodeResult result =
+      decodeMember(m_hFile.get(), archiveSize, member, [&](auto block) { return out.write(block); });
+  if (result.outcome == MemberDecodeOutcome::Stopped || (result.ok() && !out.commit())) {
+    m_services.reportWriteFailure(path, out.errorText());
+    return false;
+  }
+  if (!result.ok()) {
+    out.discard();
+    m_services.reportWriteFailure(path, memberDecodeMessage(result, member, archiveSize));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace zen::archive

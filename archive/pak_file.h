@@ -2,8 +2,8 @@
 // The explorer's handler for PAK archives: checks the archive header, lists
 // the members in the member list (name, packed and original size as 16-column
 // texts, extension, the member offset as tag) and saves the selected member:
-// a stored member as it is, an imploded one in a ZIP wrapper or as its raw
-// implode stream. It never decompresses anything.
+// a stored member as it is, an imploded one in a ZIP wrapper, as its raw
+// implode stream or decoded (archive/member_decoding.h).
 
 #include <cstdint>
 #include <cstdio>
@@ -48,6 +48,7 @@ class CPAKFile final : public core::CVeskFile {
   // The directory entry of the selected row, when the row's texts and tag
   // name an entry of the archive whose data lies inside the file.
   std::optional<PakEntry> selectedMember();
+  bool saveDecoded(const PakEntry& member, const std::string& path);
 
   core::HandlerServices m_services;
   File m_hFile{nullptr, &std::fclose};

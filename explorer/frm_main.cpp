@@ -21,6 +21,7 @@
 
 #include "core/vesk_files.h"
 #include "explorer/file_system_lists.h"
+#include "explorer/member_split.h"
 #include "explorer/picture_decoding/qt_picture_decoder.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_member_list.h"
@@ -248,6 +249,7 @@ void frmMain::createControls() {
   connect(m_oListView, &QtMemberList::enterPressed, this, &frmMain::saveSelectedMember);
   connect(m_oListView->header(), &QHeaderView::sectionClicked, this, [this](int section) { sortMembers(section + 1); });
   connect(m_oWavPlayer, &cWavPlayer::Complete, this, &frmMain::waveComplete);
+  connectMemberPreview();
 
   applyRects();
   resize(toPixels(9135), toPixels(7830) + menuBar()->sizeHint().height());
@@ -324,8 +326,12 @@ void frmMain::applyRects() {
   place(m_tReport, m_rects.tReport);
   place(m_oVScroll, m_rects.oVScroll);
   m_oVScroll->raise();
-  place(m_oImg, m_rects.oImg);
-  place(m_oListView, m_rects.oListView);
+  if (m_memberSplit && m_memberSplit->isOpen()) {
+    place(m_memberSplit, m_rects.oListView);  // the list and the preview side by side
+  } else {
+    place(m_oImg, m_rects.oImg);
+    place(m_oListView, m_rects.oListView);
+  }
 }
 
 void frmMain::layoutWindow() {

@@ -10,6 +10,7 @@
 // the member list's sorting and the preview's and report pane's scrolling.
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 #include "core/ports/dialogs.h"
@@ -42,6 +43,8 @@ class cWavPlayer;
 class DriveList;
 class FileList;
 class FolderList;
+class MemberPreview;
+class MemberSplit;
 class PreviewViewport;
 class QtMemberList;
 class QtPicture;
@@ -114,6 +117,27 @@ class frmMain : public QMainWindow {
   void optionsCommand();
   void sortMembers(int column);  // 1-based
   void saveSelectedMember();
+  // The member list's current row is decoded and shown as a loose file is
+  // (frm_main_members.cpp).
+  void memberSelected();
+  void showDecodedMember();
+  // Quick view of the current member: drawn in the preview beside the member
+  // list, described or shown in the report pane, or played, as activating
+  // the loose file would.
+  void previewMember();
+  QAction* quickViewMemberAction() const { return m_quickViewMember; }
+  QAction* stopSoundAction() const { return m_stopSound; }
+  // Extract members into a folder (frm_main_extract.cpp); the folder is asked
+  // with the chooser when one is set (tests), else with a folder dialog.
+  void extractMembersCommand();
+  QAction* extractMembersAction() const { return m_extractMembers; }
+  void setFolderChooser(std::function<QString()> chooser) { m_chooseFolder = std::move(chooser); }
+  // Export the open archive, or else the selected file (frm_main_extract.cpp).
+  void exportCommand();
+  QAction* exportAction() const { return m_export; }
+  void stopSound();
+  MemberSplit* memberSplit() const { return m_memberSplit; }
+  MemberPreview& memberPreview() const { return *m_memberPreview; }
   void reportKeyDown(int key);
   void showCredit();
   void waveComplete();
@@ -156,6 +180,7 @@ class frmMain : public QMainWindow {
   void folderChanged();
   // Empties the preview picture and the member list.
   void clearFilePanes();
+  void connectMemberPreview();
 
   core::CVeskFiles& registry();
   images::CImageFiles& imageFiles();
@@ -198,6 +223,22 @@ class frmMain : public QMainWindow {
   ScriptRunner* m_scriptRunner = nullptr;  // runs the extraction scripts in the background
 
   cWavPlayer* m_oWavPlayer = nullptr;
+  MemberPreview* m_memberPreview = nullptr;  // the selected member, decoded
+  MemberSplit* m_memberSplit = nullptr;      // the member list beside the preview
+  QAction* m_quickViewMember = nullptr;
+  QAction* m_stopSound = nullptr;  // enabled while a sound plays
+  QAction* m_extractMembers = nullptr;
+  QAction* m_export = nullptr;
+  QString askFolder(const QString& title);
+  std::function<QString()> m_chooseFolder;
+  void showMemberPreview();
+  // Sounds (frm_main_sound.cpp): a WAV file or a sound effect at `path`,
+  // `name` being what the status bar calls it while it plays. While a sound
+  // plays, either only stops it.
+  void playSound(const std::string& path, const std::string& name);
+  void playSoundEffect(const std::string& path, const std::string& name);
+  void showPlaying(const std::string& name, const std::string& description);
+  QString m_panelBeforePlaying, m_panelPlaying;
   std::unique_ptr<core::ReportPane> m_reportPane;
   std::unique_ptr<core::ScrollBar> m_pageBar;
   std::unique_ptr<QtPictureDecoder> m_decoder;

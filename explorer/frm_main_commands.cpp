@@ -49,7 +49,12 @@ void frmMain::afterSave() {
   selectFile();
 }
 
-void frmMain::showCommand() { activateFile(); }
+// Show presents the selected file, or, while the member list has the focus,
+// its current member (frm_main_members.cpp).
+void frmMain::showCommand() {
+  if (m_oListView->hasFocus() && m_oListView->currentIndex().isValid()) previewMember();
+  else activateFile();
+}
 
 // The extraction script window, shown modally; the script it writes runs in
 // the background, and its end (how many members went where, and any
@@ -147,6 +152,7 @@ void frmMain::waveComplete() {
     m_oWavPlayer->CloseFile();
   } catch (const WavPlayerError&) {
   }
+  showPlaying({}, {});
 }
 
 }  // namespace zen::explorer

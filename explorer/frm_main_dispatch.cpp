@@ -14,13 +14,17 @@
 
 #include "archive/path_helpers.h"
 #include "core/vesk_files.h"
+#include "explorer/file_classification.h"
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
+#include "explorer/member_preview.h"
+#include "explorer/member_split.h"
 #include "explorer/picture_decoding/qt_picture_decoder.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_member_list.h"
 #include "explorer/qt_ports.h"
 #include "explorer/resource_handlers/resource_handlers.h"
+#include "explorer/sound_effect_wav_file.h"
 #include "explorer/wav_player.h"
 #include "images/binary_dump.h"
 #include "images/image_files.h"
@@ -29,26 +33,10 @@ namespace zen::explorer {
 
 namespace {
 
-// Extensions of the files shown whole as text, in upper case.
-constexpr std::array<std::string_view, 7> kTextExtensions{"BAT", "MAP", "TIL", "TXT", "ACTS", "CAM", "MVLST"};
-
 // The largest text file read whole into the report pane; a longer one is
 // shown as its first part, as a text the pane cannot take is.
 constexpr std::uintmax_t kMaxTextFile = 64u << 20;
 constexpr std::size_t kTextCut = 32000;
-
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string upperExtension(const std::string& fileName) { return upper(archive::GetExtension(fileName)); }
-
-bool isTextExtension(const std::string& upper) {
-  for (std::string_view e : kTextExtensions)
-    if (upper == e) return true;
-  return false;
-}
 
 // The hourglass while long work runs; pending paint events run first so the
 // window is drawn with it.
@@ -118,6 +106,7 @@ void frmMain::setArcexEnabled(bool on) {
 void frmMain::selectFile() {
   const std::string name = m_oFile->nativeFileName();
   if (name.empty()) return;
+  m_memberPreview->clear();  // the panes show the file now, not a member
   // The preview and the member list show only the file that is selected.
   const bool panesShowIt = fullPath() == m_panesFile;
   if (!panesShowIt) {
@@ -135,34 +124,13 @@ void frmMain::selectFile() {
   setArcexEnabled(false);
 
   const std::string path = fullPath();
-  const std::string extension = upperExtension(name);
-  // Every failure here is quiet: the steps go on with what they have.
-  try {
-    core::CVeskFiles& files = registry();
-    if (files.Initialize(path, oPicture(), m_oListView)) {
-      m_selectionKind = kResource;
-      const std::string ext = upper(files.Extension());
-      if (ext == "MSH" || ext == "AMH") {
-        m_selectionKind = kMeshOrNothing;
-        setSaveEnabled(files.IsAble2Save());
-      }
-      m_panels[1]->setText(fromLatin1(files.Extension()));
-      m_panels[0]->setText(fromLatin1(files.Information()));
-      setShowEnabled(files.IsAble2Show());
-    } else if (images::CImageFiles& pictures = imageFiles(); pictures.Initialize(path)) {
-      m_selectionKind = kStandardPicture;
-      m_panels[1]->setText(fromLatin1(pictures.Extension()));
-      m_panels[0]->setText(fromLatin1(pictures.Information()));
-      setShowEnabled(pictures.IsAble2Show());
-    } else if (isTextExtension(extension)) {
-      m_selectionKind = kTextFile;
-      m_oVScroll->hide();
-      setShowEnabled(true);
-      m_panels[0]->setText("ASCII Formated File");
-    }
-  } catch (const std::exception&) {
-  }
-  if (extension == "WAV") m_panels[0]->setText("Wav File");
+  const FileClass found = classifyFile(path, name, registry(), imageFiles(), oPicture(), m_oListView);
+  m_selectionKind = found.selectionKind;
+  if (m_selectionKind == kMeshOrNothing) setSaveEnabled(found.savable);
+  if (m_selectionKind == kTextFile) m_oVScroll->hide();
+  m_panels[1]->setText(fromLatin1(found.extension.empty() ? found.sound : found.extension));
+  m_panels[0]->setText(fromLatin1(found.information));
+  setShowEnabled(found.showable);
   // The report pane shows the dump, or nothing until a text file is
   // activated: never the text or the dump of another file.
   bool dumped = false;
@@ -180,6 +148,11 @@ void frmMain::selectFile() {
 }
 
 void frmMain::clearFilePanes() {
+  m_memberPreview->clear();
+  if (m_memberSplit->isOpen()) {
+    m_memberSplit->close();
+    applyRects();
+  }
   oPicture()->resize(0, 0);
   m_oImg->layoutScrollBars();
   m_oListView->clear();
@@ -196,28 +169,11 @@ void frmMain::activateFile() {
   if (name.empty()) return;
   const std::string path = fullPath();
   if (upperExtension(name) == "WAV") {
-    cWavPlayer& player = *m_oWavPlayer;
-    try {
-      if (player.Playing()) {
-        // Activating any WAV file while a sound plays only stops the sound.
-        player.StopPlay();
-        player.CloseFile();
-        while (player.Playing()) {
-          QCoreApplication::processEvents();
-          player.StopPlay();
-          QCoreApplication::processEvents();
-        }
-      } else if (player.OpenFile(path)) {
-        player.Play();
-      }
-    } catch (const WavPlayerError& e) {
-      // The player's failures are ignored, except that a missing or failing
-      // sound device is worth telling: the user hears nothing otherwise.
-      if (e.fromDevice()) {
-        player.CloseFile();
-        m_messages->show(e.description(), "Zenthar Ripper", core::MessageIcon::Warning);
-      }
-    }
+    playSound(path, path);
+    return;
+  }
+  if (isSoundEffectFile(path)) {
+    playSoundEffect(path, path);
     return;
   }
 

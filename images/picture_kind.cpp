@@ -1,5 +1,6 @@
 #include "images/picture_kind.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -87,6 +88,23 @@ RecognitionResult recogniseStandardPicture(ByteSource& source) {
       if (const auto size = jpegFrameSize(source)) {
         p.width = size->first;
         p.height = size->second;
+        p.name += sizeText(p.width, p.height);
+        p.showable = p.savable = true;
+      }
+      break;
+    }
+    case 0x89: {
+      // The signature, then the IHDR chunk: length, "IHDR", width, height.
+      constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+      if (!std::equal(head.begin(), head.end(), kSignature)) return result;
+      const auto ihdr = bytesAt(source, 8);
+      const auto size = bytesAt(source, 16);
+      p.kind = PictureKind::Png;
+      p.name = "PNG Picture ";
+      p.extension = "png";
+      if (source.size() >= 24 && std::equal(ihdr.begin() + 4, ihdr.end(), "IHDR")) {
+        p.width = static_cast<std::int32_t>(std::uint32_t{size[0]} << 24 | size[1] << 16 | size[2] << 8 | size[3]);
+        p.height = static_cast<std::int32_t>(std::uint32_t{size[4]} << 24 | size[5] << 16 | size[6] << 8 | size[7]);
         p.name += sizeText(p.width, p.height);
         p.showable = p.savable = true;
       }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "archive/implode.h"
 #include "archive/pak_writer.h"
 #include "archive/zip_wrapper.h"
 #include "core/little_endian.h"
@@ -28,7 +29,7 @@ using testsupport::writeFile;
 using testsupport::writeText;
 
 constexpr const char* kStoredFilter = "All Files (*.*)|*.*";
-constexpr const char* kImplodedFilter = "Zip File (*.zip)|*.zip|PKWare DCL Imploding|*.*";
+constexpr const char* kImplodedFilter = "Zip File (*.zip)|*.zip|PKWare DCL Imploding|*.*|All Files (*.*)|*.*";
 
 // The number right-aligned in 16 columns, written out independently of the handler.
 std::string padded(long long n) {
@@ -237,6 +238,51 @@ TEST(PakFile, SavesCubeInEachFormWithScriptedAnswers) {
   EXPECT_TRUE(e.pak.SaveAs());
   EXPECT_EQ(e.dialog.shown.back().filter, kStoredFilter);
   EXPECT_EQ(readFile(e.out / "rose.btm"), readFile(testsupport::fixture("game/sample.pak.d/rose.btm")));
+}
+
+// The third form of an imploded member is the member itself, as arcex -e
+// writes it; a member that does not decode cleanly writes nothing and says why.
+TEST(PakFile, SavesImplodedMembersDecoded) {
+  Explorer e;
+  ASSERT_TRUE(e.open(testsupport::fixture("game/sample.pak")));
+  e.pak.Show(nullptr);
+  int imploded = 0;
+  for (int i = 0; i < e.list.count(); ++i) {
+    const core::MemberRow& row = e.list.row(i);
+    if (row.subItems[0] == row.subItems[1]) continue;
+    ++imploded;
+    e.list.selectDisplayed(i);
+    const fs::path target = e.out / (row.text + ".decoded");
+    e.dialog.choose(target.string(), 3);
+    EXPECT_TRUE(e.pak.SaveAs()) << row.text;
+    EXPECT_EQ(e.dialog.shown.back().filter, kImplodedFilter);
+    EXPECT_EQ(readFile(target), readFile(testsupport::fixture("game/sample.pak.d/" + row.text))) << row.text;
+  }
+  EXPECT_GE(imploded, 3);
+  EXPECT_TRUE(e.messages.messages.empty());
+
+  // A stream whose header is broken, and one that decodes to more than its entry says.
+  Bytes text(4000, 'z');
+  Bytes stream = implode(text, 4096);
+  Bytes broken = stream;
+  broken[1] = 9;
+  const Bytes pak = buildPak({{"broken.txt", broken, 4000}, {"longer.txt", stream, 100}});
+  writeFile(e.out / "bad.pak", pak);
+  Explorer bad;
+  ASSERT_TRUE(bad.open(e.out / "bad.pak"));
+  bad.pak.Show(nullptr);
+  const std::pair<const char*, const char*> cases[] = {{"broken.txt", "Error: Bad second header byte."},
+                                                       {"longer.txt", "It decodes to more than the 100 bytes"}};
+  for (const auto& [member, words] : cases) {
+    bad.select(member);
+    const fs::path target = bad.out / member;
+    bad.dialog.choose(target.string(), 3);
+    EXPECT_FALSE(bad.pak.SaveAs()) << member;
+    EXPECT_FALSE(fs::exists(target)) << member;
+    ASSERT_FALSE(bad.messages.messages.empty()) << member;
+    EXPECT_NE(bad.messages.messages.back().text.find(words), std::string::npos) << bad.messages.messages.back().text;
+  }
+  EXPECT_TRUE(fs::is_empty(bad.out.path()));
 }
 
 TEST(PakFile, ASelectionMadeAfterSortingSavesThatMember) {

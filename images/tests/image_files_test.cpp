@@ -108,6 +108,12 @@ TEST_F(ImageFilesFixture, HeadersMadeByHand) {
       {"JPEG FF FF C0 is no marker", {0xFF, 0xD8, 0xFF, 0xFF, 0xC0, 0, 17, 8, 0, 200, 1, 64}, true, "JPG Picture ", false},
       {"JPEG start only", {0xFF, 0xD8}, true, "JPG Picture ", false},
       {"not JPEG", {0xFF, 0xD9, 0xFF, 0xC0, 0, 17, 8, 0, 200, 1, 64}, false, "", false},
+      {"PNG", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 1, 64, 0, 0, 0, 200},
+       true, "PNG Picture 320x200", true},
+      {"PNG without IHDR first", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'D', 'A', 'T', 0, 0, 1, 64, 0, 0, 0, 200},
+       true, "PNG Picture ", false},
+      {"PNG cut in IHDR", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 1}, true, "PNG Picture ", false},
+      {"not PNG", {0x89, 'P', 'N', 'X', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 1, 64, 0, 0, 0, 200}, false, "", false},
       {"empty", {}, false, "", false},
   };
   int n = 0;

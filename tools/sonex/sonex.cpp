@@ -9,6 +9,7 @@
 
 #include "core/output_file.h"
 #include "sound/sound_effect.h"
+#include "sound/sound_effect_wav.h"
 #include "sound/wav_writer.h"
 
 namespace zen::sonex {
@@ -20,34 +21,6 @@ constexpr int kFailure = 1;
 
 constexpr char kBanner[] = "SONEX 1.00 - sound effect to WAV converter\n";
 constexpr char kUsage[] = "[Usage] : sonex.exe <sfx filename>\n";
-
-// Frames decoded per read and write.
-constexpr std::size_t kFramesPerBatch = 1024;
-
-// Decodes `frames` frames from `in`, positioned at the first one, into `out`
-// after the WAV header. Frames the file no longer holds read as zero bytes
-// and so decode as silence: exactly `frames` × 160 samples are written.
-bool convertFrames(std::istream& in, std::uint64_t frames, core::OutputFile& out) {
-  sound::FrameDecoder decoder;
-  std::vector<std::uint8_t> input(kFramesPerBatch * sound::kGsmFrameSize);
-  std::vector<std::uint8_t> output;
-  output.reserve(kFramesPerBatch * sound::kSamplesPerFrame * 2);
-  std::array<std::int16_t, sound::kSamplesPerFrame> samples{};
-  for (std::uint64_t done = 0; done < frames;) {
-    const auto batch = static_cast<std::size_t>(std::min<std::uint64_t>(kFramesPerBatch, frames - done));
-    const std::size_t bytes = batch * sound::kGsmFrameSize;
-    in.read(reinterpret_cast<char*>(input.data()), static_cast<std::streamsize>(bytes));
-    std::fill(input.begin() + in.gcount(), input.begin() + static_cast<std::ptrdiff_t>(bytes), std::uint8_t{0});
-    output.clear();
-    for (std::size_t k = 0; k < batch; ++k) {
-      decoder.decode(std::span(input).subspan(k * sound::kGsmFrameSize).first<sound::kGsmFrameSize>(), samples);
-      sound::appendSamples(output, samples);
-    }
-    if (!out.write(output)) return false;
-    done += batch;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -90,9 +63,8 @@ Outcome run(const std::vector<std::string>& args) {
     outcome.output += input + " cannot be read\n";
     return outcome;
   }
-  const std::uint64_t frames = sound::frameCount(static_cast<std::uint64_t>(length));
-  const std::uint64_t dataSize = frames * sound::kSamplesPerFrame * 2;
-  if (dataSize > sound::kMaxWavDataSize) {
+  const auto fileLength = static_cast<std::uint64_t>(length);
+  if (sound::soundEffectWavDataSize(fileLength) > sound::kMaxWavDataSize) {
     outcome.output += input + " is too long for a WAV file\n";
     return outcome;
   }
@@ -105,10 +77,7 @@ Outcome run(const std::vector<std::string>& args) {
     outcome.output += outputPath + " cannot be created: " + out.errorText() + "\n";
     return outcome;
   }
-  out.write(sound::wavHeader(static_cast<std::uint32_t>(dataSize)));
-  in.clear();
-  in.seekg(static_cast<std::streamoff>(sound::kSoundEffectHeaderSize));
-  if (!convertFrames(in, frames, out) || !out.commit()) {
+  if (!sound::writeSoundEffectWav(in, fileLength, [&](auto block) { return out.write(block); }) || !out.commit()) {
     outcome.output += outputPath + " cannot be written: " + out.errorText() + "\n";
     return outcome;
   }

@@ -310,6 +310,11 @@ class Exporter {
 
   void work() {
     while (std::optional<Task> task = m_queue.pop()) {
+      if (m_options.stop && *m_options.stop) {  // the queue is drained, nothing more is done
+        std::lock_guard lock(m_mutex);
+        m_summary.stopped = true;
+        continue;
+      }
       std::string error, note;
       Outcome outcome = Outcome::Failed;
       try {
@@ -328,6 +333,7 @@ class Exporter {
       }
       ++m_doneFiles;
       m_doneBytes += task->size;
+      if (m_options.filesDone) ++*m_options.filesDone;
     }
   }
 
@@ -532,6 +538,7 @@ std::string summaryText(const RunSummary& summary) {
   };
   for (const Failure& f : summary.failures) line("failed: ", f);
   for (const Failure& n : summary.notes) line("note: ", n);
+  if (summary.stopped) text += "stopped before the end\n";
   return text;
 }
 

@@ -11,6 +11,7 @@
 // on the way; a member too large for that is copied as a stream, or fails
 // when it is a resource that would need converting.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -45,6 +46,11 @@ struct ExportOptions {
   // failure, neither written, so that an archive of many entries sharing one
   // large member writes it only once.
   bool sharedData = false;
+  // For a program that runs the export as a library: once `stop` is set no
+  // further file is started (the run ends early, RunSummary::stopped), and
+  // `filesDone` counts the files finished. Both may be null.
+  const std::atomic<bool>* stop = nullptr;
+  std::atomic<std::uint64_t>* filesDone = nullptr;
 };
 
 struct Failure {
@@ -57,6 +63,7 @@ struct RunSummary {
   std::uint64_t copied = 0;
   std::vector<Failure> failures;
   std::vector<Failure> notes;  // conversions that worked, with something to know
+  bool stopped = false;        // ExportOptions::stop ended the run early
 };
 
 RunSummary runExport(const std::vector<std::string>& paths, const ExportOptions& options, std::ostream& progressOut);

@@ -11,6 +11,7 @@
 #include "images/tests/reference_pictures.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/port_fakes.h"
+#include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 
 namespace zen::explorer {
@@ -124,6 +125,41 @@ TEST(QtPictureDecoder, GifShownAndSavedAsBmpReadsBack) {
   const auto again = decoder.decode((dir / "rose.bmp").string());
   ASSERT_TRUE(again);
   EXPECT_EQ(again->pixels, preview.pixels());
+}
+
+// What the toolset writes, the explorer opens: zenconv's PNG of a planar
+// bitmap shows the pixels of rastex's TGA of it, and saves as that BMP.
+TEST(QtPictureDecoder, PngWrittenByZenconvShowsAndSavesLikeOtherPictures) {
+  TempDir dir;
+  const auto run = testsupport::runProgram(testsupport::program("zenconv"),
+                                           {"export", "-q", "-o", dir.path().string(),
+                                            testsupport::fixture("game/rose.btm").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  QtPictureDecoder decoder;
+  testsupport::ScriptedFileDialog dialog;
+  testsupport::ScriptedMessageBoxes messages;
+  images::CImageFiles images({&dialog, &messages, nullptr}, &decoder);
+  ASSERT_TRUE(images.Initialize(testsupport::fixture("game/rose.btm.tga").string()));
+  core::MemoryPicture tga;
+  ASSERT_TRUE(images.Show(&tga));
+
+  ASSERT_TRUE(images.Initialize((dir / "rose.btm.png").string()));
+  EXPECT_EQ(images.Information(), "PNG Picture " + std::to_string(tga.width()) + "x" + std::to_string(tga.height()));
+  EXPECT_EQ(images.Extension(), "png");
+  EXPECT_TRUE(images.IsAble2Show());
+  EXPECT_TRUE(images.IsAble2Save());
+  core::MemoryPicture png;
+  ASSERT_TRUE(images.Show(&png));
+  EXPECT_EQ(png.width(), tga.width());
+  EXPECT_EQ(png.height(), tga.height());
+  EXPECT_EQ(png.pixels(), tga.pixels());
+
+  dialog.choose((dir / "rose.bmp").string());
+  EXPECT_TRUE(images.SaveAs());
+  EXPECT_EQ(dialog.shown.at(0).fileName, "rose.btm.bmp");
+  const auto saved = images::testing::readBmp24(dir / "rose.bmp");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->pixels, tga.pixels());
 }
 
 }  // namespace

@@ -346,6 +346,33 @@ TEST(Export, TheProgressBarCountsFilesAndBytesAndTheOutputFolderIsNotWalkedAgain
   EXPECT_FALSE(fs::exists(dir / "game/out/game/out"));
 }
 
+// Run as a library: the files done are counted as they finish, and a stop
+// set before the run starts no file and says so.
+TEST(Export, ALibraryCallerCountsFilesAndCanStopTheRun) {
+  testsupport::TempDir dir;
+  fs::create_directories(dir / "game");
+  for (char c : std::string("abc")) testsupport::writeFile(dir / "game" / (std::string(1, c) + ".txt"), Bytes(10, c));
+  std::atomic<bool> stop = false;
+  std::atomic<std::uint64_t> done = 0;
+  ExportOptions options;
+  options.outputDir = dir / "out";
+  options.stop = &stop;
+  options.filesDone = &done;
+  std::ostringstream unused;
+  RunSummary summary = runExport({(dir / "game").string()}, options, unused);
+  EXPECT_EQ(summary.copied, 3u);
+  EXPECT_EQ(done, 3u);
+  EXPECT_FALSE(summary.stopped);
+
+  stop = true;
+  options.outputDir = dir / "out2";
+  summary = runExport({(dir / "game").string()}, options, unused);
+  EXPECT_TRUE(summary.stopped);
+  EXPECT_EQ(summary.copied, 0u);
+  EXPECT_FALSE(fs::exists(dir / "out2/game/a.txt"));
+  EXPECT_NE(summaryText(summary).find("stopped before the end"), std::string::npos);
+}
+
 TEST(CommandLine, UsageShowsBothDirectionsAndWrongLinesExitWithTwo) {
   const auto help = zenconv({"--help"});
   EXPECT_EQ(help.exitCode, 0);

@@ -1,0 +1,67 @@
+#include "explorer/file_classification.h"
+
+#include <array>
+#include <cctype>
+#include <exception>
+#include <string_view>
+
+#include "archive/path_helpers.h"
+#include "core/vesk_files.h"
+#include "explorer/frm_main.h"
+#include "explorer/sound_description.h"
+#include "images/image_files.h"
+
+namespace zen::explorer {
+namespace {
+
+// Extensions of the files shown whole as text, in upper case.
+constexpr std::array<std::string_view, 7> kTextExtensions{"BAT", "MAP", "TIL", "TXT", "ACTS", "CAM", "MVLST"};
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool isTextExtension(const std::string& upper) {
+  for (std::string_view e : kTextExtensions)
+    if (upper == e) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string upperExtension(const std::string& fileName) { return upper(archive::GetExtension(fileName)); }
+
+FileClass classifyFile(const std::string& path, const std::string& fileName, core::CVeskFiles& registry,
+                       images::CImageFiles& pictures, core::Picture* picture, core::MemberList* members) {
+  FileClass c;
+  const std::string extension = upperExtension(fileName);
+  try {
+    if (registry.Initialize(path, picture, members)) {
+      c.selectionKind = kResource;
+      const std::string ext = upper(registry.Extension());
+      if (ext == "MSH" || ext == "AMH") {
+        c.selectionKind = kMeshOrNothing;
+        c.savable = registry.IsAble2Save();
+      }
+      c.extension = registry.Extension();
+      c.information = registry.Information();
+      c.showable = registry.IsAble2Show();
+    } else if (pictures.Initialize(path)) {
+      c.selectionKind = kStandardPicture;
+      c.extension = pictures.Extension();
+      c.information = pictures.Information();
+      c.showable = pictures.IsAble2Show();
+    } else if (isTextExtension(extension)) {
+      c.selectionKind = kTextFile;
+      c.showable = true;
+      c.information = "ASCII Formated File";
+    }
+  } catch (const std::exception&) {
+  }
+  if (extension == "WAV") c.information = "Wav File";
+  c.sound = soundDescription(path);
+  return c;
+}
+
+}  // namespace zen::explorer

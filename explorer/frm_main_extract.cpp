@@ -1,0 +1,111 @@
+// Extract and Export, into a folder the user picks, on a worker thread
+// behind a progress dialog that can cancel the run, each ending with a
+// summary of what was done and what failed, and why.
+//  - Extract: the members chosen in the member list (all of them when none
+//    is chosen), decoded.
+//  - Export: the open archive, or else the selected file, converted to PNG,
+//    GIMP palettes, glTF and OBJ, and WAV by zenconv's export, run here as a
+//    library: the same files zenconv writes.
+
+#include <QAction>
+#include <QFileDialog>
+#include <QProgressDialog>
+#include <QTimer>
+#include <functional>
+#include <future>
+#include <sstream>
+
+#include "archive/member_extraction.h"
+#include "archive/pak_file.h"
+#include "tools/zenconv/export_run.h"
+#include "explorer/file_system_lists.h"
+#include "explorer/frm_main.h"
+#include "explorer/qt_member_list.h"
+#include "explorer/qt_ports.h"
+
+namespace zen::explorer {
+namespace {
+
+// Runs `work` on a worker thread while a progress dialog shows how many of
+// `total` items are done (a busy bar when the total is not known); Cancel
+// sets `stop`, and the work is awaited whatever happens.
+template <typename Result>
+Result runWithProgress(QWidget* parent, const QString& title, const QString& text, int total,
+                       const std::shared_ptr<std::atomic<bool>>& stop,
+                       const std::function<std::uint64_t()>& done, std::function<Result()> work) {
+  std::future<Result> run = std::async(std::launch::async, std::move(work));
+  QProgressDialog progress(text, "Cancel", 0, total, parent);
+  progress.setWindowTitle(title);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  QObject::connect(&progress, &QProgressDialog::canceled, parent, [stop] { *stop = true; });
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, parent, [&] {
+    if (total > 0) progress.setValue(static_cast<int>(done()));
+    else progress.setLabelText(text + QString(" %1 done").arg(done()));
+    if (run.wait_for(std::chrono::seconds(0)) == std::future_status::ready) progress.reset();
+  });
+  poll.start(50);
+  if (run.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) progress.exec();
+  poll.stop();
+  return run.get();  // a cancelled run ends at its next block or file
+}
+
+}  // namespace
+
+void frmMain::extractMembersCommand() {
+  if (m_panesFile.isEmpty() || !m_oListView->isVisible() || m_oListView->count() == 0) return;
+  std::vector<int> rows = m_oListView->selectedRows();
+  if (rows.empty())
+    for (int i = 0; i < m_oListView->count(); ++i) rows.push_back(i);
+  std::vector<archive::PakEntry> members;
+  for (int i : rows) {
+    const core::MemberRow& row = m_oListView->row(i);
+    const auto packedSize = archive::parseSizeColumnText(row.subItems[0]);
+    const auto originalSize = archive::parseSizeColumnText(row.subItems[1]);
+    if (packedSize && originalSize) members.push_back({row.text, row.tag, *packedSize, *originalSize});
+  }
+  const QString folder = askFolder("Extract members into");
+  if (folder.isEmpty() || members.empty()) return;
+
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  auto done = std::make_shared<std::atomic<std::size_t>>(0);
+  const archive::ExtractionSummary summary = runWithProgress<archive::ExtractionSummary>(
+      this, "Extract", "Extracting members ...", static_cast<int>(members.size()), stop, [done] { return done->load(); },
+      [archivePath = toPath(m_panesFile), members, to = toPath(folder), stop, done] {
+        return archive::extractMembers(archivePath, members, to, *stop, [&](std::size_t n) { *done = n; });
+      });
+  m_oFile->refresh();
+  m_messages->show(summary.text(), "Extract",
+                   summary.failed.empty() ? core::MessageIcon::Information : core::MessageIcon::Warning);
+}
+
+QString frmMain::askFolder(const QString& title) {
+  return m_chooseFolder ? m_chooseFolder() : QFileDialog::getExistingDirectory(this, title, fromPath(m_fileDialog->settings.folder));
+}
+
+void frmMain::exportCommand() {
+  const bool archiveOpen = !m_panesFile.isEmpty() && m_oListView->isVisible();
+  if (!archiveOpen && m_oFile->fileName().isEmpty()) return;
+  const std::string path = toPath(archiveOpen ? m_panesFile : fullPath());
+  const QString folder = askFolder("Export into");
+  if (folder.isEmpty()) return;
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  auto done = std::make_shared<std::atomic<std::uint64_t>>(0);
+  const zenconv::RunSummary summary = runWithProgress<zenconv::RunSummary>(
+      this, "Export", "Exporting ...", 0, stop, [done] { return done->load(); },
+      [path, to = toPath(folder), stop, done] {
+        zenconv::ExportOptions options;
+        options.outputDir = to;
+        options.stop = stop.get();
+        options.filesDone = done.get();
+        std::ostringstream unused;  // no progress bar drawn: the dialog shows it
+        return zenconv::runExport({path}, options, unused);
+      });
+  m_oFile->refresh();
+  std::string text = zenconv::summaryText(summary);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  m_messages->show(text, "Export", summary.failures.empty() ? core::MessageIcon::Information : core::MessageIcon::Warning);
+}
+
+}  // namespace zen::explorer
