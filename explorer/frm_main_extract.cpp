@@ -54,7 +54,7 @@ Result runWithProgress(QWidget* parent, const QString& title, const QString& tex
 }  // namespace
 
 void frmMain::extractMembersCommand() {
-  if (m_panesFile.isEmpty() || !m_oListView->isVisible() || m_oListView->count() == 0) return;
+  if (m_panesFile.empty() || !m_oListView->isVisible() || m_oListView->count() == 0) return;
   std::vector<int> rows = m_oListView->selectedRows();
   if (rows.empty())
     for (int i = 0; i < m_oListView->count(); ++i) rows.push_back(i);
@@ -72,7 +72,7 @@ void frmMain::extractMembersCommand() {
   auto done = std::make_shared<std::atomic<std::size_t>>(0);
   const archive::ExtractionSummary summary = runWithProgress<archive::ExtractionSummary>(
       this, "Extract", "Extracting members ...", static_cast<int>(members.size()), stop, [done] { return done->load(); },
-      [archivePath = toPath(m_panesFile), members, to = toPath(folder), stop, done] {
+      [archivePath = m_panesFile, members, to = toPath(folder), stop, done] {
         return archive::extractMembers(archivePath, members, to, *stop, [&](std::size_t n) { *done = n; });
       });
   m_oFile->refresh();
@@ -85,9 +85,9 @@ QString frmMain::askFolder(const QString& title) {
 }
 
 void frmMain::exportCommand() {
-  const bool archiveOpen = !m_panesFile.isEmpty() && m_oListView->isVisible();
-  if (!archiveOpen && m_oFile->fileName().isEmpty()) return;
-  const std::string path = toPath(archiveOpen ? m_panesFile : fullPath());
+  const bool archiveOpen = !m_panesFile.empty() && m_oListView->isVisible();
+  if (!archiveOpen && m_oFile->nativeFileName().empty()) return;
+  const std::string path = archiveOpen ? m_panesFile : fullPath();
   const QString folder = askFolder("Export into");
   if (folder.isEmpty()) return;
   auto stop = std::make_shared<std::atomic<bool>>(false);

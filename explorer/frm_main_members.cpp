@@ -75,7 +75,7 @@ void frmMain::connectMemberPreview() {
 
 void frmMain::memberSelected() {
   const QModelIndex current = m_oListView->currentIndex();
-  if (!current.isValid() || m_panesFile.isEmpty() || current.row() >= m_oListView->count()) {
+  if (!current.isValid() || m_panesFile.empty() || current.row() >= m_oListView->count()) {
     m_memberPreview->clear();
     return;
   }
@@ -86,7 +86,7 @@ void frmMain::memberSelected() {
     m_memberPreview->clear();
     return;
   }
-  m_memberPreview->select(toPath(m_panesFile), {row.text, row.tag, *packedSize, *originalSize});
+  m_memberPreview->select(m_panesFile, {row.text, row.tag, *packedSize, *originalSize});
   // While a member is previewed, the preview follows the cursor.
   if (m_memberSplit->isOpen()) m_memberPreview->setPreviewWanted(true);
 }

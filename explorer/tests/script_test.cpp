@@ -341,15 +341,19 @@ class AsPlainUser {
     ASSERT_EQ(::lchown(root.c_str(), kNobody, kNobody), 0);
     for (const auto& e : fs::recursive_directory_iterator(root)) ASSERT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0);
   }
+  // The real ids change too (root stays only as the saved id, to come back
+  // by), so that the programs started meanwhile run wholly as the plain
+  // user: one whose real and effective users differ is not dumpable, and
+  // the leak checker of a sanitizer build cannot look into it.
   AsPlainUser() {
     if (!m_dropped) return;
-    EXPECT_EQ(::setegid(kNobody), 0);
-    EXPECT_EQ(::seteuid(kNobody), 0);
+    EXPECT_EQ(::setresgid(kNobody, kNobody, 0), 0);
+    EXPECT_EQ(::setresuid(kNobody, kNobody, 0), 0);
   }
   ~AsPlainUser() {
     if (!m_dropped) return;
-    EXPECT_EQ(::seteuid(0), 0);
-    EXPECT_EQ(::setegid(0), 0);
+    EXPECT_EQ(::setresuid(0, 0, 0), 0);
+    EXPECT_EQ(::setresgid(0, 0, 0), 0);
   }
 
  private:
