@@ -13,14 +13,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/best_time.h"
 #include "archive/implode.h"
 #include "archive/pak_writer.h"
 #include "core/output_file.h"
@@ -32,8 +31,9 @@ extern char** environ;
 
 namespace {
 
+using zen::bench::bestMilliseconds;
+
 constexpr int kRuns = 5;
-using Clock = std::chrono::steady_clock;
 
 // Bytes that implode to about a third: short repeats over a slow drift.
 std::vector<std::uint8_t> memberBytes(std::size_t size) {
@@ -44,17 +44,6 @@ std::vector<std::uint8_t> memberBytes(std::size_t size) {
     bytes[i] = static_cast<std::uint8_t>((state >> 16) % 4 == 0 ? state >> 24 : "ZENTHAR"[i % 7]);
   }
   return bytes;
-}
-
-template <class Run>
-double bestMilliseconds(Run run) {
-  double best = 1e300;
-  for (int i = 0; i < kRuns; ++i) {
-    const auto start = Clock::now();
-    if (!run()) return -1;
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  return best;
 }
 
 // arcex -e ARCHIVE MEMBER in `folder`; arcex ends with 1 when all went well.
@@ -129,8 +118,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) {
       const zen::archive::PakEntry& entry = directory->entries[static_cast<std::size_t>(i)];
       selectMember(preview, dump, archive, entry);  // warms the cache
-      const double selectMs = bestMilliseconds([&] { return selectMember(preview, dump, archive, entry); });
-      const double arcexMs = bestMilliseconds([&] { return arcexExtract(arcex, archive, entry.name, folder); });
+      const double selectMs = bestMilliseconds(kRuns, [&] { return selectMember(preview, dump, archive, entry); });
+      const double arcexMs = bestMilliseconds(kRuns, [&] { return arcexExtract(arcex, archive, entry.name, folder); });
       if (selectMs < 0 || arcexMs < 0) {
         std::fprintf(stderr, "%s: a run failed\n", entry.name.c_str());
         result = 1;

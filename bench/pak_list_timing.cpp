@@ -12,14 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/best_time.h"
 #include "archive/pak_file.h"
 #include "archive/pak_writer.h"
 #include "core/output_file.h"
@@ -29,9 +28,9 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRuns = 7;
+using zen::bench::bestMilliseconds;
 
-using Clock = std::chrono::steady_clock;
+constexpr int kRuns = 7;
 
 // Stored members of a few bytes with names like the game's.
 std::vector<std::uint8_t> benchArchive(int members) {
@@ -65,17 +64,6 @@ class RowList final : public zen::core::MemberList {
   std::vector<zen::core::MemberRow> m_rows;
   zen::core::SortState m_sort;
 };
-
-template <class Run>
-double bestMilliseconds(Run run) {
-  double best = 1e300;
-  for (int i = 0; i < kRuns; ++i) {
-    const auto start = Clock::now();
-    if (!run()) return -1;
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  return best;
-}
 
 template <class List>
 bool handlerListing(const std::string& archive, int members) {
@@ -115,11 +103,11 @@ int main(int argc, char** argv) {
     // One untimed run of each warms the cache.
     handlerListing<RowList>(archive, members);
     arcexListing(arcex, archive);
-    const double handlerMs = bestMilliseconds([&] { return handlerListing<RowList>(archive, members); });
-    const double arcexMs = bestMilliseconds([&] { return arcexListing(arcex, archive); });
+    const double handlerMs = bestMilliseconds(kRuns, [&] { return handlerListing<RowList>(archive, members); });
+    const double arcexMs = bestMilliseconds(kRuns, [&] { return arcexListing(arcex, archive); });
     // The tests' list copies the rows into a vector of its own.
     const double copyingMs =
-        bestMilliseconds([&] { return handlerListing<zen::testsupport::MemoryMemberList>(archive, members); });
+        bestMilliseconds(kRuns, [&] { return handlerListing<zen::testsupport::MemoryMemberList>(archive, members); });
     if (handlerMs < 0 || arcexMs < 0 || copyingMs < 0) {
       std::fprintf(stderr, "a listing failed\n");
     } else {
