@@ -40,12 +40,12 @@ int snapshot(int argc, char** argv, const std::vector<std::string>& args) {
   // Without a window system Qt's own choice (xcb) would end the program:
   // EGL on Mesa's surfaceless platform draws instead (egl_context.h).
   const bool windowSystem = hasWindowSystem() || std::getenv("QT_QPA_PLATFORM");
-  if (!windowSystem) zen::viewer::useSurfacelessPlatform();
+  if (!windowSystem) {
+    zen::viewer::useSurfacelessPlatform();
+    options.contextHint = "there is no window system here and EGL could not draw without one; run it under one, such as xvfb-run";
+  }
   QGuiApplication app(argc, argv);
-  const int status = zen::viewer::runSnapshot(options, std::cerr);
-  if (status != 0 && !windowSystem)
-    std::cerr << "Gyrolume: there is no window system here and EGL could not draw without one; run it under one, such as xvfb-run\n";
-  return status;
+  return zen::viewer::runSnapshot(options, std::cerr);
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ int runSnapshot(const SnapshotOptions& options, std::ostream& err) {
   std::string error;
   if (!renderer.create(&error)) {
     err << "Gyrolume: " << error << "\n";
+    if (!options.contextHint.empty()) err << "Gyrolume: " << options.contextHint << "\n";
     return 1;
   }
   const QImage picture = renderer.render(scene);

@@ -17,6 +17,9 @@ struct SnapshotOptions {
   int width = 640;
   int height = 480;
   RenderQuality quality = RenderQuality::Gouraud;
+  // Said after the reason when no OpenGL context can be made (what to try
+  // instead); a model that cannot be loaded never gets it.
+  std::string contextHint;
 };
 
 // The largest picture side accepted.

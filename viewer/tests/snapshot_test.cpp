@@ -270,6 +270,12 @@ TEST(SnapshotProgram, ReportsWhatGoesWrong) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("cannot load"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(out));
+  // Without a window system a model that cannot be loaded is still only that.
+  r = runProgram("/usr/bin/env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", gyrolume.string(),
+                                  "--snapshot", out, (dir / "missing.x").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("cannot load"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("window system"), std::string::npos) << r.err;
   testsupport::writeText(dir / "junk.msh", "no model at all");
   r = runProgram(gyrolume, {"--snapshot", out, (dir / "junk.msh").string()});
   EXPECT_EQ(r.exitCode, 1);
