@@ -4,8 +4,9 @@ BUILD      ?= build
 BUILD_ASAN ?= build-asan
 CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
 
-.PHONY: all deps build test run test-asan bench fuzz clean
+.PHONY: all deps build test run test-asan bench fuzz clean install package
 
 all: build
 
@@ -30,6 +31,14 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 	scripts/check-skips $(BUILD_ASAN)
+
+# The programs and their desktop data into PREFIX (under DESTDIR when set).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, into $(BUILD).
+package: build
+	cmake --build $(BUILD) --target package
 
 run: build
 	scripts/run-main $(BUILD)

@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/standard_options.h"
+#include "desktop/file_drops.h"
+#include "desktop/program_icon.h"
 #include "viewer/egl_context.h"
 #include "viewer/frm_main.h"
+#include "viewer/open_models.h"
 #include "viewer/snapshot.h"
 
 namespace {
@@ -57,6 +61,7 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
+  if (zen::core::answerVersionOption(argc, argv, "Gyrolume")) return 0;
   if (args.size() > 1 || (!args.empty() && args[0].starts_with("--"))) {
     std::cerr << kUsage;
     return 2;
@@ -66,10 +71,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
+  QApplication::setWindowIcon(zen::desktop::programIcon("org.tessary.Gyrolume"));
+  QGuiApplication::setDesktopFileName("org.tessary.Gyrolume");
   zen::viewer::frmMain::Options options;
   options.programFolder = QCoreApplication::applicationDirPath();
   if (!args.empty()) options.model = QFileInfo(QString::fromLocal8Bit(args[0].c_str())).absoluteFilePath();
   zen::viewer::frmMain window(options);
+  zen::desktop::FileDrops::install(&window, [&window](const std::vector<std::string>& paths) {
+    zen::viewer::openDropped(window, paths);
+  });
   window.show();
   return app.exec();
 }
