@@ -23,6 +23,7 @@ explain and convert the game's PAK archives, planar bitmaps, palettes, meshes an
 sound effects.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)  # the debugging information stays in the build
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The libraries the programs link are found by dpkg-shlibdeps; Qt's window
 # system plugins are loaded, not linked, and so named here.
