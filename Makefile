@@ -33,8 +33,16 @@ test-asan: deps
 	scripts/check-skips $(BUILD_ASAN)
 
 # The programs and their desktop data into PREFIX (under DESTDIR when set).
+# Installed in place, the desktop's file type, launcher and icon caches are
+# brought up to date; a staged install (DESTDIR) leaves that to its package.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	if [ -z "$(DESTDIR)" ]; then \
+	  update-mime-database "$(PREFIX)/share/mime"; \
+	  update-desktop-database -q "$(PREFIX)/share/applications"; \
+	  if command -v gtk-update-icon-cache > /dev/null; then \
+	    gtk-update-icon-cache -q -t -f "$(PREFIX)/share/icons/hicolor" || true; fi; \
+	fi
 
 # The Debian package, into $(BUILD).
 package: build
