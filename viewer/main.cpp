@@ -1,11 +1,14 @@
 // Gyrolume, the model viewer:
 //   Gyrolume [MODEL]   the window, opened on MODEL's folder with MODEL loaded
+//   Gyrolume MODEL...  a window for each (a file manager's "open with" on several)
 //   Gyrolume --snapshot OUT.png [--size WxH] [--mode wireframe|flat|gouraud] MODEL
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -62,7 +65,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (zen::core::answerVersionOption(argc, argv, "Gyrolume")) return 0;
-  if (args.size() > 1 || (!args.empty() && args[0].starts_with("--"))) {
+  if (std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.starts_with("--"); })) {
     std::cerr << kUsage;
     return 2;
   }
@@ -73,13 +76,31 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setWindowIcon(zen::desktop::programIcon("org.tessary.Gyrolume"));
   QGuiApplication::setDesktopFileName("org.tessary.Gyrolume");
-  zen::viewer::frmMain::Options options;
+  using zen::viewer::frmMain;
+  frmMain::Options options;
   options.programFolder = QCoreApplication::applicationDirPath();
+  // The first model opens in the window, each further one (given or dropped)
+  // in a window of its own.
+  std::function<void(const QString&)> openElsewhere;
+  auto acceptDrops = [&](frmMain& w) {
+    zen::desktop::FileDrops::install(&w, [&w, &openElsewhere](const std::vector<std::string>& paths) {
+      zen::viewer::openDropped(w, paths, openElsewhere);
+    });
+  };
+  openElsewhere = [&](const QString& path) {
+    const QFileInfo given(path);
+    frmMain::Options more = options;
+    if (!given.isDir()) more.model = given.absoluteFilePath();
+    auto* w = new frmMain(more);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    if (given.isDir()) w->setFolder(given.absoluteFilePath());
+    acceptDrops(*w);
+    w->show();
+  };
   if (!args.empty()) options.model = QFileInfo(QString::fromLocal8Bit(args[0].c_str())).absoluteFilePath();
-  zen::viewer::frmMain window(options);
-  zen::desktop::FileDrops::install(&window, [&window](const std::vector<std::string>& paths) {
-    zen::viewer::openDropped(window, paths);
-  });
+  frmMain window(options);
+  acceptDrops(window);
   window.show();
+  for (std::size_t i = 1; i < args.size(); ++i) openElsewhere(QString::fromLocal8Bit(args[i].c_str()));
   return app.exec();
 }

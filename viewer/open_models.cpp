@@ -8,23 +8,25 @@
 
 namespace zen::viewer {
 
-bool openDropped(frmMain& window, const std::vector<std::string>& paths) {
-  for (const std::string& path : paths) {
-    const QFileInfo dropped(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (dropped.isDir()) {
-      if (window.setFolder(dropped.absoluteFilePath())) return true;
-      continue;
-    }
-    if (!dropped.isFile() || window.loading() || !window.setFolder(dropped.absolutePath())) continue;
-    const auto listed = window.oFile()->findItems(dropped.fileName(), Qt::MatchExactly);
-    if (!listed.isEmpty()) {
-      window.oFile()->setCurrentItem(listed.first());
-      window.selectFile();
-    }
-    window.InitScene(dropped.absoluteFilePath());
-    return true;
+bool openModel(frmMain& window, const QString& path) {
+  const QFileInfo given(path);
+  if (given.isDir()) return window.setFolder(given.absoluteFilePath());
+  if (!given.isFile() || window.loading() || !window.setFolder(given.absolutePath())) return false;
+  const auto listed = window.oFile()->findItems(given.fileName(), Qt::MatchExactly);
+  if (!listed.isEmpty()) {
+    window.oFile()->setCurrentItem(listed.first());
+    window.selectFile();
   }
-  return false;
+  window.InitScene(given.absoluteFilePath());
+  return true;
+}
+
+void openDropped(frmMain& window, const std::vector<std::string>& paths,
+                 const std::function<void(const QString& path)>& openElsewhere) {
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const QString path = QFile::decodeName(QByteArray::fromStdString(paths[i]));
+    i == 0 ? void(openModel(window, path)) : openElsewhere(path);
+  }
 }
 
 }  // namespace zen::viewer

@@ -1,6 +1,9 @@
 #pragma once
-// Models and folders dropped on the viewer's window.
+// Models and folders given to the viewer from outside: on the command line
+// (a file manager's "open with") or dropped on its window.
 
+#include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,10 +11,14 @@ namespace zen::viewer {
 
 class frmMain;
 
-// Opens what was dropped, as the command line opens a model: a file's folder
-// is listed with the file selected and loaded; a folder is listed. The scene
-// holds one model, so of several the first that opens is taken. False when
-// none did.
-bool openDropped(frmMain& window, const std::vector<std::string>& paths);
+// Opens `path` in `window` as the command line opens a model: a file's folder
+// is listed with the file selected and loaded; a folder is listed. False,
+// with the window as it was, for a path that is neither, or while a load runs.
+bool openModel(frmMain& window, const QString& path);
+
+// Opens the first of `paths` (their bytes) in `window` and hands each further
+// one to `openElsewhere`, for a window of its own: the scene holds one model.
+void openDropped(frmMain& window, const std::vector<std::string>& paths,
+                 const std::function<void(const QString& path)>& openElsewhere);
 
 }  // namespace zen::viewer

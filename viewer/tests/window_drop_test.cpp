@@ -37,7 +37,9 @@ class Drops : public ::testing::Test {
     options.fileDialog = &dialog;
     options.messages = &messages;
     window = std::make_unique<frmMain>(options);
-    desktop::FileDrops::install(window.get(), [this](const std::vector<std::string>& paths) { openDropped(*window, paths); });
+    desktop::FileDrops::install(window.get(), [this](const std::vector<std::string>& paths) {
+      openDropped(*window, paths, [this](const QString& path) { elsewhere.push_back(path); });
+    });
     window->resize(900, 650);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -64,6 +66,7 @@ class Drops : public ::testing::Test {
   testsupport::ScriptedFileDialog dialog;
   testsupport::ScriptedMessageBoxes messages;
   std::unique_ptr<frmMain> window;
+  QStringList elsewhere;  // what went to windows of their own
 };
 
 TEST_F(Drops, AModelDroppedOnTheRenderAreaLoadsWithItsFolderListed) {
@@ -77,11 +80,20 @@ TEST_F(Drops, AModelDroppedOnTheRenderAreaLoadsWithItsFolderListed) {
   }
 }
 
-TEST_F(Drops, OfSeveralModelsTheFirstLoadsAndAFolderIsListed) {
-  ASSERT_TRUE(drop(window->oFile()->viewport(), {models / "missing.msh", models / "cube.msh", models / "test.x"}));
+TEST_F(Drops, OfSeveralModelsTheFirstLoadsHereAndEachOtherInAWindowOfItsOwn) {
+  ASSERT_TRUE(drop(window->oFile()->viewport(), {models / "cube.msh", models / "test.x", models / "more"}));
   ASSERT_TRUE(loadEnded());
   EXPECT_EQ(current(), "cube.msh");
   EXPECT_TRUE(window->scene().loaded());
+  EXPECT_EQ(elsewhere, QStringList({qpath(models / "test.x"), qpath(models / "more")}));
+}
+
+TEST_F(Drops, AFolderIsListedAndAMissingFileChangesNothing) {
+  ASSERT_TRUE(drop(window.get(), {models / "cube.msh"}));
+  ASSERT_TRUE(loadEnded());
+  ASSERT_TRUE(drop(window.get(), {models / "missing.msh"}));
+  EXPECT_EQ(window->txtFileLocation()->text(), qpath(models));
+  EXPECT_EQ(current(), "cube.msh");
 
   ASSERT_TRUE(drop(window.get(), {models / "more"}));
   EXPECT_EQ(window->txtFileLocation()->text(), qpath(models / "more"));
