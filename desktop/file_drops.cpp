@@ -13,7 +13,8 @@ std::vector<std::string> droppedPaths(const QMimeData* data) {
   // A name's bytes travel percent-encoded: decoded as bytes, a name that is
   // not UTF-8 (a Latin-1 name from the game's era) keeps them.
   for (const QUrl& url : data->urls())
-    if (url.isLocalFile()) paths.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+    if (url.isLocalFile())
+      paths.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
   return paths;
 }
 

@@ -52,9 +52,9 @@ class OpenPaths : public Window {
 TEST_F(OpenPaths, AFileOpensItsFolderWithTheFileSelectedAndShown) {
   struct Case {
     std::string file;
-    QString kind;        // how the status bar's first panel begins
-    bool listsMembers;   // a PAK archive lists its members
-    QString reportHas;   // a mesh is described in the report pane
+    QString kind;       // how the status bar's first panel begins
+    bool listsMembers;  // a PAK archive lists its members
+    QString reportHas;  // a mesh is described in the report pane
   };
   for (const Case& c : {Case{"zn/world.pak", "DCL Imploding Packed File", true, ""},
                         Case{"zn/valley.btm", "PPlanarBitmap", false, ""},
