@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   openElsewhere = [&](const QString& path) {
     const QFileInfo given(path);
     frmMain::Options more = options;
-    if (!given.isDir()) more.model = given.absoluteFilePath();
+    more.model = given.isDir() ? QString() : given.absoluteFilePath();
     auto* w = new frmMain(more);
     w->setAttribute(Qt::WA_DeleteOnClose);
     if (given.isDir()) w->setFolder(given.absoluteFilePath());
