@@ -1,12 +1,10 @@
 // Gyrolume, the model viewer:
 //   Gyrolume [MODEL]   the window, opened on MODEL's folder with MODEL loaded
-//   Gyrolume MODEL...  a window for each (a file manager's "open with" on several)
 //   Gyrolume --snapshot OUT.png [--size WxH] [--mode wireframe|flat|gouraud] MODEL
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -65,7 +63,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (zen::core::answerVersionOption(argc, argv, "Gyrolume")) return 0;
-  if (std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.starts_with("--"); })) {
+  if (args.size() > 1 || (!args.empty() && args[0].starts_with("--"))) {
     std::cerr << kUsage;
     return 2;
   }
@@ -79,8 +77,8 @@ int main(int argc, char** argv) {
   using zen::viewer::frmMain;
   frmMain::Options options;
   options.programFolder = QCoreApplication::applicationDirPath();
-  // The first model opens in the window, each further one (given or dropped)
-  // in a window of its own.
+  // Of several models dropped, the first opens in the window, each further one
+  // in a window of its own (as a file manager starts one viewer for each).
   std::function<void(const QString&)> openElsewhere;
   auto acceptDrops = [&](frmMain& w) {
     zen::desktop::FileDrops::install(&w, [&w, &openElsewhere](const std::vector<std::string>& paths) {
@@ -101,6 +99,5 @@ int main(int argc, char** argv) {
   frmMain window(options);
   acceptDrops(window);
   window.show();
-  for (std::size_t i = 1; i < args.size(); ++i) openElsewhere(QString::fromLocal8Bit(args[i].c_str()));
   return app.exec();
 }
