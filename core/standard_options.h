@@ -1,6 +1,6 @@
 #pragma once
 // --help and --version, answered alike by every program of the toolset whose
-// command line is its own (arcex, rastex and sonex keep theirs as specified:
+// command line is its own (arcex, rastex and sonex keep their fixed ones:
 // a single argument there is a file name).
 
 #include <string_view>
