@@ -4,8 +4,9 @@ BUILD      ?= build
 BUILD_ASAN ?= build-asan
 CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
 
-.PHONY: all deps build test run test-asan bench fuzz clean
+.PHONY: all deps build test run test-asan bench fuzz clean install package
 
 all: build
 
@@ -30,6 +31,22 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 	scripts/check-skips $(BUILD_ASAN)
+
+# The programs and their desktop data into PREFIX (under DESTDIR when set).
+# Installed in place, the desktop's file type, launcher and icon caches are
+# brought up to date; a staged install (DESTDIR) leaves that to its package.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	if [ -z "$(DESTDIR)" ]; then \
+	  update-mime-database "$(PREFIX)/share/mime"; \
+	  update-desktop-database -q "$(PREFIX)/share/applications"; \
+	  if command -v gtk-update-icon-cache > /dev/null; then \
+	    gtk-update-icon-cache -q -t -f "$(PREFIX)/share/icons/hicolor" || true; fi; \
+	fi
+
+# The Debian package, into $(BUILD).
+package: build
+	cmake --build $(BUILD) --target package
 
 run: build
 	scripts/run-main $(BUILD)

@@ -1,19 +1,25 @@
 // ZentharRipper, the resource explorer:
 //   ZentharRipper [FOLDER|FILE]                   the window, opened on FOLDER, or on
 //                                                 FILE's folder with FILE shown
+//   ZentharRipper FILE...                         a window for each (a file manager's
+//                                                 "open with" on several files)
 //   ZentharRipper --snapshot OUT.png [FOLDER|FILE]  the same window drawn once into
 //                                                 a PNG picture, without a display
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "core/ports/dialogs.h"
-#include "explorer/file_system_lists.h"
+#include "core/standard_options.h"
+#include "desktop/file_drops.h"
+#include "desktop/program_icon.h"
 #include "explorer/frm_main.h"
+#include "explorer/open_paths.h"
 #include "explorer/window_snapshot.h"
 
 namespace {
@@ -52,6 +58,7 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
+  if (zen::core::answerVersionOption(argc, argv, "ZentharRipper")) return 0;
   std::string snapshot;
   if (!args.empty() && args[0] == "--snapshot") {
     if (args.size() < 2) {
@@ -61,7 +68,8 @@ int main(int argc, char** argv) {
     snapshot = args[1];
     args.erase(args.begin(), args.begin() + 2);
   }
-  if (args.size() > 1 || (!args.empty() && args[0].starts_with("--"))) {
+  const bool optionGiven = std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.starts_with("--"); });
+  if ((!snapshot.empty() && args.size() > 1) || optionGiven) {
     std::cerr << kUsage;
     return 2;
   }
@@ -77,26 +85,32 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setOrganizationName("Tessary");
   QApplication::setApplicationName("ZentharRipper");
+  QApplication::setWindowIcon(zen::desktop::programIcon("org.tessary.ZentharRipper"));
+  QGuiApplication::setDesktopFileName("org.tessary.ZentharRipper");
   zen::explorer::frmMain::Options options;
   options.programFolder = QCoreApplication::applicationDirPath();
   ConsoleMessages consoleMessages;
   if (!snapshot.empty()) options.messages = &consoleMessages;
-  // The folder or file given, by its bytes: a name that is no UTF-8 opens too.
-  std::string startFolder, startFile;
-  if (!args.empty()) {
-    std::error_code error;
-    const std::filesystem::path given = std::filesystem::absolute(args[0], error);
-    const bool isFile = std::filesystem::is_regular_file(given, error);
-    startFolder = isFile ? given.parent_path().native() : given.native();
-    if (isFile) startFile = given.filename().native();
-  }
-  zen::explorer::frmMain window(options);
-  if (!startFolder.empty()) window.oDir()->setNativePath(startFolder);
+  // Files and folders given or dropped open by their bytes: a name that is no
+  // UTF-8 opens too. Each further file gets a window of its own.
+  using zen::explorer::frmMain;
+  std::function<frmMain&()> newWindow;
+  auto acceptDrops = [&](frmMain& w) {
+    zen::desktop::FileDrops::install(&w, [&w, &newWindow](const std::vector<std::string>& paths) {
+      zen::explorer::openPaths(w, paths, newWindow);
+    });
+  };
+  newWindow = [&]() -> frmMain& {
+    auto* w = new frmMain(options);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    acceptDrops(*w);
+    w->show();
+    return *w;
+  };
+  frmMain window(options);
+  acceptDrops(window);
   window.show();
-  if (!startFile.empty() && window.oFile()->setCurrentNativeFile(startFile)) {
-    window.selectFile();
-    window.activateFile();
-  }
+  zen::explorer::openPaths(window, args, newWindow);
   if (snapshot.empty()) return app.exec();
 
   QCoreApplication::processEvents();

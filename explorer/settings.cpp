@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <filesystem>
 
 #include "core/output_file.h"
@@ -13,11 +14,14 @@ namespace {
 
 QSettings userSettings() { return QSettings(QSettings::UserScope, "Tessary", "ZentharRipper"); }
 
-// The program `name` beside ZentharRipper, or empty when there is none.
+// The program `name` beside ZentharRipper (as built, or installed in one
+// bin folder), else the one the PATH finds, or empty when there is none.
 QString programBeside(const QString& programFolder, const char* name) {
-  if (programFolder.isEmpty()) return {};
-  const QFileInfo program(QDir(programFolder).filePath(name));
-  return program.isFile() && program.isExecutable() ? program.absoluteFilePath() : QString();
+  if (!programFolder.isEmpty()) {
+    const QFileInfo program(QDir(programFolder).filePath(name));
+    if (program.isFile() && program.isExecutable()) return program.absoluteFilePath();
+  }
+  return QStandardPaths::findExecutable(name);
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ bool isWin9xFamily();
 // Game folder, then the current user's values (creating the key when it is
 // missing), then the platform family from the system, which replaces the
 // stored "Win9x". An empty archiver or arcex path names the zipex or arcex
-// program in `programFolder` (the folder of ZentharRipper), when one is there.
+// program in `programFolder` (the folder of ZentharRipper) when one is there,
+// else the one in the PATH.
 ProgramSettings loadSettings(SettingsStore& store, const QString& programFolder = {});
 
 }  // namespace zen::explorer

@@ -6,12 +6,17 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "core/standard_options.h"
+#include "desktop/file_drops.h"
+#include "desktop/program_icon.h"
 #include "viewer/egl_context.h"
 #include "viewer/frm_main.h"
+#include "viewer/open_models.h"
 #include "viewer/snapshot.h"
 
 namespace {
@@ -57,6 +62,7 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
+  if (zen::core::answerVersionOption(argc, argv, "Gyrolume")) return 0;
   if (args.size() > 1 || (!args.empty() && args[0].starts_with("--"))) {
     std::cerr << kUsage;
     return 2;
@@ -66,10 +72,32 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
-  zen::viewer::frmMain::Options options;
+  QApplication::setWindowIcon(zen::desktop::programIcon("org.tessary.Gyrolume"));
+  QGuiApplication::setDesktopFileName("org.tessary.Gyrolume");
+  using zen::viewer::frmMain;
+  frmMain::Options options;
   options.programFolder = QCoreApplication::applicationDirPath();
+  // Of several models dropped, the first opens in the window, each further one
+  // in a window of its own (as a file manager starts one viewer for each).
+  std::function<void(const QString&)> openElsewhere;
+  auto acceptDrops = [&](frmMain& w) {
+    zen::desktop::FileDrops::install(&w, [&w, &openElsewhere](const std::vector<std::string>& paths) {
+      zen::viewer::openDropped(w, paths, openElsewhere);
+    });
+  };
+  openElsewhere = [&](const QString& path) {
+    const QFileInfo given(path);
+    frmMain::Options more = options;
+    more.model = given.isDir() ? QString() : given.absoluteFilePath();
+    auto* w = new frmMain(more);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    if (given.isDir()) w->setFolder(given.absoluteFilePath());
+    acceptDrops(*w);
+    w->show();
+  };
   if (!args.empty()) options.model = QFileInfo(QString::fromLocal8Bit(args[0].c_str())).absoluteFilePath();
-  zen::viewer::frmMain window(options);
+  frmMain window(options);
+  acceptDrops(window);
   window.show();
   return app.exec();
 }

@@ -26,6 +26,19 @@ class WatchedStore final : public SettingsStore {
   }
 };
 
+// The PATH set to one folder while it lives, and restored after.
+class SearchPath {
+ public:
+  explicit SearchPath(const std::filesystem::path& folder) : m_old(qgetenv("PATH")), m_had(qEnvironmentVariableIsSet("PATH")) {
+    qputenv("PATH", QByteArray::fromStdString(folder.string()));
+  }
+  ~SearchPath() { m_had ? qputenv("PATH", m_old) : qunsetenv("PATH"); }
+
+ private:
+  QByteArray m_old;
+  bool m_had;
+};
+
 class Options : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,6 +81,7 @@ TEST_F(Options, AFirstStartCreatesTheKeyAndFollowsTheSystem) {
 // even when its program is gone.
 TEST_F(Options, EmptyPathsNameTheProgramsBesideTheExplorer) {
   const QString folder = QString::fromStdString(dir.path().string());
+  const SearchPath none(dir / "empty");
   ProgramSettings s = loadSettings(store, folder);
   EXPECT_TRUE(s.pkzipPath.isEmpty()) << "no program beside";
   EXPECT_TRUE(s.arcexPath.isEmpty());
@@ -89,6 +103,27 @@ TEST_F(Options, EmptyPathsNameTheProgramsBesideTheExplorer) {
   EXPECT_EQ(s.pkzipPath, "/gone/pkzip25.exe");
   EXPECT_EQ(s.arcexPath, folder + "/arcex");
   EXPECT_TRUE(store.writes.empty()) << "defaults are not stored until Options says so";
+}
+
+// Installed elsewhere than the explorer, zipex and arcex are found in the
+// PATH; the ones beside the explorer come first.
+TEST_F(Options, WithNoneBesideTheExplorerTheProgramsInThePathServe) {
+  const std::filesystem::path bin = dir / "bin", beside = dir / "explorer";
+  for (const auto& folder : {bin, beside}) {
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"zipex", "arcex"}) {
+      testsupport::writeText(folder / name, "#!/bin/sh\n");
+      std::filesystem::permissions(folder / name, std::filesystem::perms::owner_all);
+    }
+  }
+  const SearchPath path(bin);
+  const QString qbin = QString::fromStdString(bin.string()), qbeside = QString::fromStdString(beside.string());
+  ProgramSettings s = loadSettings(store, QString::fromStdString((dir / "elsewhere").string()));
+  EXPECT_EQ(s.pkzipPath, qbin + "/zipex");
+  EXPECT_EQ(s.arcexPath, qbin + "/arcex");
+  s = loadSettings(store, qbeside);
+  EXPECT_EQ(s.pkzipPath, qbeside + "/zipex");
+  EXPECT_EQ(s.arcexPath, qbeside + "/arcex");
 }
 
 TEST_F(Options, TheStoredValuesAreReadUnderTheirKeyNames) {

@@ -5,22 +5,26 @@
 #include <string>
 #include <vector>
 
+#include "core/standard_options.h"
 #include "tools/arcpack/pack_files.h"
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: arcpack [-d 1024|2048|4096] [-s] ARCHIVE FILE...\n"
+    "  writes ARCHIVE holding each FILE under its file name, imploded\n"
+    "  -d  dictionary size (default 4096)\n"
+    "  -s  store the files as they are\n";
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: arcpack [-d 1024|2048|4096] [-s] ARCHIVE FILE...\n"
-               "  writes ARCHIVE holding each FILE under its file name, imploded\n"
-               "  -d  dictionary size (default 4096)\n"
-               "  -s  store the files as they are\n");
+  std::fputs(kUsage, stderr);
   return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (zen::core::answerStandardOption(argc, argv, "arcpack", kUsage)) return 0;
   zen::arcpack::PackOptions options;
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; ++i) {

@@ -3,11 +3,17 @@
 
 #include <cstdio>
 
+#include "core/standard_options.h"
 #include "tools/mkdemo/demo_folder.h"
 
+namespace {
+constexpr char kUsage[] = "usage: mkdemo FOLDER\n  writes a demo game installation into FOLDER\n";
+}
+
 int main(int argc, char** argv) {
+  if (zen::core::answerStandardOption(argc, argv, "mkdemo", kUsage)) return 0;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: mkdemo FOLDER\n  writes a demo game installation into FOLDER\n");
+    std::fputs(kUsage, stderr);
     return 1;
   }
   if (const std::string problem = zen::mkdemo::writeDemoFolder(argv[1]); !problem.empty()) {

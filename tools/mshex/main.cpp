@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/printable_text.h"
+#include "core/standard_options.h"
 #include "mesh/mesh_file_reader.h"
 #include "mesh/mesh_report.h"
 #include "mesh/x_text_export.h"
@@ -43,6 +44,7 @@ std::string printableReport(const zen::mesh::MeshBody& body) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (zen::core::answerStandardOption(argc, argv, "mshex", kUsage)) return 0;
   const bool report = argc == 3 && std::string_view(argv[1]) == "-i";
   const bool convert = argc == 2 && argv[1][0] != '-';
   if (!report && !convert) {

@@ -122,12 +122,12 @@ std::string safeRelativePath(const std::string& name) {
   return std::string(rest);
 }
 
-void printUsage() {
-  std::printf(
-      "zipex: extracts ZIP archives (stored, deflated and DCL imploded members)\n"
-      "usage: zipex -Extract ARCHIVE.zip   extract every member into the current folder\n"
-      "       zipex -l ARCHIVE.zip         list the members\n");
-}
+const char kUsage[] =
+    "zipex: extracts ZIP archives (stored, deflated and DCL imploded members)\n"
+    "usage: zipex -Extract ARCHIVE.zip   extract every member into the current folder\n"
+    "       zipex -l ARCHIVE.zip         list the members\n";
+
+void printUsage() { std::fputs(kUsage, stdout); }
 
 int runZipex(const std::string& command, const std::string& archivePath) {
   const bool extracting = equalsIgnoringCase(command, "-Extract");

@@ -19,6 +19,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitMemberFailed = 1;  // the archive was read, some member was not extracted
 inline constexpr int kExitFailed = 2;        // usage error, or the archive could not be read
 
+// The usage text, printed on standard output by printUsage.
+extern const char kUsage[];
 void printUsage();
 
 // `command` is "-Extract" or "-l" (letter case ignored); anything else
