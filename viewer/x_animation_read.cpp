@@ -106,8 +106,11 @@ class AnimationReader {
     return it == m_frameNamed.end() ? std::nullopt : std::optional(it->second);
   }
 
+  // Tracks are only kept from the first set that has any, so the frames
+  // taken are marked once for the whole file.
   void readSet(const XObject& set) {
-    std::vector<bool> taken(m_out.frames.size());
+    std::vector<bool>& taken = m_taken;
+    taken.resize(m_out.frames.size());
     for (const XObject& a : set.children) {
       if (!a.is("Animation")) continue;
       // The frame it moves is a reference; a second track of a frame is left out.
@@ -219,6 +222,7 @@ class AnimationReader {
   std::uint64_t m_base = 0;
   std::vector<Mesh> m_meshes;
   std::map<std::string, std::uint32_t> m_frameNamed;
+  std::vector<bool> m_taken;  // frames that have a track
   ModelAnimation m_out;
 };
 

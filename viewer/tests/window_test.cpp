@@ -10,11 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRubberBand>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTimer>
 #include <QTest>
 #include <QToolBar>
@@ -30,9 +32,11 @@
 #include "testsupport/port_fakes.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
+#include "viewer/animation_controls.h"
 #include "viewer/frm_main.h"
 #include "viewer/model_import.h"
 #include "viewer/render_view.h"
+#include "viewer/tests/animated_model.h"
 
 namespace zen::viewer {
 namespace {
@@ -202,7 +206,7 @@ TEST_F(Window, StartsOnTheProgramFolderWithTheModelCommandsOff) {
   // The menus and the toolbar, in order.
   QStringList menus;
   for (QAction* a : window->menuBar()->actions()) menus << a->text();
-  EXPECT_EQ(menus, QStringList({"&File", "&Render", "&About"}));
+  EXPECT_EQ(menus, QStringList({"&File", "&Render", "A&nimation", "&About"}));
   EXPECT_EQ(window->mnuSubFile(0)->text(), "&Open");
   EXPECT_EQ(window->mnuSubFile(1)->text(), "&Save As");
   EXPECT_TRUE(window->mnuSubFile(2)->isSeparator());
@@ -212,7 +216,17 @@ TEST_F(Window, StartsOnTheProgramFolderWithTheModelCommandsOff) {
     EXPECT_EQ(window->toolbarButton(i)->isSeparator(), *tips[i - 1] == 0) << i;
     EXPECT_EQ(window->toolbarButton(i)->toolTip().toStdString(), tips[i - 1]) << i;
   }
-  EXPECT_EQ(window->oTb()->actions().size(), 13);
+  // After them: a separator, Play and the time slider, off without an animation.
+  const QList<QAction*> toolbar = window->oTb()->actions();
+  ASSERT_EQ(toolbar.size(), 16);
+  EXPECT_TRUE(toolbar[13]->isSeparator());
+  AnimationControls* animation = window->animationControls();
+  EXPECT_EQ(toolbar[14], animation->playPause());
+  EXPECT_EQ(window->oTb()->widgetForAction(toolbar[15]), animation->slider());
+  EXPECT_EQ(animation->playPause()->text(), "&Play");
+  EXPECT_EQ(animation->slider()->accessibleName(), "Animation time");
+  EXPECT_FALSE(animation->playPause()->isEnabled());
+  EXPECT_FALSE(animation->slider()->isEnabled());
   EXPECT_TRUE(window->toolbarButton(12)->isChecked());
   EXPECT_FALSE(window->toolbarButton(13)->isChecked());
 }
@@ -677,6 +691,74 @@ TEST_F(Window, TheDividerShowsAnOutlineWhileDragged) {
   EXPECT_FALSE(outline->isVisible());
   EXPECT_GT(window->divider(), kStartDivider);
   EXPECT_EQ(window->imgDivider()->geometry().left(), toPixels(window->divider()));
+}
+
+// Window pixels of a picture that are not background.
+int litPixels(const QImage& picture) {
+  int lit = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) lit += qGray(picture.pixel(x, y)) > 30;
+  return lit;
+}
+
+TEST_F(Window, AnAnimatedModelPlaysPausesAndShowsTheSlidersTime) {
+  // The skinned quad of animated_model.h: 20 ticks long, 10 ticks a second;
+  // at tick 10 it is a triangle of a quarter of its area.
+  const auto quad = xtest::xFile(xtest::skinnedQuad(), XForm::Text);
+  testsupport::writeText(models / "quad.x", std::string(quad.begin(), quad.end()));
+  load("cube.msh");
+  AnimationControls* animation = window->animationControls();
+  QAction* play = animation->playPause();
+  QSlider* slider = animation->slider();
+  EXPECT_FALSE(play->isEnabled());  // a model without animation
+  EXPECT_FALSE(slider->isEnabled());
+
+  ASSERT_TRUE(click("quad.x", true));
+  ASSERT_TRUE(play->isEnabled());
+  ASSERT_TRUE(slider->isEnabled());
+  EXPECT_EQ(slider->maximum(), 20);
+  EXPECT_EQ(slider->value(), 0);
+  const QImage bind = drawn();  // the first picture is the bind pose
+  const int bindArea = litPixels(bind);
+  ASSERT_GT(bindArea, 100);
+
+  // Play runs the time on, slider and picture.
+  play->trigger();
+  EXPECT_TRUE(animation->playing());
+  EXPECT_EQ(play->text(), "&Pause");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return slider->value() >= 3 && slider->value() <= 17 && drawn() != bind; }, 10000))
+      << slider->value();
+  // Pause stops both.
+  play->trigger();
+  EXPECT_FALSE(animation->playing());
+  EXPECT_EQ(play->text(), "&Play");
+  const int paused = slider->value();
+  const QImage still = drawn();
+  QTest::qWait(400);  // four ticks, were it playing
+  EXPECT_EQ(slider->value(), paused);
+  EXPECT_EQ(drawn(), still);
+
+  // Moving the slider shows that time: tick 10 is the triangle.
+  slider->setValue(10);
+  EXPECT_DOUBLE_EQ(window->scene().pose()->time(), 10);
+  const int turned = litPixels(drawn());
+  EXPECT_GT(turned, bindArea / 5);
+  EXPECT_LT(turned, bindArea / 3);
+  // From the keyboard too: Home is tick 0, the bind pose again.
+  slider->setFocus();
+  QTest::keyClick(slider, Qt::Key_Home);
+  EXPECT_EQ(slider->value(), 0);
+  EXPECT_EQ(drawn(), bind);
+
+  // The Animation menu holds Play; a model without animation turns the controls off again.
+  QMenu* menu = window->menuBar()->findChild<QMenu*>("mnuAnimation");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->actions().contains(play));
+  play->trigger();
+  ASSERT_TRUE(click("test_cube_binary.x", true));
+  EXPECT_FALSE(animation->playing());
+  EXPECT_FALSE(play->isEnabled());
+  EXPECT_FALSE(slider->isEnabled());
 }
 
 }  // namespace
