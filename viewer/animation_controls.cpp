@@ -6,7 +6,9 @@
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "viewer/scene.h"
 
@@ -37,7 +39,8 @@ void AnimationControls::modelChanged() {
   m_playPause->setChecked(false);  // stops
   setPlaying(false);
   const QSignalBlocker quiet(m_slider);  // the bind pose stays shown
-  m_slider->setRange(0, pose ? static_cast<int>(pose->animation().length()) : 0);
+  const std::uint32_t length = pose ? pose->animation().length() : 0;
+  m_slider->setRange(0, static_cast<int>(std::min<std::uint32_t>(length, INT_MAX)));
   m_slider->setPageStep(std::max(1, m_slider->maximum() / 10));
   m_slider->setValue(0);
   m_playPause->setEnabled(pose != nullptr);

@@ -12,7 +12,9 @@
 //    w, x, y, z; 1 a scale x, y, z; 2 a position x, y, z; 4 a whole
 //    matrix of 16 numbers (row vectors);
 //  - times are in ticks; AnimTicksPerSecond at the top of the file says how
-//    many make a second (4800 when the file does not say).
+//    many make a second (4800 when the file does not say);
+//  - AnimationOptions (open or closed, spline or linear positions) are not
+//    followed: every set loops, and positions are blended linearly.
 //
 // Evaluation: between two keys rotations are slerped (the shorter way),
 // scales, positions and matrices blended linearly; before the first key

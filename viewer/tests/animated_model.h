@@ -22,6 +22,13 @@
 #include "viewer/mszip.h"
 #include "viewer/x_file.h"
 
+// GCC 12 takes the vectors inside a moved std::variant for uninitialised
+// (a known false alarm of -Wmaybe-uninitialized) when these are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace zen::viewer::xtest {
 
 struct Name { std::string text; };
@@ -155,3 +162,7 @@ inline std::vector<Token> skinnedQuad() {
 }
 
 }  // namespace zen::viewer::xtest
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

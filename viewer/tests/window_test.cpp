@@ -744,6 +744,15 @@ TEST_F(Window, AnAnimatedModelPlaysPausesAndShowsTheSlidersTime) {
   const int turned = litPixels(drawn());
   EXPECT_GT(turned, bindArea / 5);
   EXPECT_LT(turned, bindArea / 3);
+  // Save As writes the bind pose, whatever time is shown (the animation is not saved).
+  const auto saved = dir / "posed.x";
+  dialog.choose(saved.string(), 1);
+  window->mnuSubFile(1)->trigger();
+  MeshBuilder back;
+  std::string error;
+  ASSERT_TRUE(importModelHere(saved, back, &error)) << error;
+  EXPECT_EQ(back.vertices(), window->scene().visual()->vertices());
+  EXPECT_FALSE(back.animation());
   // From the keyboard too: Home is tick 0, the bind pose again.
   slider->setFocus();
   QTest::keyClick(slider, Qt::Key_Home);
