@@ -17,6 +17,8 @@
 #include <QRubberBand>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QTest>
 #include <QToolBar>
@@ -758,6 +760,24 @@ TEST_F(Window, AnAnimatedModelPlaysPausesAndShowsTheSlidersTime) {
   QTest::keyClick(slider, Qt::Key_Home);
   EXPECT_EQ(slider->value(), 0);
   EXPECT_EQ(drawn(), bind);
+  // Dragging the handle to the middle of the groove shows the time under it.
+  QStyleOptionSlider handleOption;
+  handleOption.initFrom(slider);
+  handleOption.orientation = Qt::Horizontal;
+  handleOption.minimum = slider->minimum();
+  handleOption.maximum = slider->maximum();
+  handleOption.sliderPosition = handleOption.sliderValue = slider->value();
+  const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &handleOption, QStyle::SC_SliderHandle, slider);
+  QTest::mousePress(slider, Qt::LeftButton, {}, handle.center());
+  const QPoint to = handle.center() + QPoint((slider->width() - handle.width()) / 2, 0);
+  QMouseEvent move(QEvent::MouseMove, to, slider->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(slider, &move);
+  EXPECT_TRUE(slider->isSliderDown());
+  EXPECT_GE(slider->value(), 8);
+  EXPECT_LE(slider->value(), 12);
+  EXPECT_DOUBLE_EQ(window->scene().pose()->time(), slider->value());
+  EXPECT_LT(litPixels(drawn()), bindArea * 2 / 3);
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
 
   // The Animation menu holds Play; a model without animation turns the controls off again.
   QMenu* menu = window->menuBar()->findChild<QMenu*>("mnuAnimation");
