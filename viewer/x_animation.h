@@ -9,7 +9,7 @@
 //  - an Animation names its frame by a reference "{ name }" and holds
 //    AnimationKey objects: keyType; nKeys; then per key: time (ticks);
 //    nValues; the values. keyType 0 is a rotation quaternion written
-//    w, x, y, z; 1 a scale x, y, z; 2 a position x, y, z; 4 a whole
+//    w, x, y, z, the inverse (conjugate) of the turn it poses; 1 a scale x, y, z; 2 a position x, y, z; 4 a whole
 //    matrix of 16 numbers (row vectors);
 //  - times are in ticks; AnimTicksPerSecond at the top of the file says how
 //    many make a second (4800 when the file does not say);

@@ -142,8 +142,11 @@ class AnimationReader {
       const auto values = n.whole();
       if (!time || values != size || n.left() < size) return;
       if (*type == 0) {
+        // A file holds each key's turn inverted: (w, x, y, z) is the conjugate
+        // of the turn that poses the frame.
         RotationKey key{*time, {}};
         for (float* v : {&key.value.w, &key.value.x, &key.value.y, &key.value.z}) *v = static_cast<float>(*n.real());
+        key.value.x = -key.value.x, key.value.y = -key.value.y, key.value.z = -key.value.z;
         rotations.push_back(key);
       } else if (*type == 4) {
         matrices.push_back({*time, *n.matrix()});

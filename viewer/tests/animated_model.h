@@ -152,9 +152,10 @@ inline std::vector<Token> skinnedQuad() {
   object(root, "Mesh", "Quad", mesh);
   object(file, "AnimTicksPerSecond", "", {Ints{{10}}});
   object(file, "Frame", "Root", root);
-  // Rotation keys at 0, 10 and 20: (w, x, y, z).
+  // Rotation keys at 0, 10 and 20: (w, x, y, z), each the inverse of the
+  // turn it poses, as the format keeps them: at 10 a quarter turn (h, 0, 0, h).
   object(animation, "AnimationKey", "",
-         {Ints{{0, 3, 0, 4}}, Floats{{1, 0, 0, 0}}, Ints{{10, 4}}, Floats{{h, 0, 0, h}}, Ints{{20, 4}}, Floats{{1, 0, 0, 0}}});
+         {Ints{{0, 3, 0, 4}}, Floats{{1, 0, 0, 0}}, Ints{{10, 4}}, Floats{{h, 0, 0, -h}}, Ints{{20, 4}}, Floats{{1, 0, 0, 0}}});
   animation.insert(animation.begin(), Reference{"Bone"});
   object(set, "Animation", "", animation);
   object(file, "AnimationSet", "Turn", set);
