@@ -1,6 +1,7 @@
 #include "viewer/builder_message.h"
 
 #include <cstring>
+#include <memory>
 
 namespace zen::viewer {
 namespace {
@@ -57,6 +58,47 @@ bool allBelow(const std::vector<std::uint32_t>& v, std::size_t limit) {
   return true;
 }
 
+// The animation, after a flag byte: 0 for none.
+void writeAnimation(Writer& w, const ModelAnimation* a) {
+  w.put(std::uint8_t{a != nullptr});
+  if (!a) return;
+  w.list(std::vector<char>(a->name.begin(), a->name.end()));
+  w.put(a->ticksPerSecond);
+  w.list(a->frames);
+  w.put(std::uint64_t{a->tracks.size()});
+  for (const FrameTrack& t : a->tracks) {
+    w.put(t.frame);
+    w.list(t.rotations);
+    w.list(t.scales);
+    w.list(t.positions);
+    w.list(t.matrices);
+  }
+  w.list(a->skin.bones);
+  w.list(a->skin.influenceStart);
+  w.list(a->skin.influences);
+}
+
+// Null in `out` for none; false when the bytes are damaged.
+bool readAnimation(Reader& r, std::shared_ptr<const ModelAnimation>& out) {
+  std::uint8_t has = 0;
+  if (!r.get(has) || has > 1) return false;
+  if (!has) return true;
+  auto a = std::make_shared<ModelAnimation>();
+  std::vector<char> name;
+  std::uint64_t tracks = 0;
+  bool ok = r.list(name) && r.get(a->ticksPerSecond) && r.list(a->frames) && r.get(tracks);
+  a->name.assign(name.begin(), name.end());
+  // A track takes at least 36 bytes: its count bounds nothing by itself.
+  for (std::uint64_t i = 0; ok && i < tracks; ++i) {
+    FrameTrack t;
+    ok = r.get(t.frame) && r.list(t.rotations) && r.list(t.scales) && r.list(t.positions) && r.list(t.matrices);
+    if (ok) a->tracks.push_back(std::move(t));
+  }
+  ok = ok && r.list(a->skin.bones) && r.list(a->skin.influenceStart) && r.list(a->skin.influences);
+  out = std::move(a);
+  return ok;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> writeBuilderMessage(const MeshBuilder& b) {
@@ -81,6 +123,7 @@ std::vector<std::uint8_t> writeBuilderMessage(const MeshBuilder& b) {
     w.list(name);
   }
   w.list(b.faceMaterials());
+  writeAnimation(w, b.animation().get());
   return std::move(w.out);
 }
 
@@ -103,7 +146,8 @@ bool readBuilderMessage(std::span<const std::uint8_t> message, MeshBuilder& buil
     m.textureFile.assign(name.begin(), name.end());
     if (ok) materials.push_back(std::move(m));
   }
-  ok = ok && r.list(faceMaterials) && r.atEnd();
+  std::shared_ptr<const ModelAnimation> animation;
+  ok = ok && r.list(faceMaterials) && readAnimation(r, animation) && r.atEnd();
   // The lists must agree with each other.
   std::uint64_t corners = 0;
   for (std::uint32_t s : sizes) corners += s;
@@ -111,7 +155,8 @@ bool readBuilderMessage(std::span<const std::uint8_t> message, MeshBuilder& buil
        corners == cornerNormal.size() && corners < UINT32_MAX && allBelow(cornerVertex, vertices.size()) &&
        allBelow(cornerNormal, normals.size()) && (uv.empty() || uv.size() == vertices.size()) &&
        (colors.empty() || colors.size() == vertices.size()) &&
-       (faceMaterials.empty() || faceMaterials.size() == sizes.size()) && allBelow(faceMaterials, materials.size());
+       (faceMaterials.empty() || faceMaterials.size() == sizes.size()) && allBelow(faceMaterials, materials.size()) &&
+       (!animation || animation->consistent(vertices.size()));
   if (!ok) {
     if (error) *error = "the model reader's answer is damaged";
     return false;
@@ -129,6 +174,7 @@ bool readBuilderMessage(std::span<const std::uint8_t> message, MeshBuilder& buil
   b.setVertexColors(std::move(colors));
   b.setMaterials(std::move(materials));
   b.setFaceMaterials(std::move(faceMaterials));
+  b.setAnimation(std::move(animation));
   builder = std::move(b);
   return true;
 }

@@ -25,6 +25,7 @@
 #include <system_error>
 
 #include "qtports/widget_setup.h"
+#include "viewer/animation_controls.h"
 #include "viewer/qt_window_ports.h"
 #include "viewer/render_view.h"
 
@@ -160,6 +161,8 @@ void frmMain::createActions() {
     connect(m_mnuSubRender[mode], &QAction::triggered, this, [this, mode] { setRenderMode(mode); });
   }
   connect(m_mnuAbout, &QAction::triggered, this, &frmMain::aboutCommand);
+  m_animation = new AnimationControls(m_scene, this);
+  connect(m_animation, &AnimationControls::poseChanged, this, &frmMain::RenderDX);
 
   // The toolbar's buttons by index: separators at 1, 4, 8 and 11.
   struct Button {
@@ -197,6 +200,9 @@ void frmMain::createMenus() {
   QMenu* render = menuBar()->addMenu("&Render");
   render->setObjectName("mnuRender");
   for (QAction* a : m_mnuSubRender) render->addAction(a);
+  QMenu* animation = menuBar()->addMenu("A&nimation");
+  animation->setObjectName("mnuAnimation");
+  animation->addAction(m_animation->playPause());
   menuBar()->addAction(m_mnuAbout);  // a menu of its own, without items
 }
 
@@ -208,6 +214,10 @@ void frmMain::createToolBar() {
   m_oTb->setIconSize({16, 16});
   m_oTb->setFixedHeight(toPixels(kToolbarHeight));
   for (QAction* a : m_toolbarButtons) m_oTb->addAction(a);
+  m_oTb->addSeparator();
+  m_oTb->addAction(m_animation->playPause());
+  m_animation->slider()->setMaximumWidth(toPixels(2400));
+  m_oTb->addWidget(m_animation->slider());
 }
 
 void frmMain::createStatusBar() {

@@ -39,6 +39,7 @@ class QToolButton;
 
 namespace zen::viewer {
 
+class AnimationControls;
 class QtProgress;
 class RenderView;
 
@@ -77,6 +78,8 @@ class frmMain final : public QMainWindow {
   QAction* mnuSubFile(int index) const { return m_mnuSubFile[index]; }
   QAction* mnuSubRender(int index) const { return m_mnuSubRender[index]; }
   QAction* mnuAbout() const { return m_mnuAbout; }
+  // Play/Pause and the time slider (in the Animation menu and the toolbar).
+  AnimationControls* animationControls() const { return m_animation; }
   QStatusBar* oSB() const { return m_oSB; }
   QLabel* statusPanel(int panel) const { return m_panels[panel - 1]; }  // 1 or 2
   QProgressBar* oPB() const { return m_oPB; }
@@ -178,6 +181,7 @@ class frmMain final : public QMainWindow {
   QAction* m_mnuSubFile[4] = {};
   QAction* m_mnuSubRender[3] = {};
   QAction* m_mnuAbout = nullptr;
+  AnimationControls* m_animation = nullptr;
   QStatusBar* m_oSB = nullptr;
   QLabel* m_panels[2] = {};
   QProgressBar* m_oPB = nullptr;

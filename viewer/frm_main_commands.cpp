@@ -16,6 +16,7 @@
 
 #include <sys/resource.h>
 
+#include "viewer/animation_controls.h"
 #include "viewer/frm_main.h"
 #include "viewer/qt_window_ports.h"
 #include "viewer/render_view.h"
@@ -86,6 +87,7 @@ void frmMain::finishLoad(const QString& sMesh, BuiltModel built) {
   if (!load.failure.empty()) {
     showFailure("Cannot load " + QFileInfo(sMesh).fileName() + ": " + fromLatin1(load.failure));
   } else if (load.shown) {  // a model without size changes nothing
+    m_animation->modelChanged();
     RenderDX();
     SetUI(true);
     showFailure(load.warning.empty() ? QString() : QFileInfo(sMesh).fileName() + ": " + fromLatin1(load.warning));

@@ -251,6 +251,8 @@ void SceneRenderer::upload(const MeshBuilder& b, const std::filesystem::path& fo
       firstIndex(b.GetVertexCount(), kNone);
   std::unordered_map<CornerKey, std::uint32_t, CornerKeyHash> more;
   m_cornerIndex.assign(corners.size(), 0);
+  const bool animated = b.animation() != nullptr;
+  m_vertexSources.clear();
   for (std::size_t f = 0; f < b.GetFaceCount(); ++f) {
     const std::uint32_t colourKey = colours.key(f);
     for (std::uint32_t c = b.faceStart()[f]; c < b.faceStart()[f + 1]; ++c) {
@@ -271,6 +273,7 @@ void SceneRenderer::upload(const MeshBuilder& b, const std::filesystem::path& fo
           const std::uint32_t rgba = colours.colour(v, colourKey);
           for (int i = 0; i < 4; ++i) g.diffuse[i] = static_cast<std::uint8_t>(rgba >> (8 * i));  // red first
           vertices.push_back(g);
+          if (animated) m_vertexSources.push_back({v, n});
           if (firstNormal[v] == kNone) {
             firstNormal[v] = n;
             firstColour[v] = colourKey;
@@ -305,6 +308,10 @@ void SceneRenderer::upload(const MeshBuilder& b, const std::filesystem::path& fo
   }
 
   m_revision = b.revision();
+  m_poseRevision = 0;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(vertices.data());
+  if (animated) m_posedVertices.assign(bytes, bytes + vertices.size() * sizeof(GpuVertex));
+  else m_posedVertices.clear();
   m_vertexCount = m_indexCount = m_edgeIndexCount = 0;
   m_edgesMade = false;
   // Qt's buffers take sizes as int: a model beyond that is not drawn.
@@ -361,6 +368,19 @@ void SceneRenderer::uploadEdges(const MeshBuilder& b) {
   m_edgeIndexCount = edges.size();
 }
 
+void SceneRenderer::uploadPose(const ModelPose& pose) {
+  m_poseRevision = pose.revision();
+  if (m_vertexCount == 0 || m_vertexSources.size() != m_vertexCount) return;
+  auto* vertices = reinterpret_cast<GpuVertex*>(m_posedVertices.data());
+  for (std::size_t i = 0; i < m_vertexCount; ++i) {
+    const Vector3 p = pose.positions()[m_vertexSources[i].vertex], n = pose.normals()[m_vertexSources[i].normal];
+    vertices[i].position[0] = p.x, vertices[i].position[1] = p.y, vertices[i].position[2] = p.z;
+    vertices[i].normal[0] = n.x, vertices[i].normal[1] = n.y, vertices[i].normal[2] = n.z;
+  }
+  m_vertices.bind();
+  m_vertices.write(0, m_posedVertices.data(), static_cast<int>(m_posedVertices.size()));
+}
+
 void SceneRenderer::render(const Scene& scene, double pixelRatio) {
   // The scene's size is in the window's pixels; the framebuffer has
   // pixelRatio device pixels to each of them.
@@ -372,6 +392,7 @@ void SceneRenderer::render(const Scene& scene, double pixelRatio) {
   const MeshBuilder* model = scene.visual();
   if (!m_ready || !scene.hasViewport() || !model) return;
   if (model->revision() != m_revision) upload(*model, scene.modelFolder());
+  if (const ModelPose* pose = scene.pose(); pose && pose->revision() != m_poseRevision) uploadPose(*pose);
   if (m_indexCount == 0) return;
   const RenderQuality quality = scene.quality();
   const bool wireframe = quality == RenderQuality::Wireframe;

@@ -57,6 +57,9 @@ class SceneRenderer : protected QOpenGLFunctions_3_3_Core {
   // in m_textures of each material's, -1 for none.
   std::vector<int> loadTextures(const MeshBuilder& builder, const std::filesystem::path& folder);
   void uploadEdges(const MeshBuilder& builder);
+  // An animated model's vertices at the pose's time, written over the
+  // uploaded ones (colours, indices and textures stay).
+  void uploadPose(const ModelPose& pose);
   void bindVertexLayout();
 
   bool m_ready = false;
@@ -86,6 +89,15 @@ class SceneRenderer : protected QOpenGLFunctions_3_3_Core {
   std::uint64_t m_revision = 0;
   std::size_t m_vertexCount = 0;
   std::size_t m_indexCount = 0;
+  // For an animated model only: the GPU vertices uploaded, the builder's
+  // vertex and normal of each, and the pose revision last written (0: the
+  // bind pose as uploaded).
+  struct GpuVertexSource {
+    std::uint32_t vertex, normal;
+  };
+  std::vector<std::uint8_t> m_posedVertices;  // GpuVertex records
+  std::vector<GpuVertexSource> m_vertexSources;
+  std::uint64_t m_poseRevision = 0;
 };
 
 }  // namespace zen::viewer

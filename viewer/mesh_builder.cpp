@@ -63,6 +63,7 @@ void MeshBuilder::Empty() {
   m_vertexColors.clear();
   m_materials.clear();
   m_faceMaterial.clear();
+  m_animation.reset();
   touch();
 }
 

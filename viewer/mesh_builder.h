@@ -12,11 +12,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "viewer/geometry.h"
 #include "viewer/progress_port.h"
+#include "viewer/x_animation.h"
 
 namespace zen::viewer {
 
@@ -81,7 +83,8 @@ class MeshBuilder {
   std::uint32_t AddVertex(float x, float y, float z);
   std::uint32_t AddNormal(float x, float y, float z);
   Face CreateFace();
-  // Removes all geometry, texture coordinates, vertex colours and materials.
+  // Removes all geometry, texture coordinates, vertex colours, materials and
+  // the animation.
   void Empty();
 
   std::size_t GetVertexCount() const { return m_vertices.size(); }
@@ -135,6 +138,10 @@ class MeshBuilder {
     touch();
   }
   bool setFaceMaterials(std::vector<std::uint32_t> faceMaterials);
+  // The model's animation, when its file has one (x_animation.h): it moves
+  // the vertices from where they were read (ScaleMesh does not change it).
+  const std::shared_ptr<const ModelAnimation>& animation() const { return m_animation; }
+  void setAnimation(std::shared_ptr<const ModelAnimation> animation) { m_animation = std::move(animation); }
   // Reserves room for a model of known size.
   void reserve(std::size_t vertices, std::size_t faces, std::size_t corners);
 
@@ -156,6 +163,7 @@ class MeshBuilder {
   std::vector<VertexColor> m_vertexColors;
   std::vector<Material> m_materials;
   std::vector<std::uint32_t> m_faceMaterial;
+  std::shared_ptr<const ModelAnimation> m_animation;
   std::uint64_t m_revision = nextRevision();
 };
 

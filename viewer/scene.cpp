@@ -50,7 +50,8 @@ BuiltModel Scene::buildModel(const std::string& sMesh, CMeshFile& meshLoader) {
     return built;
   }
   if (extent == 0) return built;
-  builder->ScaleMesh(kModelSize / extent, kModelSize / extent, kModelSize / extent);
+  built.scale = kModelSize / extent;
+  builder->ScaleMesh(built.scale, built.scale, built.scale);
   built.builder = std::move(builder);
   return built;
 }
@@ -62,6 +63,7 @@ SceneLoad Scene::install(BuiltModel built) {
   // its frame's orientation and so shines along +z, as the camera looks.
   auto graph = std::make_unique<Graph>();
   graph->visual = std::move(built.builder);
+  if (graph->visual->animation()) graph->pose = std::make_unique<ModelPose>(*graph->visual, built.scale);
   graph->folder = std::move(built.folder);
   m_graph = std::move(graph);
   m_cameraPosition = kStartCamera;

@@ -13,6 +13,7 @@
 #include "viewer/frame.h"
 #include "viewer/mesh_builder.h"
 #include "viewer/mesh_file.h"
+#include "viewer/model_pose.h"
 
 namespace zen::viewer {
 
@@ -53,6 +54,7 @@ struct BuiltModel {
   SceneLoad report;                      // `shown` is set by Scene::install
   std::unique_ptr<MeshBuilder> builder;  // null when there is nothing to show
   std::filesystem::path folder;          // the model file's folder, where its textures lie
+  float scale = 1;                       // how much the builder was scaled to the scene's size
 };
 
 class Scene {
@@ -101,6 +103,10 @@ class Scene {
   // The builder attached to the mesh frame; null before the first model.
   const MeshBuilder* visual() const { return m_graph ? m_graph->visual.get() : nullptr; }
   MeshBuilder* visual() { return m_graph ? m_graph->visual.get() : nullptr; }
+  // A model with an animation: its pose, drawn in place of the builder's
+  // vertices once a time is set. Null for a model without animation.
+  const ModelPose* pose() const { return m_graph ? m_graph->pose.get() : nullptr; }
+  ModelPose* pose() { return m_graph ? m_graph->pose.get() : nullptr; }
   // The folder of the model file shown, where its textures lie.
   const std::filesystem::path& modelFolder() const { return m_graph->folder; }
   // The stored camera position (the camera frame may sit elsewhere after a
@@ -146,6 +152,7 @@ class Scene {
     Frame light{&root};
     Frame mesh{&root};
     std::unique_ptr<MeshBuilder> visual;
+    std::unique_ptr<ModelPose> pose;
     std::filesystem::path folder;
   };
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "viewer/x_animation_read.h"
 #include "viewer/x_file.h"
 #include "viewer/x_objects.h"
 
@@ -279,7 +280,12 @@ bool readXModel(std::span<const std::uint8_t> file, MeshBuilder& builder, std::s
   ModelBuilder model(objects.top);
   for (const XObject& o : objects.top)
     if (!model.walk(o, Matrix4{}, error)) return false;
-  return model.finish(builder, error);
+  MeshBuilder read;
+  if (!model.finish(read, error)) return false;
+  if (auto animation = readXAnimation(objects.top, read.GetVertexCount()))
+    read.setAnimation(std::make_shared<const ModelAnimation>(std::move(*animation)));
+  builder = std::move(read);
+  return true;
 }
 
 }  // namespace zen::viewer

@@ -4,7 +4,8 @@
 // frame matrices down the hierarchy applied to the positions (a mirroring
 // matrix also reverses each face's corners, so front faces stay front
 // faces), the file's normals, texture coordinates, vertex colours, materials
-// and face materials. The counts a file states are the counts the builder
+// and face materials, and the first animation set with the frames and skin
+// weights it moves (x_animation_read.h). The counts a file states are the counts the builder
 // gets, so a model saved and read again keeps them.
 //
 // Lists that do not fit their mesh (normals naming a vertex that is not

@@ -10,11 +10,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRubberBand>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QTest>
 #include <QToolBar>
@@ -30,9 +34,11 @@
 #include "testsupport/port_fakes.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
+#include "viewer/animation_controls.h"
 #include "viewer/frm_main.h"
 #include "viewer/model_import.h"
 #include "viewer/render_view.h"
+#include "viewer/tests/animated_model.h"
 
 namespace zen::viewer {
 namespace {
@@ -202,7 +208,7 @@ TEST_F(Window, StartsOnTheProgramFolderWithTheModelCommandsOff) {
   // The menus and the toolbar, in order.
   QStringList menus;
   for (QAction* a : window->menuBar()->actions()) menus << a->text();
-  EXPECT_EQ(menus, QStringList({"&File", "&Render", "&About"}));
+  EXPECT_EQ(menus, QStringList({"&File", "&Render", "A&nimation", "&About"}));
   EXPECT_EQ(window->mnuSubFile(0)->text(), "&Open");
   EXPECT_EQ(window->mnuSubFile(1)->text(), "&Save As");
   EXPECT_TRUE(window->mnuSubFile(2)->isSeparator());
@@ -212,7 +218,17 @@ TEST_F(Window, StartsOnTheProgramFolderWithTheModelCommandsOff) {
     EXPECT_EQ(window->toolbarButton(i)->isSeparator(), *tips[i - 1] == 0) << i;
     EXPECT_EQ(window->toolbarButton(i)->toolTip().toStdString(), tips[i - 1]) << i;
   }
-  EXPECT_EQ(window->oTb()->actions().size(), 13);
+  // After them: a separator, Play and the time slider, off without an animation.
+  const QList<QAction*> toolbar = window->oTb()->actions();
+  ASSERT_EQ(toolbar.size(), 16);
+  EXPECT_TRUE(toolbar[13]->isSeparator());
+  AnimationControls* animation = window->animationControls();
+  EXPECT_EQ(toolbar[14], animation->playPause());
+  EXPECT_EQ(window->oTb()->widgetForAction(toolbar[15]), animation->slider());
+  EXPECT_EQ(animation->playPause()->text(), "&Play");
+  EXPECT_EQ(animation->slider()->accessibleName(), "Animation time");
+  EXPECT_FALSE(animation->playPause()->isEnabled());
+  EXPECT_FALSE(animation->slider()->isEnabled());
   EXPECT_TRUE(window->toolbarButton(12)->isChecked());
   EXPECT_FALSE(window->toolbarButton(13)->isChecked());
 }
@@ -677,6 +693,101 @@ TEST_F(Window, TheDividerShowsAnOutlineWhileDragged) {
   EXPECT_FALSE(outline->isVisible());
   EXPECT_GT(window->divider(), kStartDivider);
   EXPECT_EQ(window->imgDivider()->geometry().left(), toPixels(window->divider()));
+}
+
+// Window pixels of a picture that are not background.
+int litPixels(const QImage& picture) {
+  int lit = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) lit += qGray(picture.pixel(x, y)) > 30;
+  return lit;
+}
+
+TEST_F(Window, AnAnimatedModelPlaysPausesAndShowsTheSlidersTime) {
+  // The skinned quad of animated_model.h: 20 ticks long, 10 ticks a second;
+  // at tick 10 it is a triangle of a quarter of its area.
+  const auto quad = xtest::xFile(xtest::skinnedQuad(), XForm::Text);
+  testsupport::writeText(models / "quad.x", std::string(quad.begin(), quad.end()));
+  load("cube.msh");
+  AnimationControls* animation = window->animationControls();
+  QAction* play = animation->playPause();
+  QSlider* slider = animation->slider();
+  EXPECT_FALSE(play->isEnabled());  // a model without animation
+  EXPECT_FALSE(slider->isEnabled());
+
+  ASSERT_TRUE(click("quad.x", true));
+  ASSERT_TRUE(play->isEnabled());
+  ASSERT_TRUE(slider->isEnabled());
+  EXPECT_EQ(slider->maximum(), 20);
+  EXPECT_EQ(slider->value(), 0);
+  const QImage bind = drawn();  // the first picture is the bind pose
+  const int bindArea = litPixels(bind);
+  ASSERT_GT(bindArea, 100);
+
+  // Play runs the time on, slider and picture.
+  play->trigger();
+  EXPECT_TRUE(animation->playing());
+  EXPECT_EQ(play->text(), "&Pause");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return slider->value() >= 3 && slider->value() <= 17 && drawn() != bind; }, 10000))
+      << slider->value();
+  // Pause stops both.
+  play->trigger();
+  EXPECT_FALSE(animation->playing());
+  EXPECT_EQ(play->text(), "&Play");
+  const int paused = slider->value();
+  const QImage still = drawn();
+  QTest::qWait(400);  // four ticks, were it playing
+  EXPECT_EQ(slider->value(), paused);
+  EXPECT_EQ(drawn(), still);
+
+  // Moving the slider shows that time: tick 10 is the triangle.
+  slider->setValue(10);
+  EXPECT_DOUBLE_EQ(window->scene().pose()->time(), 10);
+  const int turned = litPixels(drawn());
+  EXPECT_GT(turned, bindArea / 5);
+  EXPECT_LT(turned, bindArea / 3);
+  // Save As writes the bind pose, whatever time is shown (the animation is not saved).
+  const auto saved = dir / "posed.x";
+  dialog.choose(saved.string(), 1);
+  window->mnuSubFile(1)->trigger();
+  MeshBuilder back;
+  std::string error;
+  ASSERT_TRUE(importModelHere(saved, back, &error)) << error;
+  EXPECT_EQ(back.vertices(), window->scene().visual()->vertices());
+  EXPECT_FALSE(back.animation());
+  // From the keyboard too: Home is tick 0, the bind pose again.
+  slider->setFocus();
+  QTest::keyClick(slider, Qt::Key_Home);
+  EXPECT_EQ(slider->value(), 0);
+  EXPECT_EQ(drawn(), bind);
+  // Dragging the handle to the middle of the groove shows the time under it.
+  QStyleOptionSlider handleOption;
+  handleOption.initFrom(slider);
+  handleOption.orientation = Qt::Horizontal;
+  handleOption.minimum = slider->minimum();
+  handleOption.maximum = slider->maximum();
+  handleOption.sliderPosition = handleOption.sliderValue = slider->value();
+  const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &handleOption, QStyle::SC_SliderHandle, slider);
+  QTest::mousePress(slider, Qt::LeftButton, {}, handle.center());
+  const QPoint to = handle.center() + QPoint((slider->width() - handle.width()) / 2, 0);
+  QMouseEvent move(QEvent::MouseMove, to, slider->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(slider, &move);
+  EXPECT_TRUE(slider->isSliderDown());
+  EXPECT_GE(slider->value(), 8);
+  EXPECT_LE(slider->value(), 12);
+  EXPECT_DOUBLE_EQ(window->scene().pose()->time(), slider->value());
+  EXPECT_LT(litPixels(drawn()), bindArea * 2 / 3);
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
+
+  // The Animation menu holds Play; a model without animation turns the controls off again.
+  QMenu* menu = window->menuBar()->findChild<QMenu*>("mnuAnimation");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->actions().contains(play));
+  play->trigger();
+  ASSERT_TRUE(click("test_cube_binary.x", true));
+  EXPECT_FALSE(animation->playing());
+  EXPECT_FALSE(play->isEnabled());
+  EXPECT_FALSE(slider->isEnabled());
 }
 
 }  // namespace
