@@ -15,7 +15,10 @@ std::size_t MemberPages::ArchiveStream::read(std::uint8_t* dst, std::size_t max)
 MemberPages::MemberPages(const std::string& archivePath, archive::PakEntry entry, std::size_t window)
     : m_entry(std::move(entry)) {
   m_archive.open(archivePath);  // one that cannot be opened reads as zeros
-  if (!m_entry.isStored()) m_window.resize(window);
+  if (!m_entry.isStored()) {
+    m_window.resize(window);
+    m_block.resize(std::min(window, kAhead));
+  }
 }
 
 MemberPages::~MemberPages() = default;
@@ -33,14 +36,19 @@ void MemberPages::startDecoder() {
 }
 
 void MemberPages::decodeTo(std::uint64_t end) {
+  // Through a block of its own: the decoder may write scratch bytes past what
+  // it counts as produced (matches are copied in whole words), which in the
+  // window would be the oldest bytes still to be shown.
   while (m_produced < end && m_exploder->state() == archive::tcExploder::State::Running) {
-    // Straight into the window, up to its end; the decoder keeps its own
-    // dictionary between calls.
-    const std::size_t at = static_cast<std::size_t>(m_produced % m_window.size());
-    const auto limit = static_cast<std::size_t>(std::min<std::uint64_t>(m_window.size() - at, end - m_produced));
     std::size_t got = 0;
-    m_exploder->Explode(m_window.data() + at, got, limit);
-    m_produced += got;
+    m_exploder->Explode(m_block.data(), got, static_cast<std::size_t>(std::min<std::uint64_t>(m_block.size(), end - m_produced)));
+    for (std::size_t done = 0; done < got;) {  // at most two pieces: the window is circular
+      const auto at = static_cast<std::size_t>(m_produced % m_window.size());
+      const std::size_t piece = std::min(got - done, m_window.size() - at);
+      std::memcpy(m_window.data() + at, m_block.data() + done, piece);
+      done += piece;
+      m_produced += piece;
+    }
   }
 }
 

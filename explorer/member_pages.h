@@ -63,6 +63,7 @@ class MemberPages final : public images::ByteSource {
   images::ReadOnlyFile m_archive;
   archive::PakEntry m_entry;
   std::vector<std::uint8_t> m_window;  // circular: byte n of the member at n % size
+  std::vector<std::uint8_t> m_block;   // what the decoder gives, before it goes into the window
   std::uint64_t m_produced = 0;        // bytes decoded since the decoder started
   std::unique_ptr<ArchiveStream> m_stream;
   std::unique_ptr<archive::tcBitstream> m_bits;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <random>
 
+#include "archive/byte_stream.h"
+#include "archive/explode.h"
 #include "archive/implode.h"
 #include "archive/pak_directory.h"
 #include "archive/pak_writer.h"
@@ -74,19 +76,42 @@ TEST_F(MemberPages_, EveryPageReadsAsTheMembersBytesInAnyOrder) {
   }
 }
 
-TEST_F(MemberPages_, ABrokenStreamReadsAsZerosAfterTheFault) {
+TEST_F(MemberPages_, AStreamThatEndsEarlyReadsAsZerosAfterItsEnd) {
   const Bytes member = memberBytes(100'000);
   const Bytes stream = archive::implode(member, 2048);
-  const Bytes cut(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2));
-  const archive::PakEntry entry = write("cut.txt", cut, static_cast<std::uint32_t>(member.size()));
-  MemberPages pages(path(), entry, 8192);
-  Bytes page(256);
-  ASSERT_EQ(pages.read(0, page), 256u);
-  EXPECT_TRUE(std::equal(page.begin(), page.end(), member.begin()));
-  EXPECT_EQ(pages.read(99'000, page), 0u);
-  EXPECT_EQ(page, Bytes(256, 0));
-  ASSERT_EQ(pages.read(256, page), 256u) << "back to the start after the fault";
-  EXPECT_TRUE(std::equal(page.begin(), page.end(), member.begin() + 256));
+  struct Case {
+    const char* what;
+    Bytes stream;
+    std::uint64_t decodable;  // how far it goes
+  };
+  // One cut in the middle, one whole (with its end mark) under an entry that
+  // claims more.
+  const Case cases[] = {{"cut", Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2)), 0},
+                        {"ended", stream, member.size()}};
+  for (Case c : cases) {
+    if (c.decodable == 0) {
+      archive::MemoryStream source(c.stream);
+      archive::explodeStream(source, member.size(), [&](auto block) { return (c.decodable += block.size()) > 0; });
+    }
+    ASSERT_GT(c.decodable, 10'000u);
+    const archive::PakEntry entry = write("early.txt", c.stream, static_cast<std::uint32_t>(member.size() + 50'000));
+    MemberPages pages(path(), entry, 8192);
+    // Past the end; the oldest bytes the window keeps and those just before
+    // the end; across it; the start again.
+    const std::pair<std::uint64_t, std::size_t> reads[] = {{0, 256},
+                                                           {c.decodable + 40'000, 0},
+                                                           {c.decodable - 8192, 256},
+                                                           {c.decodable - 300, 256},
+                                                           {c.decodable - 100, 100},
+                                                           {256, 256}};
+    for (const auto& [offset, count] : reads) {
+      Bytes page(256, 0xEE);
+      ASSERT_EQ(pages.read(offset, page), count) << c.what << " at " << offset;
+      Bytes expected(256, 0);
+      std::copy_n(member.begin() + static_cast<std::ptrdiff_t>(offset), count, expected.begin());
+      EXPECT_EQ(page, expected) << c.what << " at " << offset;
+    }
+  }
 }
 
 }  // namespace
