@@ -86,7 +86,8 @@ std::uint64_t writeMegabyteArchive(const fs::path& path, int count) {
                             static_cast<std::uint32_t>(stream.size()), 1u << 20);
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(directory.data()), static_cast<std::streamsize>(directory.size()));
-  for (int i = 0; i < count; ++i) out.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+  for (int i = 0; i < count; ++i)
+    out.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
   return out ? directory.size() + std::uint64_t(count) * stream.size() : 0;
 }
 

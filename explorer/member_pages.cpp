@@ -41,7 +41,8 @@ void MemberPages::decodeTo(std::uint64_t end) {
   // window would be the oldest bytes still to be shown.
   while (m_produced < end && m_exploder->state() == archive::tcExploder::State::Running) {
     std::size_t got = 0;
-    m_exploder->Explode(m_block.data(), got, static_cast<std::size_t>(std::min<std::uint64_t>(m_block.size(), end - m_produced)));
+    const auto limit = static_cast<std::size_t>(std::min<std::uint64_t>(m_block.size(), end - m_produced));
+    m_exploder->Explode(m_block.data(), got, limit);
     for (std::size_t done = 0; done < got;) {  // at most two pieces: the window is circular
       const auto at = static_cast<std::size_t>(m_produced % m_window.size());
       const std::size_t piece = std::min(got - done, m_window.size() - at);
