@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,14 @@ namespace fs = std::filesystem;
 using namespace zen;
 
 double msOf(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+// Processor time (user and system) of this process or of its ended children, in milliseconds.
+double cpuMs(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 void runEvents(int ms) {
   QEventLoop loop;
@@ -132,6 +141,7 @@ int main(int argc, char** argv) {
   const std::uint64_t archiveSize = writeMegabyteArchive(work / "big.pak", count);
   fs::copy_file(bitmaps, work / "bitmaps.pak");
   if (archiveSize == 0) return 1;
+  ::sync();  // the disk's writing back of the new archive is no part of the timing
 
   testsupport::ScriptedMessageBoxes messages;
   explorer::frmMain::Options options;
@@ -200,30 +210,36 @@ int main(int argc, char** argv) {
   // The two take turns, so that the machine's load falls on both alike; the
   // output folder is emptied before each, outside the time.
   constexpr int kRuns = 3;
-  double windowMs = 1e300, zenconvMs = 1e300;
+  double windowMs = 1e300, zenconvMs = 1e300, windowCpuMs = 1e300, zenconvCpuMs = 1e300;
   for (int run = 0; run < kRuns; ++run) {
     fs::remove_all(out);
     messages.messages.clear();
     QElapsedTimer exporting;
+    double cpuBefore = cpuMs(RUSAGE_SELF);
     exporting.start();
     window.exportAction()->trigger();
     windowMs = std::min(windowMs, msOf(exporting));
+    windowCpuMs = std::min(windowCpuMs, cpuMs(RUSAGE_SELF) - cpuBefore);
     if (messages.messages.size() != 1 || messages.messages[0].text.find(" 0 failed") == std::string::npos) {
       std::fprintf(stderr, "%s\n", messages.messages.empty() ? "no summary" : messages.messages[0].text.c_str());
       return 1;
     }
     fs::remove_all(out);
+    cpuBefore = cpuMs(RUSAGE_CHILDREN);
     exporting.restart();
     if (!zenconvExport(zenconv, (work / "bitmaps.pak").string(), out.string())) {
       std::fprintf(stderr, "zenconv export failed\n");
       return 1;
     }
     zenconvMs = std::min(zenconvMs, msOf(exporting));
+    zenconvCpuMs = std::min(zenconvCpuMs, cpuMs(RUSAGE_CHILDREN) - cpuBefore);
   }
-  std::printf("export of %s (%.1f MiB) from the window: %.1f ms; zenconv export: %.1f ms; ratio %.2f (target <= 1.20);"
-              " best of %d\n",
-              bitmaps.filename().c_str(), fs::file_size(bitmaps) / 1048576.0, windowMs, zenconvMs, windowMs / zenconvMs,
-              kRuns);
+  // Processor time too: on a busy machine the wall-clock times say more of
+  // the other work than of the two exports.
+  std::printf("export of %s (%.1f MiB) from the window: %.1f ms (processor %.1f ms); zenconv export: %.1f ms"
+              " (processor %.1f ms); ratio %.2f (processor %.2f; target <= 1.20); best of %d\n",
+              bitmaps.filename().c_str(), fs::file_size(bitmaps) / 1048576.0, windowMs, windowCpuMs, zenconvMs,
+              zenconvCpuMs, windowMs / zenconvMs, windowCpuMs / zenconvCpuMs, kRuns);
   fs::remove_all(work);
   return 0;
 }
