@@ -132,7 +132,8 @@ class frmMain : public QMainWindow {
   void extractMembersCommand();
   QAction* extractMembersAction() const { return m_extractMembers; }
   void setFolderChooser(std::function<QString()> chooser) { m_chooseFolder = std::move(chooser); }
-  // Export the open archive, or else the selected file (frm_main_extract.cpp).
+  // Export the chosen members of the open archive (all when none is chosen),
+  // or else the selected file (frm_main_extract.cpp).
   void exportCommand();
   QAction* exportAction() const { return m_export; }
   void stopSound();

@@ -3,7 +3,8 @@
 // summary of what was done and what failed, and why.
 //  - Extract: the members chosen in the member list (all of them when none
 //    is chosen), decoded.
-//  - Export: the open archive, or else the selected file, converted to PNG,
+//  - Export: the members chosen in the member list (the whole archive when
+//    none is chosen), or else the selected file, converted to PNG,
 //    GIMP palettes, glTF and OBJ, and WAV by zenconv's export, run here as a
 //    library: the same files zenconv writes.
 
@@ -13,6 +14,8 @@
 #include <QTimer>
 #include <functional>
 #include <future>
+#include <numeric>
+#include <set>
 #include <sstream>
 
 #include "archive/member_extraction.h"
@@ -51,20 +54,30 @@ Result runWithProgress(QWidget* parent, const QString& title, const QString& tex
   return run.get();  // a cancelled run ends at its next block or file
 }
 
-}  // namespace
-
-void frmMain::extractMembersCommand() {
-  if (m_panesFile.empty() || !m_oListView->isVisible() || m_oListView->count() == 0) return;
-  std::vector<int> rows = m_oListView->selectedRows();
-  if (rows.empty())
-    for (int i = 0; i < m_oListView->count(); ++i) rows.push_back(i);
+// The entries of the members selected in the list, in the archive's order
+// (every member when `all`).
+std::vector<archive::PakEntry> selectedMembers(const QtMemberList& list, bool all = false) {
+  std::vector<int> rows = list.selectedRows();
+  if (all) {
+    rows.resize(static_cast<std::size_t>(list.count()));
+    std::iota(rows.begin(), rows.end(), 0);
+  }
   std::vector<archive::PakEntry> members;
   for (int i : rows) {
-    const core::MemberRow& row = m_oListView->row(i);
+    const core::MemberRow& row = list.row(i);
     const auto packedSize = archive::parseSizeColumnText(row.subItems[0]);
     const auto originalSize = archive::parseSizeColumnText(row.subItems[1]);
     if (packedSize && originalSize) members.push_back({row.text, row.tag, *packedSize, *originalSize});
   }
+  return members;
+}
+
+}  // namespace
+
+void frmMain::extractMembersCommand() {
+  if (m_panesFile.empty() || !m_oListView->isVisible() || m_oListView->count() == 0) return;
+  std::vector<archive::PakEntry> members = selectedMembers(*m_oListView);
+  if (members.empty()) members = selectedMembers(*m_oListView, true);
   const QString folder = askFolder("Extract members into");
   if (folder.isEmpty() || members.empty()) return;
 
@@ -88,17 +101,24 @@ void frmMain::exportCommand() {
   const bool archiveOpen = !m_panesFile.empty() && m_oListView->isVisible();
   if (!archiveOpen && m_oFile->nativeFileName().empty()) return;
   const std::string path = archiveOpen ? m_panesFile : fullPath();
+  // The selected members only (by name and place: names may repeat), as
+  // zenconv exports them from the whole archive.
+  std::set<std::pair<std::string, std::int32_t>> chosen;
+  if (archiveOpen)
+    for (const archive::PakEntry& e : selectedMembers(*m_oListView)) chosen.emplace(e.name, e.offset);
   const QString folder = askFolder("Export into");
   if (folder.isEmpty()) return;
   auto stop = std::make_shared<std::atomic<bool>>(false);
   auto done = std::make_shared<std::atomic<std::uint64_t>>(0);
   const zenconv::RunSummary summary = runWithProgress<zenconv::RunSummary>(
-      this, "Export", "Exporting ...", 0, stop, [done] { return done->load(); },
-      [path, to = toPath(folder), stop, done] {
+      this, "Export", "Exporting ...", static_cast<int>(chosen.size()), stop, [done] { return done->load(); },
+      [path, to = toPath(folder), stop, done, chosen = std::move(chosen)] {
         zenconv::ExportOptions options;
         options.outputDir = to;
         options.stop = stop.get();
         options.filesDone = done.get();
+        if (!chosen.empty())
+          options.chosenMembers = [&](const archive::PakEntry& e) { return chosen.count({e.name, e.offset}) > 0; };
         std::ostringstream unused;  // no progress bar drawn: the dialog shows it
         return zenconv::runExport({path}, options, unused);
       });

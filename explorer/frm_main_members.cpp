@@ -4,7 +4,8 @@
 // runs off the window's thread (MemberPreview); what went wrong (a broken
 // stream, a directory entry that lies) takes the place of the class. Quick
 // view shows the member as activating the loose file would, the picture
-// beside the member list (MemberSplit).
+// beside the member list (MemberSplit). A member too large to hold is dumped
+// page by page as the pages are asked for (MemberPages), and not previewed.
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include "archive/pak_file.h"
 #include "explorer/frm_main.h"
 #include "explorer/file_classification.h"
+#include "explorer/member_pages.h"
 #include "explorer/member_preview.h"
 #include "explorer/member_split.h"
 #include "explorer/preview_viewport.h"
@@ -36,6 +38,10 @@ void frmMain::connectMemberPreview() {
   m_memberSplit = new MemberSplit(m_oListView, m_oImg, m_fraMain);
   connect(m_oListView->selectionModel(), &QItemSelectionModel::currentChanged, this, &frmMain::memberSelected);
   connect(m_memberPreview, &MemberPreview::decoded, this, &frmMain::showDecodedMember);
+  connect(m_memberPreview, &MemberPreview::checked, this, [this] {
+    const std::string& problem = m_memberPreview->current().problem;
+    if (!problem.empty()) m_panels[0]->setText(fromLatin1(problem));
+  });
 
   // Quick view: in the File menu, on Space in the member list, and in the
   // list's context menu beside saving.
@@ -102,6 +108,10 @@ void frmMain::showMemberPreview() {
   const DecodedMember& member = m_memberPreview->current();
   const std::string path = member.file.procPath();
   if (path.empty()) return;
+  if (member.pages) {
+    m_panels[0]->setText(QString("The member is too large to preview (over %1 MiB)").arg(MemberPreview::kMaxHeld >> 20));
+    return;
+  }
   const FileClass found = m_memberPreview->classify();
   if (upperExtension(member.entry.name) == "WAV") {
     playSound(path, member.entry.name);
@@ -167,7 +177,12 @@ void frmMain::showDecodedMember() {
   const std::string path = member.file.procPath();
   bool dumped = false;
   try {
-    dumped = !path.empty() && dump.Initialize(path, nullptr, m_oListView);
+    if (member.pages) {
+      dump.InitializeSource(member.pages);  // read page by page as it is shown
+      dumped = true;
+    } else {
+      dumped = !path.empty() && dump.Initialize(path, nullptr, m_oListView);
+    }
     if (dumped) dump.Show(nullptr);
   } catch (const std::exception&) {
     dumped = false;

@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 
 #include "archive/member_decoding.h"
 #include "core/output_file.h"
 #include "core/regular_file.h"
 #include "core/vesk_files.h"
+#include "explorer/member_pages.h"
 #include "explorer/picture_decoding/qt_picture_decoder.h"
 #include "explorer/resource_handlers/resource_handlers.h"
 #include "images/image_files.h"
@@ -16,8 +18,12 @@
 namespace zen::explorer {
 namespace {
 
-// Decodes the member into a new in-memory file; runs on a worker thread.
-DecodedMember decode(const std::string& archivePath, archive::PakEntry entry, const std::atomic<bool>& stop) {
+// Decodes the member into a new in-memory file; runs on a worker thread. A
+// member larger than kMaxHeld is given to `headDecoded` once its head is in
+// the file, and then decoded on to its end without being kept (a stored
+// member needs no check: its bytes lie in the archive).
+DecodedMember decode(const std::string& archivePath, archive::PakEntry entry, const std::atomic<bool>& stop,
+                     const std::function<void(const DecodedMember&)>& headDecoded) {
   DecodedMember member;
   member.entry = std::move(entry);
   std::uint64_t archiveSize = 0;
@@ -37,24 +43,26 @@ DecodedMember decode(const std::string& archivePath, archive::PakEntry entry, co
     member.problem = "No memory for the member: " + core::systemErrorText(errno);
     return member;
   }
-  bool full = false, writeFailed = false;
+  const bool large = member.entry.originalSize > 0 &&
+                     static_cast<std::uint64_t>(member.entry.originalSize) > MemberPreview::kMaxHeld;
+  if (large && archive::memberDataInArchive(member.entry, archiveSize))
+    member.pages = std::make_shared<MemberPages>(archivePath, member.entry);
+  const std::uint64_t held = large ? MemberPreview::kHeadHeld : MemberPreview::kMaxHeld;
+  bool writeFailed = false, headGiven = false;
   const archive::MemberDecodeResult result =
       archive::decodeMember(archive.get(), archiveSize, member.entry, [&](std::span<const std::uint8_t> block) {
         if (stop) return false;
-        const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), MemberPreview::kMaxHeld - member.size));
-        if (!writeAll(member.file.get(), block.first(room))) return !(writeFailed = true);
+        const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), held - member.size));
+        if (room && !writeAll(member.file.get(), block.first(room))) return !(writeFailed = true);
         member.size += room;
-        full = room < block.size();
-        return !full;
+        if (!large || headGiven || member.size < held) return true;
+        headGiven = true;
+        headDecoded(member);
+        return !member.entry.isStored();
       });
   if (stop) return member;
-  if (full) {
-    member.problem = "Only the first " + std::to_string(MemberPreview::kMaxHeld >> 20) + " MiB of the member are shown";
-  } else if (writeFailed) {
-    member.problem = "No memory for the member: " + core::systemErrorText(errno);
-  } else {
-    member.problem = archive::memberDecodeMessage(result, member.entry, archiveSize);
-  }
+  if (writeFailed) member.problem = "No memory for the member: " + core::systemErrorText(errno);
+  else member.problem = archive::memberDecodeMessage(result, member.entry, archiveSize);
   return member;
 }
 
@@ -85,14 +93,30 @@ void MemberPreview::select(const std::string& archivePath, archive::PakEntry ent
   const std::uint64_t job = m_job;
   m_pool.start([this, job, archivePath, entry = std::move(entry), stop = m_stop]() mutable {
     if (*stop) return;  // left before its turn came
-    DecodedMember member = decode(archivePath, std::move(entry), *stop);
-    if (*stop) return;
     // The window's thread takes the result, unless the preview has gone (the
     // functor, and with it the in-memory file, is then dropped).
+    auto give = [this, job](DecodedMember member) {
+      QMetaObject::invokeMethod(
+          this, [this, job, member = std::move(member)]() mutable { deliver(job, std::move(member)); },
+          Qt::QueuedConnection);
+    };
+    bool headGiven = false;
+    DecodedMember member = decode(archivePath, std::move(entry), *stop, [&](const DecodedMember& head) {
+      headGiven = true;
+      give(head);
+    });
+    if (*stop) return;
+    if (!headGiven) return give(std::move(member));
     QMetaObject::invokeMethod(
-        this, [this, job, member = std::move(member)]() mutable { deliver(job, std::move(member)); },
+        this, [this, job, problem = std::move(member.problem)]() mutable { deliverCheck(job, std::move(problem)); },
         Qt::QueuedConnection);
   });
+}
+
+void MemberPreview::deliverCheck(std::uint64_t job, std::string problem) {
+  if (job != m_job) return;
+  m_current.problem = std::move(problem);
+  emit checked();
 }
 
 void MemberPreview::deliver(std::uint64_t job, DecodedMember member) {

@@ -4,7 +4,10 @@
 // goes into an anonymous in-memory file (memfd), whose /proc/self/fd path
 // the handlers, the dump and the picture reader open as they open any file.
 // Nothing is written to disk, and the decoded member is held once, in that
-// file, never more than kMaxHeld bytes of it.
+// file. A member larger than kMaxHeld is never held: the file takes its
+// first kHeadHeld bytes (for its class), which are delivered as soon as they
+// are decoded; the dump reads its pages as it asks for them (MemberPages),
+// while the decoding goes on to its end to check the stream (checked()).
 //
 // A new selection stops the decoding of the one before; only the last
 // selection's result is delivered.
@@ -29,6 +32,7 @@ class CImageFiles;
 
 namespace zen::explorer {
 
+class MemberPages;
 class QtPictureDecoder;
 
 struct DecodedMember {
@@ -36,13 +40,17 @@ struct DecodedMember {
   SharedFd file;          // the decoded bytes, from offset 0 on
   std::uint64_t size = 0; // how many there are
   std::string problem;    // what went wrong, for the user; "" when the member decoded whole
+  // A member larger than kMaxHeld: its pages, read as they are asked for;
+  // `file` then holds only its head.
+  std::shared_ptr<MemberPages> pages;
 };
 
 class MemberPreview final : public QObject {
   Q_OBJECT
  public:
-  // The most of one member held in memory; the rest of a larger one is not shown.
+  // The largest member held in memory, and what is held of a larger one.
   static constexpr std::uint64_t kMaxHeld = std::uint64_t{256} << 20;
+  static constexpr std::uint64_t kHeadHeld = std::uint64_t{1} << 20;
 
   explicit MemberPreview(core::HandlerServices services, QObject* parent = nullptr);
   ~MemberPreview() override;  // stops the decoding and waits for it
@@ -67,9 +75,12 @@ class MemberPreview final : public QObject {
  signals:
   // The selected member has been decoded (whole or not): current() holds it.
   void decoded();
+  // A member larger than kMaxHeld has been decoded to its end (current().problem says how it went).
+  void checked();
 
  private:
   void deliver(std::uint64_t job, DecodedMember member);
+  void deliverCheck(std::uint64_t job, std::string problem);
 
   core::HandlerServices m_services;
   QThreadPool m_pool;

@@ -21,7 +21,8 @@ bool CBINFile::Initialize(const std::string& lpPathName, core::Picture* hDesDC, 
   m_hDesDC = hDesDC;
   m_oLv = oLv;
   // The same file again keeps its page; a file saved over since is new.
-  if (lpPathName == m_sPath && m_hFile.stillNamedBy(lpPathName)) return true;
+  if (!m_source && lpPathName == m_sPath && m_hFile.stillNamedBy(lpPathName)) return true;
+  m_source.reset();
   // The old file is closed before the bar returns to page 0, so that the
   // change notification does not show a page of the file being left.
   m_hFile.close();
@@ -30,15 +31,24 @@ bool CBINFile::Initialize(const std::string& lpPathName, core::Picture* hDesDC, 
   return m_hFile.open(lpPathName) == 0;
 }
 
+void CBINFile::InitializeSource(std::shared_ptr<ByteSource> source) {
+  m_hFile.close();
+  m_sPath.clear();
+  m_source.reset();  // no page of the one before is shown on the way
+  m_oVScroll.setValue(0);
+  m_source = std::move(source);
+}
+
 bool CBINFile::Show(core::Picture*) {
-  if (!m_hFile.isOpen()) return false;
+  ByteSource* shown = m_source ? m_source.get() : m_hFile.isOpen() ? &m_hFile : nullptr;
+  if (!shown) return false;
   m_bShowing = true;
-  m_oVScroll.setMaximum(dump::scrollMaximum(m_hFile.size()));
+  m_oVScroll.setMaximum(dump::scrollMaximum(shown->size()));
   const std::uint64_t offset = dump::pageOffset(m_oVScroll.value());
   m_bShowing = false;
 
   std::array<std::uint8_t, dump::kPageSize> page;
-  const std::size_t count = m_hFile.read(offset, page);
+  const std::size_t count = shown->read(offset, page);
   m_tReport.setText(dump::pageText(std::span(page).first(count)));
   return count == dump::kPageSize;
 }

@@ -10,6 +10,7 @@
 // text (dump_text.h).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/ports/report_pane.h"
@@ -35,6 +36,10 @@ class CBINFile : public core::CVeskFile {
   // same path again answers true without reading, while its file is open and
   // the path still names it unchanged (a save over it makes it a new file).
   bool Initialize(const std::string& lpPathName, core::Picture* hDesDC, core::MemberList* oLv) override;
+  // Dumps `source` in place of a file, from page 0: bytes read as they are
+  // asked for, such as an archive member too large to hold. The dump keeps
+  // the source until another is given.
+  void InitializeSource(std::shared_ptr<ByteSource> source);
   // Sets the scroll maximum to the last page and puts the page at the bar's
   // position into the report pane, in one step. True when a full page was read.
   bool Show(core::Picture* hDesDC) override;
@@ -56,6 +61,7 @@ class CBINFile : public core::CVeskFile {
   core::MemberList* m_oLv = nullptr;   // held, not used
   std::string m_sPath;
   ReadOnlyFile m_hFile;
+  std::shared_ptr<ByteSource> m_source;  // shown in place of m_hFile when set
   bool m_bShowing = false;  // a change notification while Show runs needs no second Show
 };
 

@@ -3,13 +3,19 @@
 // member that does not decode, or whose directory entry lies, says so, and
 // the window goes on; nothing is written anywhere.
 
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <map>
 #include <filesystem>
 
 #include "archive/implode.h"
+#include "archive/implode_codes.h"
 #include "archive/pak_writer.h"
 #include "explorer/member_preview.h"
 #include "explorer/member_split.h"
@@ -72,8 +78,8 @@ class MemberPreview_ : public Window {
     return decoded.wait(10000);
   }
   Seen seen() { return {panel(1), panel(2), report().section('\n', 0, 0)}; }
-  // Clicks the member named `name` and waits for it to be decoded.
-  bool clickMember(const std::string& name) {
+  // Clicks the member named `name` (with Ctrl, Shift, ... held) and waits for it to be decoded.
+  bool clickMember(const std::string& name, Qt::KeyboardModifiers modifiers = {}) {
     const auto names = shownMembers();
     const auto at = std::find(names.begin(), names.end(), name);
     if (at == names.end()) return false;
@@ -81,7 +87,7 @@ class MemberPreview_ : public Window {
     const QModelIndex index = list->model()->index(static_cast<int>(at - names.begin()), 0);
     list->scrollTo(index);
     QSignalSpy decoded(&window->memberPreview(), &MemberPreview::decoded);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualRect(index).center());
     return decoded.count() > 0 || decoded.wait(10000);
   }
 };
@@ -232,6 +238,93 @@ TEST_F(MemberPreview_, BrokenMembersAndLyingEntriesSaySoAndWriteNothing) {
   EXPECT_EQ(report().section('\n', 0, 0), firstDumpLine(demo / "bad" / "bad.pak"));
 }
 
+// The implode stream of `size` bytes that repeat the `period` bytes of
+// `cycle`: the first period as literals, then matches `period` bytes back,
+// then the end mark. Written here, token by token: the encoder takes far too
+// long over hundreds of megabytes.
+Bytes repeatingStream(std::uint64_t size, const Bytes& cycle) {
+  Bytes out = {0, 6};  // uncoded literals, 4 KiB dictionary
+  std::uint64_t bits = 0;
+  unsigned count = 0;
+  auto put = [&](std::uint32_t value, unsigned n) {
+    bits |= std::uint64_t{value} << count;
+    for (count += n; count >= 8; count -= 8, bits >>= 8) out.push_back(static_cast<std::uint8_t>(bits));
+  };
+  auto code = [&](archive::dcl::CodeBits c) { put(archive::dcl::streamOrder(c), c.length); };
+  auto length = [&](unsigned n) {
+    put(1, 1);
+    for (std::size_t s = 0; s < 16; ++s)
+      if (archive::dcl::kLengthBase[s] <= n && n < archive::dcl::kLengthBase[s] + (1u << archive::dcl::kLengthExtraBits[s])) {
+        code(archive::dcl::kLengthCodes[s]);
+        return put(n - archive::dcl::kLengthBase[s], archive::dcl::kLengthExtraBits[s]);
+      }
+  };
+  for (std::uint8_t b : cycle) put(static_cast<std::uint32_t>(b) << 1, 9);
+  const auto distance = static_cast<std::uint32_t>(cycle.size() - 1);
+  for (std::uint64_t left = size - cycle.size(); left > 0;) {
+    unsigned n = static_cast<unsigned>(std::min<std::uint64_t>(left, archive::dcl::kMaxMatch));
+    if (left - n == 1) --n;  // no match of one byte
+    length(n);
+    const unsigned lowBits = n == 2 ? 2 : 6;
+    code(archive::dcl::kDistanceCodes[distance >> lowBits]);
+    put(distance & ((1u << lowBits) - 1), lowBits);
+    left -= n;
+  }
+  length(archive::dcl::kEndMarkLength);
+  put(0, 7);  // the last byte filled
+  return out;
+}
+
+// A member larger than the preview holds (256 MiB) is dumped page by page as
+// the page keys ask: its first page as soon as its head is decoded, its last
+// on End, others on the way; only its head is held, Quick view declines it,
+// and a stream that breaks past the head says so once the decoding behind
+// the dump reaches the fault.
+TEST_F(MemberPreview_, AMemberTooLargeToHoldIsDumpedPageByPage) {
+  constexpr std::uint64_t kSize = (std::uint64_t{257} << 20) + 100;  // the last page partial
+  Bytes cycle(251);
+  for (std::size_t i = 0; i < cycle.size(); ++i) cycle[i] = static_cast<std::uint8_t>('a' + i * 7 % 26);
+  const auto page = [&](std::uint64_t offset) {
+    Bytes bytes(static_cast<std::size_t>(std::min<std::uint64_t>(256, kSize - offset)));
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = cycle[(offset + i) % cycle.size()];
+    return firstDumpLine(bytes);
+  };
+  const Bytes stream = repeatingStream(kSize, cycle);
+  const Bytes cut(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() * 3 / 5));
+  fs::create_directories(demo / "big");
+  testsupport::writeFile(demo / "big" / "big.pak",
+                         archive::buildPak({{"big.txt", stream, static_cast<std::uint32_t>(kSize)},
+                                            {"cut.txt", cut, static_cast<std::uint32_t>(kSize)}}));
+  openArchive(demo / "big" / "big.pak");
+  QSignalSpy checked(&window->memberPreview(), &MemberPreview::checked);
+  ASSERT_TRUE(selectMember(0));
+  const DecodedMember& shown = window->memberPreview().current();
+  ASSERT_TRUE(shown.pages);
+  EXPECT_LE(shown.size, MemberPreview::kHeadHeld) << "only the head is held";
+  EXPECT_EQ(report().section('\n', 0, 0), page(0));
+
+  QPlainTextEdit* pane = window->tReport();
+  const std::uint64_t last = (kSize - 1) / 256 * 256;
+  const std::pair<Qt::Key, std::uint64_t> steps[] = {{Qt::Key_End, last},       {Qt::Key_PageUp, last - 256},
+                                                     {Qt::Key_Home, 0},         {Qt::Key_PageDown, 256},
+                                                     {Qt::Key_End, last},       {Qt::Key_PageUp, last - 256}};
+  for (const auto& [key, offset] : steps) {
+    QTest::keyClick(pane, key);
+    EXPECT_EQ(report().section('\n', 0, 0), page(offset)) << "page at " << offset;
+  }
+  ASSERT_TRUE(checked.count() > 0 || checked.wait(60000));
+  EXPECT_FALSE(panel(1).startsWith("The stream")) << panel(1).toStdString();
+  QTest::keyClick(window->oListView(), Qt::Key_Space);
+  EXPECT_EQ(panel(1), "The member is too large to preview (over 256 MiB)");
+
+  checked.clear();
+  ASSERT_TRUE(selectMember(1));
+  EXPECT_EQ(report().section('\n', 0, 0), page(0));
+  ASSERT_TRUE(checked.wait(60000));
+  EXPECT_TRUE(panel(1).startsWith("The stream ends after ")) << panel(1).toStdString();
+  EXPECT_TRUE(messages.messages.empty());
+}
+
 // Extract writes the chosen members decoded into the folder the user picks
 // (the whole archive when none is chosen), as arcex -e writes them, and ends
 // with a summary; a member whose name would leave the folder fails alone.
@@ -316,6 +409,118 @@ TEST_F(MemberPreview_, ExportWritesWhatZenconvWrites) {
     EXPECT_GE(expected.size(), 2u) << c.file;
     EXPECT_EQ(tree(byWindow), expected) << c.file;
   }
+}
+
+// Members chosen with the mouse (a click, then Ctrl+clicks): Export writes
+// what zenconv export writes of them from the whole archive, Extract what
+// arcex -e writes of them, nothing of the others.
+TEST_F(MemberPreview_, ExportAndExtractTakeTheMembersChosen) {
+  const fs::path archive = demo / "zn" / "world.pak";
+  const fs::path byTool = dir / "tool", byWindow = dir / "window", extracted = dir / "extracted",
+                 byArcex = dir / "arcex";
+  const auto run = testsupport::runProgram(program("zenconv"), {"export", "-q", "-o", byTool.string(), archive.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  fs::create_directories(byArcex);
+  ASSERT_EQ(testsupport::runProgram(program("arcex"), {"-e", archive.string()}, byArcex).exitCode, 1);
+
+  const std::set<std::string> chosen = {"knot.amh", "valley.btm", "tune.sfx"};
+  openArchive(archive);
+  ASSERT_TRUE(clickMember("knot.amh"));
+  ASSERT_TRUE(clickMember("valley.btm", Qt::ControlModifier));
+  ASSERT_TRUE(clickMember("tune.sfx", Qt::ControlModifier));
+  ASSERT_EQ(window->oListView()->selectedRows().size(), 3u);
+
+  window->setFolderChooser([&] { return qpath(byWindow); });
+  window->exportAction()->trigger();
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_EQ(messages.messages[0].text, "3 converted, 0 copied, 0 failed");
+  std::map<std::string, Bytes> expected;
+  for (auto& [path, bytes] : tree(byTool)) {
+    const std::string name = fs::path(path).filename().string();
+    for (const std::string& member : chosen)
+      if (name == member || name.starts_with(member + ".")) expected[path] = bytes;
+  }
+  EXPECT_GE(expected.size(), 6u) << "the bitmap's pictures, the model's files, the WAV";
+  EXPECT_EQ(tree(byWindow), expected);
+
+  fs::create_directories(extracted);
+  window->setFolderChooser([&] { return qpath(extracted); });
+  window->extractMembersAction()->trigger();
+  ASSERT_EQ(messages.messages.size(), 2u);
+  EXPECT_EQ(messages.messages[1].text, "3 extracted, 0 failed");
+  std::map<std::string, Bytes> arcexChosen;
+  for (const std::string& member : chosen) arcexChosen[member] = testsupport::readFile(byArcex / member);
+  EXPECT_EQ(tree(extracted), arcexChosen);
+}
+
+// Cancel in the progress dialog of Extract and Export stops the run: what
+// was written is whole, the rest is not written, the summary says the run
+// stopped, and the window goes on.
+TEST_F(MemberPreview_, CancelInTheProgressDialogStopsTheRun) {
+  // 400 members of 1 MiB each, decoded from a short stream of long repeats.
+  Bytes member(1 << 20);
+  for (std::size_t i = 0; i < member.size(); ++i) member[i] = static_cast<std::uint8_t>('a' + i % 251 % 26);
+  const Bytes stream = archive::implode(member, 4096);
+  std::vector<archive::PakMember> members;
+  for (int i = 0; i < 400; ++i)
+    members.push_back({"m" + std::to_string(1000 + i) + ".dat", stream, static_cast<std::uint32_t>(member.size())});
+  fs::create_directories(demo / "big");
+  testsupport::writeFile(demo / "big" / "big.pak", archive::buildPak(members));
+
+  struct Case {
+    const char* command;
+    QAction* (frmMain::*action)() const;
+    const char* said;  // in the summary
+    fs::path written;  // where the members' files go below the chosen folder
+  };
+  const Case cases[] = {{"Extract", &frmMain::extractMembersAction, "0 failed (stopped)", ""},
+                        {"Export", &frmMain::exportAction, "stopped before the end", "big"}};
+  openArchive(demo / "big" / "big.pak");
+  for (const Case& c : cases) {
+    const fs::path chosen = dir / c.command;
+    fs::create_directories(chosen);
+    window->setFolderChooser([&] { return qpath(chosen); });
+    window->oListView()->clearSelection();
+    // Cancel is clicked as soon as the dialog shows.
+    bool clicked = false;
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+      if (!dialog || clicked) return;
+      auto* cancel = dialog->findChild<QPushButton*>();
+      ASSERT_TRUE(cancel);
+      EXPECT_EQ(cancel->text(), "Cancel");
+      QTest::mouseClick(cancel, Qt::LeftButton);
+      clicked = true;
+    });
+    canceller.start(10);
+    messages.messages.clear();
+    (window.get()->*c.action)()->trigger();
+    canceller.stop();
+    EXPECT_TRUE(clicked) << c.command;
+    ASSERT_EQ(messages.messages.size(), 1u) << c.command;
+    EXPECT_NE(messages.messages[0].text.find(c.said), std::string::npos) << messages.messages[0].text;
+    std::size_t whole = 0;
+    for (const auto& e : fs::recursive_directory_iterator(chosen)) {
+      if (e.is_directory()) continue;
+      EXPECT_EQ(e.path().parent_path(), c.written.empty() ? chosen : chosen / c.written) << e.path();
+      EXPECT_TRUE(e.path().filename().string().ends_with(".dat")) << "no temporary file left: " << e.path();
+      EXPECT_TRUE(testsupport::readFile(e.path()) == member) << "only whole members: " << e.path();
+      ++whole;
+    }
+    EXPECT_LT(whole, members.size()) << c.command << ": the run stopped";
+  }
+
+  // The window goes on: a member is shown, and one more Extract runs to its end.
+  ASSERT_TRUE(selectMember(0));
+  EXPECT_EQ(report().section('\n', 0, 0), firstDumpLine(member));
+  const fs::path again = dir / "again";
+  fs::create_directories(again);
+  window->setFolderChooser([&] { return qpath(again); });
+  messages.messages.clear();
+  window->extractMembersAction()->trigger();
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_EQ(messages.messages[0].text, "1 extracted, 0 failed");
 }
 
 class SoundEffects_ : public MemberPreview_ {

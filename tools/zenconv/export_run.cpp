@@ -17,9 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "archive/byte_stream.h"
 #include "archive/data_claims.h"
 #include "archive/explode.h"
+#include "archive/member_decoding.h"
 #include "archive/pak_directory.h"
 #include "archive/path_helpers.h"
 #include "core/little_endian.h"
@@ -65,6 +65,7 @@ struct Task {
   std::uint64_t offset = 0;
   std::uint64_t packedSize = 0;
   std::uint64_t size = 0;  // original size: what the progress counts
+  std::uint64_t archiveSize = 0;  // a member's: the length of its archive
 };
 
 enum class Outcome { Converted, Copied, Failed };
@@ -112,6 +113,8 @@ unsigned workerCount(unsigned requested, bool forced, unsigned processors) {
 }
 
 namespace {
+
+constexpr const char* kOutsideArchive = "not exported: its data lies outside the archive";
 
 std::string archiveFolderName(const fs::path& archive) {
   const std::string name = archive.filename().string();
@@ -260,12 +263,13 @@ class Exporter {
     archive::PakEntry entry;
     std::string other;
     while (reader.next(entry)) {
+      if (m_options.chosenMembers && !m_options.chosenMembers(entry)) continue;
       const std::string item = label + ": " + entry.name;
       const auto start = static_cast<std::uint64_t>(entry.offset), end = start + static_cast<std::uint64_t>(entry.packedSize);
       if (!archive::isPlainFileName(entry.name)) {
         fail(item, "not exported: the member's name is not a plain file name");
       } else if (!reader.dataInFile(entry)) {
-        fail(item, "not exported: its data lies outside the archive");
+        fail(item, kOutsideArchive);
       } else if (!names.insert(entry.name).second) {
         fail(item, "not exported: an earlier member has the same name");
       } else if (const Claim claim = m_options.sharedData ? Claim::Claimed : claims.claim(start, end, entry.name, other);
@@ -278,7 +282,8 @@ class Exporter {
           fail(item, "not exported: its data overlaps that of " + other + " (--shared exports it too)");
       } else {
         add({item, folder / entry.name, path, true, static_cast<std::uint64_t>(entry.offset),
-             static_cast<std::uint64_t>(entry.packedSize), static_cast<std::uint64_t>(entry.originalSize)});
+             static_cast<std::uint64_t>(entry.packedSize), static_cast<std::uint64_t>(entry.originalSize),
+             reader.fileSize()});
       }
     }
     if (reader.truncated())
@@ -370,50 +375,55 @@ class Exporter {
     return writePieces(task.outputBase, conversion, error) ? Outcome::Converted : Outcome::Failed;
   }
 
+  // A member decoded into `sink` as the archive library decodes it: its
+  // entry checked against the archive, never more than its original size.
+  // A stream that goes on past that size gives that much, as arcex does.
+  archive::MemberDecodeResult decodeTask(const Task& task, const archive::MemberSink& sink) {
+    std::FILE* in = archiveFile(task.source);
+    if (!in) return {archive::MemberDecodeOutcome::CannotRead};
+    const archive::PakEntry entry{{}, static_cast<std::int32_t>(task.offset), static_cast<std::int32_t>(task.packedSize),
+                                  static_cast<std::int32_t>(task.size)};
+    archive::MemberDecodeResult result = archive::decodeMember(in, task.archiveSize, entry, sink);
+    if (result.outcome == archive::MemberDecodeOutcome::Longer) result.outcome = archive::MemberDecodeOutcome::Complete;
+    return result;
+  }
+  static std::string shortStreamText(const archive::MemberDecodeResult& result, const Task& task) {
+    return "the member's stream ends after " + std::to_string(result.produced) + " of " + std::to_string(task.size) +
+           " bytes";
+  }
+
   // The task's whole content in memory: a loose file, a stored member, or an
   // imploded member decoded up to its original size.
   bool load(const Task& task, std::vector<std::uint8_t>& bytes, std::string& error) {
     if (!task.member) return readFileLimited(task.source, kMaxResourceInMemory, bytes, error);
-    std::FILE* in = archiveFile(task.source);
-    if (!in || std::fseek(in, static_cast<long>(task.offset), SEEK_SET) != 0) {
+    if (!archiveFile(task.source)) {
       error = "cannot read the archive";
       return false;
     }
-    if (task.packedSize == task.size) {
-      bytes.resize(static_cast<std::size_t>(task.size));
-      if (std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size()) return true;
-      error = "cannot read the member's data";
-      return false;
-    }
-    // The stream is read from the archive in blocks, however long it claims to be.
-    archive::FileStream stream(in);
     // No reservation by the claimed size: the buffer grows with what the stream really gives.
-    const archive::ExplodeResult r = archive::explodeStream(stream, task.size, [&](auto block) {
+    const archive::MemberDecodeResult r = decodeTask(task, [&](auto block) {
       bytes.insert(bytes.end(), block.begin(), block.end());
       return true;
     });
-    if (r.state == archive::tcExploder::State::Failed) {
-      error = std::string("the member cannot be decoded: ") + std::string(archive::explodeErrorMessage(r.error));
-      return false;
+    using enum archive::MemberDecodeOutcome;
+    switch (r.outcome) {
+      case Complete: return true;
+      case OutsideArchive: error = kOutsideArchive; break;
+      case CannotRead: error = "cannot read the member's data"; break;
+      case DecodeError:
+        error = std::string("the member cannot be decoded: ") + std::string(archive::explodeErrorMessage(r.error));
+        break;
+      case Short: error = shortStreamText(r, task); break;
+      case Longer:
+      case Stopped: error = "cannot read the member's data"; break;
     }
-    if (bytes.size() < task.size) {
-      error = "the member's stream ends after " + std::to_string(bytes.size()) + " of " + std::to_string(task.size) +
-              " bytes";
-      return false;
-    }
-    return true;
+    return false;
   }
 
   // A file or member too large to hold: copied as it streams, unless it is a
   // resource, which could only be converted whole.
   Outcome copyLarge(const Task& task, std::string& error) {
     if (!m_claims.claim({task.outputBase}, task.label, error)) return Outcome::Failed;
-    FilePtr own(nullptr, std::fclose);
-    std::FILE* in = task.member ? archiveFile(task.source) : (own = openRead(task.source)).get();
-    if (!in || std::fseek(in, static_cast<long>(task.offset), SEEK_SET) != 0) {
-      error = "cannot be read";
-      return Outcome::Failed;
-    }
     core::OutputFile out(task.outputBase);
     bool headChecked = false;
     const auto sink = [&](std::span<const std::uint8_t> block) {
@@ -427,11 +437,22 @@ class Exporter {
       }
       return out.write(block);
     };
-    const bool stored = !task.member || task.packedSize == task.size;
-    if (stored) {
+    if (task.member) {
+      const archive::MemberDecodeResult r = decodeTask(task, sink);
+      using enum archive::MemberDecodeOutcome;
+      if (r.outcome == OutsideArchive) error = kOutsideArchive;
+      if (r.outcome == CannotRead) error = "cannot be read completely";
+      if (r.outcome == DecodeError) error = std::string(archive::explodeErrorMessage(r.error));
+      if (r.outcome == Short) error = shortStreamText(r, task);
+    } else {
+      FilePtr in = openRead(task.source);
+      if (!in) {
+        error = "cannot be read";
+        return Outcome::Failed;
+      }
       std::vector<std::uint8_t> block(1 << 20);
       for (std::uint64_t left = task.size; left > 0;) {
-        const std::size_t n = std::fread(block.data(), 1, static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size())), in);
+        const std::size_t n = std::fread(block.data(), 1, static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size())), in.get());
         if (n == 0) {
           error = "cannot be read completely";
           return Outcome::Failed;
@@ -439,14 +460,6 @@ class Exporter {
         if (!sink(std::span(block).first(n))) break;
         left -= n;
       }
-    } else {
-      archive::FileStream stream(in);
-      const archive::ExplodeResult r = archive::explodeStream(stream, task.size, sink);
-      if (r.state == archive::tcExploder::State::Failed)
-        error = std::string(archive::explodeErrorMessage(r.error));
-      else if (error.empty() && out.size() < task.size)
-        error = "the member's stream ends after " + std::to_string(out.size()) + " of " + std::to_string(task.size) +
-                " bytes";
     }
     if (!error.empty()) return Outcome::Failed;
     if (!out.commit()) {

@@ -14,10 +14,13 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "archive/pak_directory.h"
 
 namespace zen::zenconv {
 
@@ -51,6 +54,9 @@ struct ExportOptions {
   // `filesDone` counts the files finished. Both may be null.
   const std::atomic<bool>* stop = nullptr;
   std::atomic<std::uint64_t>* filesDone = nullptr;
+  // For a program that exports chosen members: an archive's members that
+  // this refuses are passed over without a word (when empty, all are taken).
+  std::function<bool(const archive::PakEntry&)> chosenMembers;
 };
 
 struct Failure {

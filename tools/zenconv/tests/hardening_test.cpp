@@ -164,6 +164,19 @@ TEST(ZenconvHardening, EveryOddInputIsNamedAndOnlyWhatIsSoundIsWritten) {
        {"x.pak"},
        {"0 converted, 0 copied, 1 failed", "failed: x.pak: long.dat: the member's stream ends after 5000 of 67108865 bytes"},
        1},
+      {"broken member streams, small and over 64 MiB, and one that goes on past its size",
+       [&](const fs::path& in) {
+         Bytes broken = shortStream;
+         broken[1] = 3;  // no dictionary size
+         testsupport::writeFile(in / "x.pak", archive::buildPak({{"small.dat", broken, 9000},
+                                                                 {"large.dat", broken, std::uint32_t(kMaxResourceInMemory + 1)},
+                                                                 {"longer.txt", shortStream, 4000}}));
+       },
+       {"export", "-q", "-o", "out", "x.pak"},
+       {"out/x/longer.txt", "x.pak"},
+       {"0 converted, 1 copied, 2 failed", "failed: x.pak: large.dat: Error: Bad second header byte.",
+        "failed: x.pak: small.dat: the member cannot be decoded: Error: Bad second header byte."},
+       1},
       {"entries sharing one member's data",
        [&](const fs::path& in) {
          testsupport::writeFile(in / "x.pak", sharedDataPak({{"big", 0}, {"c1", 0}, {"c2", 0}}, text));

@@ -1,0 +1,118 @@
+// A member too large to hold is read page by page: whatever the order of the
+// pages asked for (on, back inside the decoder's window, back before it, past
+// the end), each reads as the member's own bytes; a broken stream reads as
+// zeros after the fault.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+
+#include "archive/byte_stream.h"
+#include "archive/explode.h"
+#include "archive/implode.h"
+#include "archive/pak_directory.h"
+#include "archive/pak_writer.h"
+#include "explorer/member_pages.h"
+#include "testsupport/temp_dir.h"
+
+namespace zen::explorer {
+namespace {
+
+using testsupport::Bytes;
+
+// Text-like bytes with repeats, so that the implode stream has matches.
+Bytes memberBytes(std::size_t size) {
+  Bytes bytes(size);
+  std::mt19937 random(7);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = i >= 64 && random() % 4 ? bytes[i - 1 - random() % 64] : static_cast<std::uint8_t>('a' + random() % 26);
+  return bytes;
+}
+
+class MemberPages_ : public ::testing::Test {
+ protected:
+  // An archive of the member `name` holding `data` (an implode stream of `original` bytes, or stored).
+  archive::PakEntry write(const std::string& name, Bytes data, std::uint32_t original) {
+    testsupport::writeFile(path(), archive::buildPak({{name, std::move(data), original}}));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path().c_str(), "rb"), &std::fclose);
+    archive::PakDirectoryReader reader(file.get());
+    archive::PakEntry entry;
+    EXPECT_TRUE(reader.next(entry));
+    return entry;
+  }
+  std::string path() const { return (dir.path() / "a.pak").string(); }
+  testsupport::TempDir dir;
+};
+
+TEST_F(MemberPages_, EveryPageReadsAsTheMembersBytesInAnyOrder) {
+  const Bytes member = memberBytes(300'000);
+  constexpr std::size_t kWindow = 16 << 10;
+  struct Case {
+    const char* name;
+    bool imploded;
+  };
+  for (const Case& c : {Case{"imploded.txt", true}, Case{"stored.txt", false}}) {
+    const archive::PakEntry entry = write(c.name, c.imploded ? archive::implode(member, 4096) : member,
+                                          static_cast<std::uint32_t>(member.size()));
+    ASSERT_EQ(entry.isStored(), !c.imploded);
+    MemberPages pages(path(), entry, kWindow);
+    ASSERT_EQ(pages.size(), member.size());
+    // On page by page, a jump ahead, back inside the window, back before it,
+    // the last partial page, and past the end.
+    const std::uint64_t offsets[] = {0, 256, 512, 200'000, 200'000 - 8192, 1000, 299'904, 299'990, 300'000, 400'000};
+    for (std::uint64_t offset : offsets) {
+      Bytes page(256, 0xEE);
+      const std::size_t count = pages.read(offset, page);
+      const std::size_t inside = offset < member.size() ? std::min<std::size_t>(256, member.size() - offset) : 0;
+      ASSERT_EQ(count, inside) << c.name << " at " << offset;
+      Bytes expected(256, 0);
+      std::copy_n(member.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(offset, member.size())), inside,
+                  expected.begin());
+      EXPECT_EQ(page, expected) << c.name << " at " << offset;
+    }
+    if (c.imploded) EXPECT_EQ(pages.decoderStarts(), 2) << "only the jump back before the window starts again";
+  }
+}
+
+TEST_F(MemberPages_, AStreamThatEndsEarlyReadsAsZerosAfterItsEnd) {
+  const Bytes member = memberBytes(100'000);
+  const Bytes stream = archive::implode(member, 2048);
+  struct Case {
+    const char* what;
+    Bytes stream;
+    std::uint64_t decodable;  // how far it goes
+  };
+  // One cut in the middle, one whole (with its end mark) under an entry that
+  // claims more.
+  const Case cases[] = {{"cut", Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(stream.size() / 2)), 0},
+                        {"ended", stream, member.size()}};
+  for (Case c : cases) {
+    if (c.decodable == 0) {
+      archive::MemoryStream source(c.stream);
+      archive::explodeStream(source, member.size(), [&](auto block) { return (c.decodable += block.size()) > 0; });
+    }
+    ASSERT_GT(c.decodable, 10'000u);
+    const archive::PakEntry entry = write("early.txt", c.stream, static_cast<std::uint32_t>(member.size() + 50'000));
+    MemberPages pages(path(), entry, 8192);
+    // Past the end; the oldest bytes the window keeps and those just before
+    // the end; across it; the start again.
+    const std::pair<std::uint64_t, std::size_t> reads[] = {{0, 256},
+                                                           {c.decodable + 40'000, 0},
+                                                           {c.decodable - 8192, 256},
+                                                           {c.decodable - 300, 256},
+                                                           {c.decodable - 100, 100},
+                                                           {256, 256}};
+    for (const auto& [offset, count] : reads) {
+      Bytes page(256, 0xEE);
+      ASSERT_EQ(pages.read(offset, page), count) << c.what << " at " << offset;
+      Bytes expected(256, 0);
+      std::copy_n(member.begin() + static_cast<std::ptrdiff_t>(offset), count, expected.begin());
+      EXPECT_EQ(page, expected) << c.what << " at " << offset;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zen::explorer
