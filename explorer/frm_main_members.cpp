@@ -20,6 +20,7 @@
 #include "explorer/file_classification.h"
 #include "explorer/member_preview.h"
 #include "explorer/member_split.h"
+#include "explorer/model_preview.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_picture.h"
 #include "explorer/qt_member_list.h"
@@ -69,6 +70,7 @@ void frmMain::connectMemberPreview() {
     menu.addAction(saveMember);
     menu.addAction(m_extractMembers);
     menu.addAction(m_export);
+    menu.addAction(m_openInViewer);
     menu.exec(m_oListView->viewport()->mapToGlobal(at));
   });
 }
@@ -125,6 +127,10 @@ void frmMain::showMemberPreview() {
       case kMeshOrNothing:
         m_oVScroll->hide();
         m_memberPreview->registry().Show(nullptr);  // a mesh's report
+        if (!m_modelPath.empty() && m_modelMember.get() == member.file.get()) {  // and the model in 3-D
+          if (m_modelPreview) openPreview();
+          previewModel(path, member.entry.name, member.file, true);
+        }
         break;
       case kTextFile:
         m_oVScroll->hide();
@@ -173,6 +179,9 @@ void frmMain::showDecodedMember() {
     dumped = false;
   }
   if (!dumped) m_tReport->clear();
+  forgetModel();
+  if (found.selectionKind == kMeshOrNothing && isPreviewableModel(member.entry.name, found.extension))
+    rememberModel(path, member.entry.name, member.file);
   if (m_memberPreview->previewWanted()) showMemberPreview();
 }
 
