@@ -65,6 +65,9 @@ void runEvents(int ms) {
 }
 
 // Gyrolume's window: InitScene until the model is in the scene, then the first frame.
+// The last first frame drawn (ms), of the time measured.
+double g_frameMs = 0;
+
 double viewerLoadAndFirstFrame(zen::viewer::frmMain& window, const QString& model) {
   QElapsedTimer t;
   t.start();
@@ -72,7 +75,10 @@ double viewerLoadAndFirstFrame(zen::viewer::frmMain& window, const QString& mode
   QObject::connect(&window, &zen::viewer::frmMain::loadFinished, &untilLoaded, &QEventLoop::quit);
   window.InitScene(model);
   if (window.loading()) untilLoaded.exec();
+  QElapsedTimer frame;
+  frame.start();
   window.picImgMain()->grabFramebuffer();
+  g_frameMs = msOf(frame);
   return window.scene().loaded() ? msOf(t) : -1;
 }
 
@@ -88,7 +94,10 @@ double previewLoadAndFirstFrame(zen::explorer::frmMain& window, const std::strin
   window.oFile()->setCurrentNativeFile(name);
   window.selectFile();
   if (preview->loading()) untilLoaded.exec();
+  QElapsedTimer frame;
+  frame.start();
   preview->view()->grabFramebuffer();
+  g_frameMs = msOf(frame);
   return preview->isVisible() ? msOf(t) : -1;
 }
 
@@ -129,17 +138,18 @@ int main(int argc, char** argv) {
   previewLoadAndFirstFrame(explorer, names[1]);
 
   const QString first = QString::fromStdString((folder / names[0]).string());
-  double viewerBest = 1e300, previewBest = 1e300;
+  double viewerBest = 1e300, previewBest = 1e300, viewerFrame = 0, previewFrame = 0;
   for (int run = 0; run < kRuns; ++run) {  // alternated, so both meet the same machine
-    viewerBest = std::min(viewerBest, viewerLoadAndFirstFrame(viewer, first));
-    previewBest = std::min(previewBest, previewLoadAndFirstFrame(explorer, names[0]));
+    if (const double ms = viewerLoadAndFirstFrame(viewer, first); ms < viewerBest) viewerBest = ms, viewerFrame = g_frameMs;
+    if (const double ms = previewLoadAndFirstFrame(explorer, names[0]); ms < previewBest) previewBest = ms, previewFrame = g_frameMs;
   }
   if (viewerBest < 0 || previewBest < 0) {
     std::fprintf(stderr, "cannot load %s\n", names[0].c_str());
     return 1;
   }
-  std::printf("%d triangles: Gyrolume load and first frame %.1f ms; explorer preview %.1f ms = %.2f x (target <= 1.30)\n",
-              kTriangles, viewerBest, previewBest, previewBest / viewerBest);
+  std::printf("%d triangles: Gyrolume load and first frame %.1f ms (frame %.1f); explorer preview %.1f ms (frame %.1f)"
+              " = %.2f x (target <= 1.30)\n",
+              kTriangles, viewerBest, viewerFrame, previewBest, previewFrame, previewBest / viewerBest);
 
   // Down through the list at a key repeat's pace, with a timer that should
   // fire every 5 ms: the gaps between its ticks are how long events waited.
@@ -154,18 +164,27 @@ int main(int argc, char** argv) {
     longestGap = std::max(longestGap, msOf(sinceTick));
     sinceTick.restart();
   });
+  // The window idle first: the longest gap with nothing to do is the machine's own share.
+  sinceTick.start();
+  ticker.start();
+  runEvents(500);
+  const double idleGap = longestGap;
+  longestGap = 0;
   int pressed = 0;
+  double longestKey = 0;  // the longest a key press itself held the window (selection, dump, preview start)
   QTimer keys;
   keys.setInterval(kKeyRepeatMs);
   QObject::connect(&keys, &QTimer::timeout, [&] {
+    QElapsedTimer key;
+    key.start();
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(explorer.oFile(), &down);
+    longestKey = std::max(longestKey, msOf(key));
     if (++pressed == kFiles - 1) keys.stop();
   });
   QElapsedTimer all;
   all.start();
-  sinceTick.start();
-  ticker.start();
+  sinceTick.restart();
   keys.start();
   QEventLoop untilDone;
   QTimer check;
@@ -179,8 +198,8 @@ int main(int argc, char** argv) {
   longestGap = std::max(longestGap, msOf(sinceTick));
   ticker.stop();
   const bool last = explorer.oFile()->nativeFileName() == names.back() && explorer.modelPreview()->isVisible();
-  std::printf("%d meshes with the Down key every %d ms: longest wait for events %.1f ms (target <= 100 ms); "
-              "the last one shown %.1f ms after the first key%s\n",
-              kFiles, kKeyRepeatMs, longestGap, msOf(all), last ? "" : " (NOT SHOWN)");
+  std::printf("%d meshes with the Down key every %d ms: longest wait for events %.1f ms (target <= 100 ms; idle window"
+              " beforehand: %.1f ms; the longest key press %.1f ms); the last one shown %.1f ms after the first key%s\n",
+              kFiles, kKeyRepeatMs, longestGap, idleGap, longestKey, msOf(all), last ? "" : " (NOT SHOWN)");
   return last ? 0 : 1;
 }

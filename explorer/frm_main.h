@@ -7,7 +7,8 @@
 // Its work is split by topic: frm_main.cpp builds and lays out the window and
 // walks the file system, frm_main_dispatch.cpp decides what a selected file
 // is and shows it, frm_main_commands.cpp runs the menu and toolbar commands,
-// the member list's sorting and the preview's and report pane's scrolling.
+// the member list's sorting and the preview's and report pane's scrolling;
+// frm_main_models.cpp shows models in 3-D in the preview.
 
 #include <QMainWindow>
 #include <functional>
