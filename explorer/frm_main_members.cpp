@@ -76,6 +76,7 @@ void frmMain::connectMemberPreview() {
 }
 
 void frmMain::memberSelected() {
+  forgetModel();  // until the new member is decoded, no model is selected
   const QModelIndex current = m_oListView->currentIndex();
   if (!current.isValid() || m_panesFile.empty() || current.row() >= m_oListView->count()) {
     m_memberPreview->clear();

@@ -74,6 +74,20 @@ ModelPreview::ModelPreview(QWidget* viewport) : QWidget(viewport) {
     connect(m_modes[mode], &QAction::triggered, this, [this, mode] { setRenderMode(mode); });
   }
   m_toolbar->addSeparator();
+  // What the left button does, as the viewer's Rotate and Translate buttons:
+  // exactly one of them pressed.
+  auto* drags = new QActionGroup(this);
+  m_rotate = new QAction("&Rotate", this);
+  m_translate = new QAction("&Translate", this);
+  for (QAction* a : {m_rotate, m_translate}) {
+    a->setCheckable(true);
+    drags->addAction(a);
+    m_toolbar->addAction(a);
+  }
+  m_rotate->setChecked(m_scene.rotatePressed());
+  connect(m_rotate, &QAction::triggered, this, [this] { m_scene.clickRotate(true); });
+  connect(m_translate, &QAction::triggered, this, [this] { m_scene.clickTranslate(true); });
+  m_toolbar->addSeparator();
   m_openInViewer = new QAction("Open in &Gyrolume", this);
   connect(m_openInViewer, &QAction::triggered, this, &ModelPreview::openInViewerRequested);
   m_toolbar->addAction(m_openInViewer);
@@ -218,6 +232,9 @@ bool ModelPreview::eventFilter(QObject* watched, QEvent* event) {
 void ModelPreview::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   for (QAction* a : m_modes) menu.addAction(a);
+  menu.addSeparator();
+  menu.addAction(m_rotate);
+  menu.addAction(m_translate);
   menu.addSeparator();
   menu.addAction(m_openInViewer);
   menu.exec(event->globalPos());

@@ -1,8 +1,8 @@
 #pragma once
 // A model (a game mesh or a `.x` file, loose or a decoded archive member)
 // drawn in the preview area as Gyrolume draws it: the viewer's scene, render
-// area and mouse rules, with its three render modes one click away and a
-// command that opens the model in Gyrolume.
+// area and mouse rules (with its Rotate and Translate choice), with its three
+// render modes one click away and a command that opens the model in Gyrolume.
 //
 // The model loads on a worker thread as in the viewer (a `.x` model in the
 // viewer's limited helper process), with a progress bar along the bottom.
@@ -57,6 +57,8 @@ class ModelPreview final : public QWidget {
   const viewer::Scene& scene() const { return m_scene; }
   viewer::RenderView* view() const { return m_view; }
   QAction* modeAction(int mode) const { return m_modes[mode]; }  // wireframe, flat, Gouraud
+  QAction* rotateAction() const { return m_rotate; }
+  QAction* translateAction() const { return m_translate; }
   // Sets render mode 0, 1 or 2 and draws.
   void setRenderMode(int mode);
 
@@ -89,6 +91,8 @@ class ModelPreview final : public QWidget {
   QProgressBar* m_bar = nullptr;
   QAction* m_barAction = nullptr;  // shows the bar in the toolbar while a model loads
   QAction* m_modes[3] = {};
+  QAction* m_rotate = nullptr;
+  QAction* m_translate = nullptr;
   QAction* m_openInViewer = nullptr;
   std::unique_ptr<viewer::QtProgress> m_progress;
   std::thread m_thread;

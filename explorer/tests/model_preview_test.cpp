@@ -166,6 +166,11 @@ TEST_F(ModelWindow, TheMouseTurnsAndMovesTheModelByTheViewersRules) {
   };
   drag(Qt::LeftButton, {100, 100}, {130, 110});
   drag(Qt::RightButton, {100, 100}, {100, 140});
+  preview().translateAction()->trigger();  // the left button moves the model now
+  expected.clickTranslate(true);
+  drag(Qt::LeftButton, {100, 100}, {80, 120});
+  EXPECT_TRUE(preview().scene().translatePressed());
+  EXPECT_FALSE(preview().rotateAction()->isChecked());
   const viewer::Matrix4 got = preview().scene().modelTransform(), want = expected.modelTransform();
   EXPECT_EQ(0, std::memcmp(&got, &want, sizeof got)) << "the model turned as the viewer turns it";
   const viewer::Matrix4 gotView = preview().scene().viewProjection(), wantView = expected.viewProjection();
