@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -130,11 +129,13 @@ int main(int argc, char** argv) {
   zen::explorer::frmMain explorer(explorerOptions);
   explorer.show();
   runEvents(1500);  // both windows' first painting and OpenGL set-up belong to their start
+  // The preview made and its render area set up once, as on the first model shown.
+  explorer.oFile()->setCurrentNativeFile(names[1]);
+  explorer.selectFile();
   if (!explorer.modelPreview()) {
-    std::fprintf(stderr, "the explorer has no 3-D preview here: %s\n", explorer.statusPanel(1)->text().toLocal8Bit().constData());
+    std::fprintf(stderr, "the explorer has no 3-D preview here\n");
     return 1;
   }
-  // The preview's render area made once, as on the first model shown.
   previewLoadAndFirstFrame(explorer, names[1]);
 
   const QString first = QString::fromStdString((folder / names[0]).string());

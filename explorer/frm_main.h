@@ -140,7 +140,8 @@ class frmMain : public QMainWindow {
   QAction* exportAction() const { return m_export; }
   void stopSound();
   // Models in 3-D in the preview (frm_main_models.cpp): the preview, null
-  // where OpenGL cannot draw; "Open in Gyrolume" on the model selected.
+  // before the first model and where OpenGL cannot draw; "Open in Gyrolume"
+  // on the model selected.
   ModelPreview* modelPreview() const { return m_modelPreview; }
   QAction* openInViewerAction() const { return m_openInViewer; }
   void openInViewerCommand();
@@ -192,6 +193,7 @@ class frmMain : public QMainWindow {
   void clearFilePanes();
   void connectMemberPreview();
   void connectModelPreview();
+  ModelPreview* ensureModelPreview();
   // Makes the model at `path` (a loose file, or `member`'s in-memory file)
   // the one "Open in Gyrolume" opens, and shows it in the preview; where
   // there is none, an activation (`activated`) says why in the status bar.
@@ -248,6 +250,7 @@ class frmMain : public QMainWindow {
   QAction* m_extractMembers = nullptr;
   QAction* m_export = nullptr;
   ModelPreview* m_modelPreview = nullptr;  // over the picture viewport; null without OpenGL
+  bool m_modelPreviewTried = false;        // whether OpenGL was asked
   QString m_noModelPreview;                // why there is none
   QAction* m_openInViewer = nullptr;
   QString m_viewerProgram;

@@ -129,7 +129,7 @@ void frmMain::showMemberPreview() {
         m_oVScroll->hide();
         m_memberPreview->registry().Show(nullptr);  // a mesh's report
         if (!m_modelPath.empty() && m_modelMember.get() == member.file.get()) {  // and the model in 3-D
-          if (m_modelPreview) openPreview();
+          if (ensureModelPreview()) openPreview();
           previewModel(path, member.entry.name, member.file, true);
         }
         break;

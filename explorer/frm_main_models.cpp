@@ -30,7 +30,14 @@ void frmMain::connectModelPreview() {
   m_openInViewer->setEnabled(false);
   connect(m_openInViewer, &QAction::triggered, this, &frmMain::openInViewerCommand);
   if (QMenu* file = menuBar()->findChild<QMenu*>("mnuFile")) file->insertAction(m_mnuSubFile[3], m_openInViewer);
-  if (!modelPreviewAvailable(&m_noModelPreview)) return;
+}
+
+// Made with the first model, so that the window starts as it did without:
+// an OpenGL widget makes its window draw through OpenGL.
+ModelPreview* frmMain::ensureModelPreview() {
+  if (m_modelPreview || m_modelPreviewTried) return m_modelPreview;
+  m_modelPreviewTried = true;
+  if (!modelPreviewAvailable(&m_noModelPreview)) return nullptr;
   m_modelPreview = new ModelPreview(m_oImg);
   connect(m_modelPreview, &ModelPreview::openInViewerRequested, this, &frmMain::openInViewerCommand);
   connect(m_modelPreview, &ModelPreview::loadFinished, this, [this](const QString& failure) {
@@ -44,6 +51,7 @@ void frmMain::connectModelPreview() {
     m_modelPreview->deleteLater();
     m_modelPreview = nullptr;
   });
+  return m_modelPreview;
 }
 
 bool frmMain::previewShowsModel(const std::string& path) const {
@@ -53,7 +61,7 @@ bool frmMain::previewShowsModel(const std::string& path) const {
 void frmMain::previewModel(const std::string& path, const std::string& name, const SharedFd& member, bool activated) {
   if (previewShowsModel(path)) return;
   rememberModel(path, name, member);
-  if (!m_modelPreview) {
+  if (!ensureModelPreview()) {
     if (activated) m_panels[0]->setText("3-D preview is not available: " + m_noModelPreview);
     return;
   }

@@ -64,9 +64,12 @@ class ModelWindow : public Window {
     window->setViewerProgram(qpath(viewer));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ASSERT_NE(window->modelPreview(), nullptr) << "OpenGL draws under Xvfb";
+    EXPECT_EQ(window->modelPreview(), nullptr) << "made with the first model";
   }
-  ModelPreview& preview() { return *window->modelPreview(); }
+  ModelPreview& preview() {
+    EXPECT_NE(window->modelPreview(), nullptr) << "OpenGL draws under Xvfb";
+    return *window->modelPreview();
+  }
   // Waits until the preview has no load running; true when it shows a model.
   bool shown() {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !preview().loading(); }, 60000));
@@ -246,8 +249,8 @@ TEST_F(ModelWindow, ANewSelectionStopsTheLoadBeforeIt) {
   x += "}\n";
   testsupport::writeText(models / "large.x", x);
   openFolder("models");
-  QSignalSpy finished(&preview(), &ModelPreview::loadFinished);
   ASSERT_TRUE(click("large.x"));
+  QSignalSpy finished(&preview(), &ModelPreview::loadFinished);  // the load's end comes from the event queue
   EXPECT_TRUE(preview().loading());
   ASSERT_TRUE(click("cube.msh"));
   ASSERT_TRUE(shown()) << panel(1).toStdString();

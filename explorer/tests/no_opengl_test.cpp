@@ -8,12 +8,12 @@ namespace zen::explorer {
 namespace {
 
 TEST_F(Window, WithoutOpenGLAModelIsReportedAndTheStatusBarSaysWhy) {
-  ASSERT_EQ(window->modelPreview(), nullptr);
   openFolder("zn");
   ASSERT_TRUE(click("knot.msh"));
   EXPECT_EQ(panel(2), "msh");
   EXPECT_FALSE(panel(1).contains("3-D")) << "selecting says what it said before";
   EXPECT_TRUE(window->openInViewerAction()->isEnabled());
+  EXPECT_EQ(window->modelPreview(), nullptr);
   QTest::keyClick(window->oFile(), Qt::Key_Return);
   EXPECT_FALSE(report().startsWith("71 6E 00 00")) << "the mesh's report, not the dump";
   EXPECT_FALSE(report().isEmpty());
