@@ -151,6 +151,7 @@ void ModelPreview::start(Request request) {
         *built = {};
         built->report.failure = e.what();
       }
+      if (built->report.failure.empty() && !built->builder) built->report.failure = "the model has no size to show";
       if (!built->report.failure.empty()) built->report.failure = request.name.toStdString() + ": " + built->report.failure;
       QMetaObject::invokeMethod(this, [this, job, built] { finish(job, built); }, Qt::QueuedConnection);
     });
@@ -182,9 +183,7 @@ void ModelPreview::finish(std::uint64_t job, std::shared_ptr<viewer::BuiltModel>
   } else {
     hide();  // nothing of the model before stays on show
   }
-  QString failure = QString::fromStdString(load.failure);
-  if (failure.isEmpty() && !load.shown) failure = QString::fromStdString("the model has no size to show");
-  emit loadFinished(failure);
+  emit loadFinished(QString::fromStdString(load.failure));
 }
 
 void ModelPreview::clear() {

@@ -264,12 +264,24 @@ TEST_F(ModelWindow, ANewSelectionStopsTheLoadBeforeIt) {
   EXPECT_TRUE(panel(1).isEmpty() || !panel(1).startsWith("No 3-D preview")) << panel(1).toStdString();
 }
 
-TEST_F(ModelWindow, AModelThatCannotLoadSaysWhy) {
+TEST_F(ModelWindow, AModelThatCannotBeShownSaysWhy) {
   testsupport::writeText(models / "junk.x", "xof 0303txt 0032\nMesh { nothing }\n");
+  mesh::Mesh point;  // every vertex in one place: nothing to scale to the view
+  for (int i = 0; i < 3; ++i) {
+    point.vertices.push_back({1, 1, 1, 0});
+    point.normals.push_back({0, 0, -1});
+  }
+  point.polygons.push_back({{0, 1, 2}, 0});
+  testsupport::writeFile(models / "point.msh", mesh::writeMesh(point));
   openFolder("models");
   ASSERT_TRUE(click("junk.x"));
   EXPECT_FALSE(shown());
   EXPECT_TRUE(panel(1).startsWith("No 3-D preview of junk.x: ")) << panel(1).toStdString();
+  ASSERT_TRUE(click("cube.msh"));
+  ASSERT_TRUE(shown());
+  ASSERT_TRUE(click("point.msh"));
+  EXPECT_FALSE(shown()) << "nothing of the model before stays on show";
+  EXPECT_EQ(panel(1), "No 3-D preview of point.msh: the model has no size to show");
 }
 
 }  // namespace
