@@ -240,12 +240,15 @@ TEST_F(ModelWindow, OpenInGyrolumeGivesALooseModelByItsPath) {
 }
 
 TEST_F(ModelWindow, ANewSelectionStopsTheLoadBeforeIt) {
-  // A large `.x` model, read in the helper process: long enough to be
-  // replaced while it loads.
-  std::string x = "xof 0303txt 0032\nMesh {\n 60000;\n";
-  for (int i = 0; i < 60000; ++i) x += std::to_string(i % 250) + ";" + std::to_string(i / 250) + ";" + std::to_string(i % 7) + (i + 1 < 60000 ? ";,\n" : ";;\n");
-  x += " 59000;\n";
-  for (int i = 0; i < 59000; ++i) x += "3;" + std::to_string(i) + "," + std::to_string(i + 1) + "," + std::to_string(i + 250) + (i + 1 < 59000 ? ";,\n" : ";;\n");
+  // A large `.x` model, read in the helper process, whose start waits for
+  // this thread's event loop: it still loads when the next file is clicked.
+  constexpr int kVertices = 60000, kFaces = 59000;
+  std::string x = "xof 0303txt 0032\nMesh {\n " + std::to_string(kVertices) + ";\n";
+  for (int i = 0; i < kVertices; ++i)
+    x += std::to_string(i % 250) + ";" + std::to_string(i / 250) + ";" + std::to_string(i % 7) + (i + 1 < kVertices ? ";,\n" : ";;\n");
+  x += " " + std::to_string(kFaces) + ";\n";
+  for (int i = 0; i < kFaces; ++i)
+    x += "3;" + std::to_string(i) + "," + std::to_string(i + 1) + "," + std::to_string(i + 250) + (i + 1 < kFaces ? ";,\n" : ";;\n");
   x += "}\n";
   testsupport::writeText(models / "large.x", x);
   openFolder("models");
