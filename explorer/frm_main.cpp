@@ -250,6 +250,7 @@ void frmMain::createControls() {
   connect(m_oListView->header(), &QHeaderView::sectionClicked, this, [this](int section) { sortMembers(section + 1); });
   connect(m_oWavPlayer, &cWavPlayer::Complete, this, &frmMain::waveComplete);
   connectMemberPreview();
+  connectModelPreview();
 
   applyRects();
   resize(toPixels(9135), toPixels(7830) + menuBar()->sizeHint().height());

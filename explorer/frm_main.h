@@ -7,13 +7,15 @@
 // Its work is split by topic: frm_main.cpp builds and lays out the window and
 // walks the file system, frm_main_dispatch.cpp decides what a selected file
 // is and shows it, frm_main_commands.cpp runs the menu and toolbar commands,
-// the member list's sorting and the preview's and report pane's scrolling.
+// the member list's sorting and the preview's and report pane's scrolling;
+// frm_main_models.cpp shows models in 3-D in the preview.
 
 #include <QMainWindow>
 #include <functional>
 #include <memory>
 
 #include "core/ports/dialogs.h"
+#include "explorer/memory_file.h"
 #include "explorer/settings.h"
 #include "explorer/window_layout.h"
 
@@ -44,6 +46,7 @@ class DriveList;
 class FileList;
 class FolderList;
 class MemberPreview;
+class ModelPreview;
 class MemberSplit;
 class PreviewViewport;
 class QtMemberList;
@@ -137,6 +140,14 @@ class frmMain : public QMainWindow {
   void exportCommand();
   QAction* exportAction() const { return m_export; }
   void stopSound();
+  // Models in 3-D in the preview (frm_main_models.cpp): the preview, null
+  // before the first model and where OpenGL cannot draw; "Open in Gyrolume"
+  // on the model selected.
+  ModelPreview* modelPreview() const { return m_modelPreview; }
+  QAction* openInViewerAction() const { return m_openInViewer; }
+  void openInViewerCommand();
+  // The Gyrolume that command starts; the one beside this program unless set (tests).
+  void setViewerProgram(const QString& program) { m_viewerProgram = program; }
   MemberSplit* memberSplit() const { return m_memberSplit; }
   MemberPreview& memberPreview() const { return *m_memberPreview; }
   void reportKeyDown(int key);
@@ -182,6 +193,15 @@ class frmMain : public QMainWindow {
   // Empties the preview picture and the member list.
   void clearFilePanes();
   void connectMemberPreview();
+  void connectModelPreview();
+  ModelPreview* ensureModelPreview();
+  // Makes the model at `path` (a loose file, or `member`'s in-memory file)
+  // the one "Open in Gyrolume" opens, and shows it in the preview; where
+  // there is none, an activation (`activated`) says why in the status bar.
+  void previewModel(const std::string& path, const std::string& name, const SharedFd& member, bool activated);
+  void rememberModel(const std::string& path, const std::string& name, const SharedFd& member);
+  void forgetModel();
+  bool previewShowsModel(const std::string& path) const;
 
   core::CVeskFiles& registry();
   images::CImageFiles& imageFiles();
@@ -230,6 +250,14 @@ class frmMain : public QMainWindow {
   QAction* m_stopSound = nullptr;  // enabled while a sound plays
   QAction* m_extractMembers = nullptr;
   QAction* m_export = nullptr;
+  ModelPreview* m_modelPreview = nullptr;  // over the picture viewport; null without OpenGL
+  bool m_modelPreviewTried = false;        // whether OpenGL was asked
+  QString m_noModelPreview;                // why there is none
+  QAction* m_openInViewer = nullptr;
+  QString m_viewerProgram;
+  std::string m_modelPath;                 // the model selected, for the preview and Gyrolume; "" when none
+  std::string m_modelName;
+  SharedFd m_modelMember;                  // a member's in-memory file, while it is the model
   QString askFolder(const QString& title);
   std::function<QString()> m_chooseFolder;
   void showMemberPreview();

@@ -19,6 +19,7 @@
 #include "explorer/frm_main.h"
 #include "explorer/member_preview.h"
 #include "explorer/member_split.h"
+#include "explorer/model_preview.h"
 #include "explorer/picture_decoding/qt_picture_decoder.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_member_list.h"
@@ -145,10 +146,16 @@ void frmMain::selectFile() {
     }
   }
   if (!dumped && !(m_selectionKind == kTextFile && panesShowIt)) m_tReport->clear();
+  // A model shows in 3-D at once (frm_main_models.cpp).
+  if (m_selectionKind == kMeshOrNothing && isPreviewableModel(name, found.extension))
+    previewModel(path, name, {}, false);
+  else
+    forgetModel();
 }
 
 void frmMain::clearFilePanes() {
   m_memberPreview->clear();
+  if (m_modelPath != fullPath()) forgetModel();  // the model selected stays when activated
   if (m_memberSplit->isOpen()) {
     m_memberSplit->close();
     applyRects();
@@ -186,6 +193,7 @@ void frmMain::activateFile() {
         m_oVScroll->hide();
         clearFilePanes();  // a mesh, or nothing known: no picture, no members
         registry().Show(nullptr);  // a mesh writes its report; with no handler nothing happens
+        if (!m_modelPath.empty() && m_modelPath == path) previewModel(path, name, {}, true);  // and shows in 3-D
         break;
       case kTextFile:
         clearFilePanes();

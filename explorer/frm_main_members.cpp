@@ -22,6 +22,7 @@
 #include "explorer/member_pages.h"
 #include "explorer/member_preview.h"
 #include "explorer/member_split.h"
+#include "explorer/model_preview.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_picture.h"
 #include "explorer/qt_member_list.h"
@@ -75,11 +76,13 @@ void frmMain::connectMemberPreview() {
     menu.addAction(saveMember);
     menu.addAction(m_extractMembers);
     menu.addAction(m_export);
+    menu.addAction(m_openInViewer);
     menu.exec(m_oListView->viewport()->mapToGlobal(at));
   });
 }
 
 void frmMain::memberSelected() {
+  forgetModel();  // until the new member is decoded, no model is selected
   const QModelIndex current = m_oListView->currentIndex();
   if (!current.isValid() || m_panesFile.empty() || current.row() >= m_oListView->count()) {
     m_memberPreview->clear();
@@ -135,6 +138,10 @@ void frmMain::showMemberPreview() {
       case kMeshOrNothing:
         m_oVScroll->hide();
         m_memberPreview->registry().Show(nullptr);  // a mesh's report
+        if (!m_modelPath.empty() && m_modelMember.get() == member.file.get()) {  // and the model in 3-D
+          if (ensureModelPreview()) openPreview();
+          previewModel(path, member.entry.name, member.file, true);
+        }
         break;
       case kTextFile:
         m_oVScroll->hide();
@@ -188,6 +195,9 @@ void frmMain::showDecodedMember() {
     dumped = false;
   }
   if (!dumped) m_tReport->clear();
+  forgetModel();
+  if (found.selectionKind == kMeshOrNothing && isPreviewableModel(member.entry.name, found.extension))
+    rememberModel(path, member.entry.name, member.file);
   if (m_memberPreview->previewWanted()) showMemberPreview();
 }
 

@@ -8,16 +8,14 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <system_error>
 
-#include <sys/resource.h>
-
 #include "viewer/animation_controls.h"
 #include "viewer/frm_main.h"
+#include "viewer/load_priority.h"
 #include "viewer/qt_window_ports.h"
 #include "viewer/render_view.h"
 #include "viewer/standard_export.h"
@@ -29,23 +27,6 @@ void frmMain::SetUI(bool bEnable) {
   m_mnuSubFile[1]->setEnabled(bEnable);
   for (QAction* a : m_mnuSubRender) a->setEnabled(bEnable);
 }
-
-namespace {
-
-// How much lower than the window's thread the loading thread runs.
-constexpr int kLoadNiceness = 5;
-
-// The loading thread (and the helper process it starts, which inherits it)
-// gives way to the window's thread and the display server when the
-// processors are busy: a load may take a little longer, the window answers
-// at once. Where the system refuses, the load runs as it is.
-void lowerLoadPriority() {
-  errno = 0;
-  const int nice = getpriority(PRIO_PROCESS, 0);  // this thread's, on Linux
-  if (errno == 0) setpriority(PRIO_PROCESS, 0, std::min(nice + kLoadNiceness, 19));
-}
-
-}  // namespace
 
 void frmMain::InitScene(const QString& sMesh) {
   if (m_loading) return;  // one load at a time
