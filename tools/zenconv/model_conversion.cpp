@@ -309,7 +309,7 @@ Conversion modelsOfMesh(const mesh::Mesh& model, const std::string& baseName) {
   if (!modelexport::exportScene(*scene, modelexport::kGltfBinary, baseName + ".glb", files, error) ||
       !modelexport::exportScene(*scene, modelexport::kWavefrontObj, baseName + ".obj", files, error))
     return Conversion::failed(error);
-  Conversion result{true, {}, {}, {}};
+  Conversion result = Conversion::succeeded({});
   for (auto& [name, bytes] : files) {
     // Every file is named after the base; what follows it is the piece's suffix.
     if (!name.starts_with(baseName)) return Conversion::failed("the exporter wrote an unexpected file " + name);
@@ -338,7 +338,7 @@ Conversion modelToMesh(const std::filesystem::path& path, mesh::MeshKind kind) {
       kReaderLimits);
   if (read.outcome != core::ChildOutcome::Answered)
     return Conversion::failed(core::modelReaderFailureText(read, "the model is too large for a game mesh"));
-  return {true, {}, {{"", std::move(read.answer)}}, {}};
+  return Conversion::succeeded({{"", std::move(read.answer)}});
 }
 
 }  // namespace zen::zenconv
