@@ -65,6 +65,8 @@ struct Task {
   std::uint64_t offset = 0;
   std::uint64_t packedSize = 0;
   std::uint64_t size = 0;  // original size: what the progress counts
+  // The names of the archive's members, for a member (a mesh's texture names its bitmap among them).
+  std::shared_ptr<const std::set<std::string>> memberNames;
 };
 
 enum class Outcome { Converted, Copied, Failed };
@@ -245,7 +247,7 @@ class Exporter {
       std::error_code ec;
       size = fs::file_size(path, ec);
     }
-    add({label, outputBase, path, false, 0, size, size});
+    add({label, outputBase, path, false, 0, size, size, nullptr});
   }
 
   void archive(const fs::path& path, const fs::path& outputBase, const std::string& label) {
@@ -254,7 +256,8 @@ class Exporter {
     archive::PakDirectoryReader reader(in.get());
     const fs::path folder = outputBase.parent_path() / archiveFolderName(path);
     if (!makeFolder(folder, label)) return;
-    std::set<std::string> names;
+    auto names = std::make_shared<std::set<std::string>>();
+    std::vector<Task> tasks;
     using Claim = archive::DataClaims::Result;
     archive::DataClaims claims;
     archive::PakEntry entry;
@@ -266,7 +269,7 @@ class Exporter {
         fail(item, "not exported: the member's name is not a plain file name");
       } else if (!reader.dataInFile(entry)) {
         fail(item, "not exported: its data lies outside the archive");
-      } else if (!names.insert(entry.name).second) {
+      } else if (!names->insert(entry.name).second) {
         fail(item, "not exported: an earlier member has the same name");
       } else if (const Claim claim = m_options.sharedData ? Claim::Claimed : claims.claim(start, end, entry.name, other);
                  claim != Claim::Claimed) {
@@ -277,10 +280,11 @@ class Exporter {
         else
           fail(item, "not exported: its data overlaps that of " + other + " (--shared exports it too)");
       } else {
-        add({item, folder / entry.name, path, true, static_cast<std::uint64_t>(entry.offset),
-             static_cast<std::uint64_t>(entry.packedSize), static_cast<std::uint64_t>(entry.originalSize)});
+        tasks.push_back({item, folder / entry.name, path, true, static_cast<std::uint64_t>(entry.offset),
+                         static_cast<std::uint64_t>(entry.packedSize), static_cast<std::uint64_t>(entry.originalSize), names});
       }
     }
+    for (Task& task : tasks) add(std::move(task));
     if (reader.truncated())
       fail(label, "the directory ends early, after " + std::to_string(reader.entriesRead()) + " of " +
                       std::to_string(reader.header().entryCount) + " members");
@@ -346,7 +350,7 @@ class Exporter {
     switch (classify(bytes)) {
       case ResourceKind::Bitmap: conversion = bitmapToPng(bytes); break;
       case ResourceKind::Palette: conversion = paletteToStandard(bytes, baseName); break;
-      case ResourceKind::Mesh: conversion = meshToModels(bytes, baseName); break;
+      case ResourceKind::Mesh: conversion = meshToModels(bytes, baseName, pictureLookup(task)); break;
       case ResourceKind::SoundEffect: {
         const fs::path wav = task.outputBase.string() + ".wav";
         if (!m_claims.claim({wav}, task.label, error)) return Outcome::Failed;
@@ -368,6 +372,21 @@ class Exporter {
     }
     if (!m_claims.claim(piecePaths(task.outputBase, conversion), task.label, error)) return Outcome::Failed;
     return writePieces(task.outputBase, conversion, error) ? Outcome::Converted : Outcome::Failed;
+  }
+
+  // The picture of a bitmap that a mesh's texture text names, when that
+  // bitmap lies beside the mesh (in its folder or archive) and so is exported too.
+  static PictureLookup pictureLookup(const Task& task) {
+    return [&task](const std::string& text) -> std::string {
+      if (text.size() <= 4 || !archive::isPlainFileName(text)) return {};
+      std::string extension = text.substr(text.size() - 4);
+      for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (extension != ".btm") return {};
+      std::error_code ec;
+      const bool beside = task.member ? task.memberNames && task.memberNames->count(text) != 0
+                                      : fs::is_regular_file(task.source.parent_path() / text, ec);
+      return beside ? text + ".png" : std::string();
+    };
   }
 
   // The task's whole content in memory: a loose file, a stored member, or an
