@@ -19,6 +19,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr char kVertexId[] = "_VERTEX_ID";
 constexpr char kRestKey[] = "zenthar";
 constexpr char kTextureTexts[] = "textureTexts";
+constexpr char kPictureTexture[] = "texture";
 constexpr std::size_t kMaxVertices = 32768;
 
 // ---- Writing ----
@@ -408,7 +409,10 @@ std::vector<std::uint8_t> writeGlb(const mesh::Mesh& m, const MeshRest& rest, co
     material.name = t.a.empty() ? "texture record " + std::to_string(i) : utf8OfLatin1(t.a);
     tinygltf::Value::Array texts;
     for (const std::string* s : {&t.a, &t.b, &t.c, &t.d}) texts.push_back(tinygltf::Value(utf8OfLatin1(*s)));
-    material.extras = tinygltf::Value(tinygltf::Value::Object{{kTextureTexts, tinygltf::Value(std::move(texts))}});
+    tinygltf::Value::Object extras{{kTextureTexts, tinygltf::Value(std::move(texts))}};
+    // The picture is a texture of the file, named by the material's extras:
+    // a material may bind a texture only to a mesh with texture coordinates,
+    // which the game's meshes do not have.
     if (i < textureImages.size() && !textureImages[i].empty()) {
       tinygltf::Image image;
       image.uri = uriOf(textureImages[i]);
@@ -416,8 +420,9 @@ std::vector<std::uint8_t> writeGlb(const mesh::Mesh& m, const MeshRest& rest, co
       tinygltf::Texture texture;
       texture.source = static_cast<int>(model.images.size() - 1);
       model.textures.push_back(texture);
-      material.pbrMetallicRoughness.baseColorTexture.index = static_cast<int>(model.textures.size() - 1);
+      extras[kPictureTexture] = tinygltf::Value(static_cast<int>(model.textures.size() - 1));
     }
+    material.extras = tinygltf::Value(std::move(extras));
     model.materials.push_back(material);
   }
   if (!model.materials.empty()) primitive.material = 0;

@@ -6,8 +6,11 @@
 // number in the application attribute `_VERTEX_ID` (so that no vertex is
 // joined and import knows each one again), the triangles, and one material
 // per texture record, named after its first text, carrying all four texts in
-// its `extras` and the picture of the bitmap a text names when that bitmap
-// is exported beside it. The mesh's `extras` hold the rest of the file.
+// its `extras` and, when the bitmap a text names is exported beside it, the
+// number of the file's texture that shows that bitmap's picture (`extras`
+// again: glTF binds a texture to a material only for meshes with texture
+// coordinates, which the game's meshes lack). The mesh's `extras` hold the
+// rest of the file.
 //
 // Read: any glTF 2.0 file (".glb", or ".gltf" with its buffers in data URIs
 // or in files beside it); every accessor is checked against its buffer, and
