@@ -23,8 +23,8 @@
 #include "modelread/obj_numbers.h"
 #include "mesh/mesh_loader.h"
 #include "mesh/mesh_writer.h"
-#include "modelexport/assimp_export.h"
 #include "tools/zenconv/gltf_model.h"
+#include "tools/zenconv/obj_model.h"
 
 namespace zen::zenconv {
 
@@ -33,80 +33,6 @@ namespace {
 // The material of a mesh without texture records, left out again on import
 // (as is Assimp's own default material).
 constexpr char kNoTextureMaterial[] = "default";
-
-// The scene of one mesh for the OBJ exporter, in the editors' frame (z
-// negated, winding reversed), one material per texture record named after
-// its first text; it owns everything it points to.
-std::unique_ptr<aiScene> sceneOf(const mesh::Mesh& model, const std::vector<std::string>& pictures, std::string& error) {
-  const std::size_t vertexCount = model.vertices.size();
-  for (std::size_t k = 0; k < model.polygons.size(); ++k)
-    for (std::int16_t index : model.polygons[k].index)
-      if (index < 0 || static_cast<std::size_t>(index) >= vertexCount) {
-        error = "triangle " + std::to_string(k) + " uses vertex " + std::to_string(index) + " of " +
-                std::to_string(vertexCount);
-        return nullptr;
-      }
-  if (vertexCount == 0 || model.polygons.empty()) {
-    error = "the mesh has no triangles";
-    return nullptr;
-  }
-
-  auto scene = std::make_unique<aiScene>();
-  scene->mRootNode = new aiNode("mesh");
-  scene->mRootNode->mNumMeshes = 1;
-  scene->mRootNode->mMeshes = new unsigned[1]{0};
-  scene->mNumMeshes = 1;
-  scene->mMeshes = new aiMesh*[1]{new aiMesh};
-  aiMesh& m = *scene->mMeshes[0];
-  m.mName = "mesh";
-  m.mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-  m.mNumVertices = static_cast<unsigned>(vertexCount);
-  m.mVertices = new aiVector3D[vertexCount];
-  for (std::size_t i = 0; i < vertexCount; ++i) {
-    const mesh::Vertex& v = model.vertices[i];
-    const auto p = shownPosition(bitsOf(v.x, v.y, v.z));
-    m.mVertices[i] = {p[0], p[1], p[2]};
-  }
-  // Normals belong to vertices one by one; a list of another length has no such meaning.
-  if (model.normals.size() == vertexCount) {
-    m.mNormals = new aiVector3D[vertexCount];
-    for (std::size_t i = 0; i < vertexCount; ++i) {
-      const mesh::Normal& n = model.normals[i];
-      const auto shown = shownNormal(bitsOf(n.x, n.y, n.z));
-      m.mNormals[i] = {shown[0], shown[1], shown[2]};
-    }
-  }
-  m.mNumFaces = static_cast<unsigned>(model.polygons.size());
-  m.mFaces = new aiFace[m.mNumFaces];
-  for (std::size_t k = 0; k < model.polygons.size(); ++k) {
-    aiFace& face = m.mFaces[k];
-    face.mNumIndices = 3;
-    face.mIndices = new unsigned[3];
-    const auto& index = model.polygons[k].index;
-    face.mIndices[0] = static_cast<unsigned>(index[0]);
-    face.mIndices[1] = static_cast<unsigned>(index[2]);
-    face.mIndices[2] = static_cast<unsigned>(index[1]);
-  }
-
-  const std::size_t materialCount = std::max<std::size_t>(1, model.textures.size());
-  scene->mNumMaterials = static_cast<unsigned>(materialCount);
-  scene->mMaterials = new aiMaterial*[materialCount];
-  for (std::size_t i = 0; i < materialCount; ++i) {
-    auto* material = new aiMaterial;
-    scene->mMaterials[i] = material;
-    const bool record = i < model.textures.size();
-    const aiString name(!record ? std::string(kNoTextureMaterial)
-                        : model.textures[i].a.empty() ? "texture record " + std::to_string(i)
-                                                      : utf8OfLatin1(model.textures[i].a));
-    material->AddProperty(&name, AI_MATKEY_NAME);
-    if (i < pictures.size() && !pictures[i].empty()) {
-      const aiString texture(utf8OfLatin1(pictures[i]));
-      material->AddProperty(&texture, AI_MATKEY_TEXTURE_DIFFUSE(0));
-    }
-  }
-  m.mMaterialIndex = 0;
-  return scene;
-}
 
 // ---- Reading in a helper process ----
 
@@ -320,13 +246,22 @@ std::vector<std::uint8_t> meshFileOfGltf(GltfMesh& g, mesh::MeshKind kind, const
   return meshFileWithRest(model, *rest);
 }
 
-// Runs in the helper process: reads a glTF file with tinygltf.
-bool readGltfModel(const std::filesystem::path& path, mesh::MeshKind kind, std::vector<std::uint8_t>& answer,
-                   std::string& error) {
+// Whether the OBJ file at `path` is one of ours that kept the mesh's rest.
+bool isOwnObj(const std::filesystem::path& path) {
+  std::vector<std::uint8_t> bytes;
+  std::string unused;
+  return readFileLimited(path, kMaxModelFileSize, bytes, unused) &&
+         hasRestComment({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+}
+
+// Runs in the helper process: reads a glTF file with tinygltf, or an OBJ file of ours.
+bool readStandardModel(const std::filesystem::path& path, bool obj, mesh::MeshKind kind,
+                       std::vector<std::uint8_t>& answer, std::string& error) {
   std::vector<std::uint8_t> bytes;
   if (!readFileLimited(path, kMaxModelFileSize, bytes, error)) return false;
   core::growChildMemory(modelread::kMemoryPerFileByte * bytes.size());
-  GltfReadResult read = readGltf(bytes, path.parent_path());
+  GltfReadResult read = obj ? readOwnObj({reinterpret_cast<const char*>(bytes.data()), bytes.size()})
+                            : readGltf(bytes, path.parent_path());
   if (!read.ok) {
     error = "the model reader refused the file: " + read.error;
     return false;
@@ -347,7 +282,8 @@ bool readModel(const std::filesystem::path& path, mesh::MeshKind kind, std::vect
                std::string& error) {
   std::string extension = path.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (extension == ".glb" || extension == ".gltf") return readGltfModel(path, kind, answer, error);
+  if (extension == ".glb" || extension == ".gltf" || (extension == ".obj" && isOwnObj(path)))
+    return readStandardModel(path, extension == ".obj", kind, answer, error);
   if (extension == ".obj") {
     std::ifstream obj(path, std::ios::binary);
     if (std::string problem = modelread::nonFiniteObjNumber(obj); !problem.empty()) {
@@ -384,6 +320,14 @@ bool readModel(const std::filesystem::path& path, mesh::MeshKind kind, std::vect
 
 Conversion modelsOfMesh(const mesh::Mesh& model, const MeshRest& rest, const std::string& baseName,
                         const PictureLookup& pictureOf) {
+  const std::size_t vertexCount = model.vertices.size();
+  for (std::size_t k = 0; k < model.polygons.size(); ++k)
+    for (std::int16_t index : model.polygons[k].index)
+      if (index < 0 || static_cast<std::size_t>(index) >= vertexCount)
+        return Conversion::failed("triangle " + std::to_string(k) + " uses vertex " + std::to_string(index) + " of " +
+                                  std::to_string(vertexCount));
+  if (vertexCount == 0 || model.polygons.empty()) return Conversion::failed("the mesh has no triangles");
+
   std::vector<std::string> pictures;
   for (const mesh::TextureInfo& t : model.textures) {
     std::string picture;
@@ -391,19 +335,10 @@ Conversion modelsOfMesh(const mesh::Mesh& model, const MeshRest& rest, const std
       if (picture.empty() && pictureOf && !text->empty()) picture = pictureOf(*text);
     pictures.push_back(picture);
   }
-  std::string error;
-  std::unique_ptr<aiScene> scene = sceneOf(model, pictures, error);
-  if (!scene) return Conversion::failed(error);
-  modelexport::ExportedFiles files;
-  if (!modelexport::exportScene(*scene, modelexport::kWavefrontObj, baseName + ".obj", files, error))
-    return Conversion::failed(error);
-  Conversion result = Conversion::succeeded({{".glb", writeGlb(model, rest, pictures, baseName)}});
-  for (auto& [name, bytes] : files) {
-    // Every file is named after the base; what follows it is the piece's suffix.
-    if (!name.starts_with(baseName)) return Conversion::failed("the exporter wrote an unexpected file " + name);
-    result.files.push_back({name.substr(baseName.size()), std::move(bytes)});
-  }
-  return result;
+  const ObjFiles obj = writeObj(model, rest, pictures, baseName);
+  return Conversion::succeeded({{".glb", writeGlb(model, rest, pictures, baseName)},
+                                {".obj", {obj.obj.begin(), obj.obj.end()}},
+                                {".mtl", {obj.mtl.begin(), obj.mtl.end()}}});
 }
 
 Conversion meshToModels(std::span<const std::uint8_t> file, const std::string& baseName, const PictureLookup& pictureOf) {

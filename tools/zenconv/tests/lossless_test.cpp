@@ -132,10 +132,13 @@ void gather(const fs::path& root, const fs::path& exportedRoot, std::vector<Reso
       for (auto& [name, member] : members(e.path())) {
         const ResourceKind memberKind = classify(member);
         if (!mainExtension(memberKind).empty())
-          out.push_back({relative.string() + ": " + name, std::move(member), folder / (name + mainExtension(memberKind))});
+          out.push_back({relative.string() + ": " + name, member, folder / (name + mainExtension(memberKind))});
+        if (memberKind == ResourceKind::Mesh)  // the OBJ file that keeps its comment comes back too
+          out.push_back({relative.string() + ": " + name, std::move(member), folder / (name + ".obj")});
       }
     } else if (!mainExtension(kind).empty()) {
       out.push_back({relative.string(), bytes, exportedRoot / (relative.string() + mainExtension(kind))});
+      if (kind == ResourceKind::Mesh) out.push_back({relative.string(), bytes, exportedRoot / (relative.string() + ".obj")});
     }
   }
 }
@@ -170,10 +173,10 @@ TEST_F(Lossless, EveryResourceOfTheDemoAndTheFixturesComesBackByteForByte) {
   // The table holds every kind, loose and packed, msh and amh, palette and grey bitmaps, 3 bytes per pixel.
   EXPECT_GE(kinds[ResourceKind::Bitmap], 8);
   EXPECT_GE(kinds[ResourceKind::Palette], 3);
-  EXPECT_GE(kinds[ResourceKind::Mesh], 7);
+  EXPECT_GE(kinds[ResourceKind::Mesh], 14);  // each through glTF and OBJ
   int number = 0;
   for (const Resource& r : all) {
-    SCOPED_TRACE(r.label);
+    SCOPED_TRACE(r.label + " through " + r.exported.extension().string());
     const fs::path back = dir->path() / ("back-" + std::to_string(++number));
     const auto imported = zenconv({"import", "-o", back.string(), r.exported.string()});
     ASSERT_EQ(imported.exitCode, 0) << imported.out;
