@@ -246,9 +246,10 @@ std::optional<MeshRest> restOfValue(const tinygltf::Value& value, std::string& w
   if (!overridesOf(in.find("positions"), rest.vertexFields.size(), rest.positions, why) ||
       !overridesOf(in.find("normals"), rest.vertexFields.size(), rest.normals, why))
     return std::nullopt;
+  // An empty list may be written as nothing at all.
   const Value* textures = in.find("textureRecords");
-  if (!textures || !textures->IsArray()) return why = "\"textureRecords\" is not a list", std::nullopt;
-  for (const Value& record : textures->Get<Value::Array>()) {
+  if (textures && !textures->IsArray() && textures->Type() != tinygltf::NULL_TYPE) return why = "\"textureRecords\" is not a list", std::nullopt;
+  for (const Value& record : textures && textures->IsArray() ? textures->Get<Value::Array>() : Value::Array{}) {
     if (!record.IsObject()) return why = "a texture record is not an object", std::nullopt;
     const Reader r{record.Get<Value::Object>(), why};
     TextureRest& t = rest.textures.emplace_back();

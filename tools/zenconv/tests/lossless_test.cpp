@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -487,6 +488,140 @@ TEST(BitmapPlanes, ANewExportLeavesNoStalePlanePictureBeside) {
   const auto imported = zenconv({"import", "-o", (dir / "back").string(), (dir / "out/game/sky.btm.png").string()});
   ASSERT_EQ(imported.exitCode, 0) << imported.out;
   EXPECT_EQ(readFile(dir / "back/sky.btm"), bitmapFile(4, 4, 2, 8, 0, {}));
+}
+
+}  // namespace
+}  // namespace zen::zenconv
+
+namespace zen::zenconv {
+namespace {
+
+// ---- Meshes the writer would never make ----
+
+TEST(OddMeshes, EveryOddityComesBackByteForByteThroughGltfAndObj) {
+  const std::vector<mesh::Vertex> vertices{{0, 0, 1, 0xDEADBEEF}, {0, 1, 1, 6}, {1, 0, 1, 7}};
+  const std::vector<mesh::Normal> unit{{0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+  const float nan = std::bit_cast<float>(0x7FC01234u);
+
+  // Headers with fields nobody reads and 12 bytes between them, a NaN
+  // position, a zero and a long normal, an empty text whose length field is
+  // negative, and bytes after the texture block.
+  mesh::Mesh odd;
+  odd.vertices = vertices;
+  odd.vertices[1].y = nan;
+  odd.normals = {{0, 0, 0}, {0, 0, -3}, {0, 0, -1}};
+  odd.polygons = {{{0, 1, 2}, -5}};
+  odd.shortTriples = {{1, 2, 3}};
+  odd.gap1 = 77;
+  odd.longTriples = {{4, 5, 6}};
+  odd.gap2 = 88;
+  odd.records24 = {mesh::Record24{9, 9, 9}};
+  odd.textures = {{-3, "skin.btm", "", "c", "", {1, 2, 3}}};
+  Bytes oddFile = mesh::writeMesh(odd);
+  oddFile.insert(oddFile.begin() + 28, 12, 0xEE);
+  core::putU32le(oddFile, 0x12345678);
+  oddFile[20] = 40;                  // the section header after the 12 bytes
+  oddFile[8] = 1, oddFile[56] = 2;   // fields nobody reads
+  const std::size_t emptyB = oddFile.size() - 4 - 12 - 4 - 1 - 4 - 4 - 4;  // text b's length field
+  for (int k = 0; k < 4; ++k) oddFile[emptyB + k] = 0xFF;  // -1
+  ASSERT_TRUE(mesh::loadMeshBody(oddFile, mesh::readMeshHeaders(oddFile)).loaded);
+
+  mesh::Mesh fewNormals;
+  fewNormals.vertices = vertices;
+  fewNormals.normals = {{1, 0, 0}};
+  fewNormals.polygons = {{{0, 1, 2}, 0}};
+
+  // A file that ends inside the tail of its last texture record (zeros there).
+  mesh::Mesh cut;
+  cut.vertices = vertices;
+  cut.normals = unit;
+  cut.polygons = {{{0, 1, 2}, 0}};
+  cut.textures = {{0, "a", "b", "", "", {}}};
+  Bytes cutFile = mesh::writeMesh(cut);
+  cutFile.resize(cutFile.size() - 5);
+
+  const std::vector<std::pair<const char*, Bytes>> cases = {
+      {"odd", oddFile}, {"few-normals", mesh::writeMesh(fewNormals)}, {"cut", cutFile}};
+  for (const auto& [what, file] : cases) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / (std::string(what) + ".msh"), file);
+    const auto exported = zenconv({"export", "-q", "-o", (dir / "out").string(), (dir / (std::string(what) + ".msh")).string()});
+    ASSERT_EQ(exported.exitCode, 0) << exported.out;
+    for (const char* format : {".glb", ".obj"}) {
+      SCOPED_TRACE(std::string(what) + format);
+      const fs::path back = dir / (std::string("back") + format);
+      const auto imported = zenconv({"import", "-o", back.string(), (dir / "out" / (std::string(what) + ".msh" + format)).string()});
+      ASSERT_EQ(imported.exitCode, 0) << imported.out;
+      EXPECT_EQ(imported.out.find("note:"), std::string::npos) << imported.out;
+      EXPECT_TRUE(readFile(back / (std::string(what) + ".msh")) == file);
+    }
+    const auto validated = validateGltf({dir / "out" / (std::string(what) + ".msh.glb")});
+    EXPECT_EQ(validated.exitCode, 0) << validated.out << validated.err;
+  }
+}
+
+// ---- glTF files that lie ----
+
+TEST(HostileGltf, LyingFilesAreRefusedAndExtrasThatDoNotFitAreSetAside) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir / "tri.msh", meshFile({{0, 0, 1, 5}, {0, 1, 1, 6}, {1, 0, 1, 7}},
+                                                   {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}}, {{0, 1, 2}}));
+  ASSERT_EQ(zenconv({"export", "-q", "-o", (dir / "out").string(), (dir / "tri.msh").string()}).exitCode, 0);
+  struct Case {
+    const char* what;
+    std::function<void(tinygltf::Model&)> lie;
+    std::string message;  // a failure when `refused`, else the note
+    bool refused;
+  };
+  const auto attribute = [](tinygltf::Model& m, const char* name) -> tinygltf::Accessor& {
+    return m.accessors[m.meshes[0].primitives[0].attributes[name]];
+  };
+  const auto ids = [](tinygltf::Model& m) { return accessorFloats(m, m.meshes[0].primitives[0].attributes["_VERTEX_ID"]); };
+  const std::vector<Case> cases = {
+      {"positions beyond their view", [&](tinygltf::Model& m) { attribute(m, "POSITION").count = 1000; }, "accessor 0: its elements lie outside the buffer view", true},
+      {"a byte stride too large", [&](tinygltf::Model& m) { m.bufferViews[0].byteStride = 240; }, "accessor 0: its elements lie outside the buffer view", true},
+      {"a view beyond its buffer", [&](tinygltf::Model& m) { m.bufferViews[3].byteLength = 1 << 20; }, "the model reader refused the file", true},
+      {"a huge index count", [&](tinygltf::Model& m) { m.accessors[m.meshes[0].primitives[0].indices].count = 1u << 31; }, "the model reader refused the file", true},
+      {"a triangle on a vertex not there", [&](tinygltf::Model& m) {
+         const tinygltf::Accessor& a = m.accessors[m.meshes[0].primitives[0].indices];
+         reinterpret_cast<std::uint16_t*>(m.buffers[0].data.data() + m.bufferViews[a.bufferView].byteOffset)[1] = 9;
+       }, "a triangle uses vertex 9 of 3", true},
+      {"a vertex number out of range", [&](tinygltf::Model& m) { ids(m)[1] = 3; }, "_VERTEX_ID 3 is beyond its 3 vertices", false},
+      {"a vertex number twice", [&](tinygltf::Model& m) { ids(m)[2] = 0; }, "_VERTEX_ID 0 is repeated", false},
+      {"a vertex number that is no number", [&](tinygltf::Model& m) { ids(m)[2] = 0.5f; }, "is not a vertex number", true},
+      {"extras of another mesh", [&](tinygltf::Model& m) {
+         m.meshes[0].extras.Get<tinygltf::Value::Object>()["zenthar"].Get<tinygltf::Value::Object>()["polygonFields"] = tinygltf::Value(std::string("AAA"));
+       }, "\"polygonFields\" is not base64 text", false},
+      {"a head that is no mesh's", [&](tinygltf::Model& m) {
+         m.meshes[0].extras.Get<tinygltf::Value::Object>()["zenthar"].Get<tinygltf::Value::Object>()["head"] = tinygltf::Value(std::string("AAAA"));
+       }, "the head is not the start of a mesh file", false},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto model = loadGlb(dir / "out/tri.msh.glb");
+    ASSERT_TRUE(model);
+    c.lie(*model);
+    const fs::path glb = dir / ("lie-" + std::to_string(++number)) / "tri.msh.glb";
+    fs::create_directories(glb.parent_path());
+    tinygltf::TinyGLTF writer;
+    ASSERT_TRUE(writer.WriteGltfSceneToFile(&*model, glb.string(), false, true, false, true));
+    const fs::path back = glb.parent_path() / "back";
+    const auto r = zenconv({"import", "-o", back.string(), glb.string()});
+    EXPECT_EQ(r.exitCode, c.refused ? 1 : 0) << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    if (c.refused) {
+      EXPECT_NE(r.out.find("failed: " + glb.string() + ": "), std::string::npos) << r.out;
+      EXPECT_FALSE(fs::exists(back / "tri.msh"));
+    } else {
+      // Named in the note; the mesh from the standard data alone: its vertices, not their fourth fields.
+      EXPECT_NE(r.out.find("the extras of tri.msh.glb do not fit its mesh"), std::string::npos) << r.out;
+      const mesh::MeshBody body = mesh::loadMeshBody(readFile(back / "tri.msh"), mesh::readMeshHeaders(readFile(back / "tri.msh")));
+      ASSERT_TRUE(body.loaded);
+      EXPECT_EQ(body.mesh.vertices.size(), 3u);
+      EXPECT_EQ(body.mesh.vertices[0].extra, 0u);
+    }
+  }
 }
 
 }  // namespace
