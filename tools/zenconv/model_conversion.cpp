@@ -318,6 +318,11 @@ bool readModel(const std::filesystem::path& path, mesh::MeshKind kind, std::vect
 
 }  // namespace
 
+std::vector<std::uint8_t> meshFileOfStandard(GltfMesh& standard, mesh::MeshKind kind, const std::string& fileName,
+                                             std::string& note) {
+  return meshFileOfGltf(standard, kind, fileName, note);
+}
+
 Conversion modelsOfMesh(const mesh::Mesh& model, const MeshRest& rest, const std::string& baseName,
                         const PictureLookup& pictureOf) {
   const std::size_t vertexCount = model.vertices.size();

@@ -24,6 +24,7 @@
 #include "mesh/mesh_format.h"
 #include "mesh/mesh_model.h"
 #include "tools/zenconv/conversion.h"
+#include "tools/zenconv/gltf_model.h"
 #include "tools/zenconv/mesh_rest.h"
 
 namespace zen::zenconv {
@@ -45,6 +46,12 @@ Conversion meshToModels(std::span<const std::uint8_t> file, const std::string& b
 // The same for a mesh model in memory and the rest of its file.
 Conversion modelsOfMesh(const mesh::Mesh& mesh, const MeshRest& rest, const std::string& baseName,
                         const PictureLookup& pictureOf = {});
+
+// The game mesh file of `kind` for what a glTF or OBJ file of ours shows,
+// with the rest it carries when that rest fits it (otherwise `note` says so,
+// naming `fileName`). The helper process runs it; so do the fuzz targets.
+std::vector<std::uint8_t> meshFileOfStandard(GltfMesh& standard, mesh::MeshKind kind, const std::string& fileName,
+                                             std::string& note);
 
 // The game mesh file of `kind` for the model file at `path`.
 Conversion modelToMesh(const std::filesystem::path& path, mesh::MeshKind kind);
