@@ -31,7 +31,7 @@ const std::string& usageText() {
       "    --shared  also export archive members whose data are an earlier member's\n"
       "              or overlap them (by default they are reported, not written)\n"
       "\n"
-      "  zenconv import [-o DIR] [--palette FILE.plt] [--dither] [--amh] FILE...\n"
+      "  zenconv import [-o DIR] [-q] [--palette FILE.plt] [--dither] [--amh] FILE...\n"
       "    The way back, into DIR (default: the current folder):\n"
       "      NAME.png  planar bitmap (indexed keeps its palette, grey stays grey,\n"
       "                RGB is mapped to 256 colours); NAME.plane2.png (to\n"
@@ -97,7 +97,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     } else if (a == "-o") {
       if (!value(v)) return usageError(err, "-o needs a folder");
       exportOptions.outputDir = importOptions.outputDir = v;
-    } else if (exporting && a == "-q") {
+    } else if (a == "-q") {  // import draws no progress bar: taken for one command line in both directions
       quiet = true;
     } else if (exporting && a == "--force-jobs") {
       exportOptions.forceWorkers = true;

@@ -367,11 +367,14 @@ TEST(CommandLine, UsageShowsBothDirectionsAndWrongLinesExitWithTwo) {
   EXPECT_NE(help.out.find("zenconv export [-o DIR]"), std::string::npos);
   EXPECT_NE(help.out.find("zenconv import [-o DIR]"), std::string::npos);
   EXPECT_NE(help.out.find("examples:"), std::string::npos);
+  // -q is taken by both directions.
+  testsupport::TempDir dir;
+  EXPECT_EQ(zenconv({"import", "-q", "-o", (dir / "out").string(), testsupport::fixture("game/cube.x").string()}).exitCode, 0);
   const auto none = zenconv({});
   EXPECT_EQ(none.exitCode, 2);
   EXPECT_EQ(none.err, help.out);
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"unpack", "x"}, {"export"}, {"export", "-o"}, {"export", "--dither", "x"}, {"import", "-q", "x"},
+           {"unpack", "x"}, {"export"}, {"export", "-o"}, {"export", "--dither", "x"},
            {"export", "-j", "0", "x"}, {"import", "--palette", "/nonexistent.plt", "x.png"}}) {
     const auto r = zenconv(args);
     EXPECT_EQ(r.exitCode, 2) << args[0];
