@@ -26,6 +26,9 @@ namespace zen::zenconv {
 
 // Bytes of a pixel that become pictures: the colour plane and planes 2 to 8.
 inline constexpr std::uint32_t kPlanePictures = 8;
+// The largest pixel block (width x height x bytes per pixel) converted
+// either way: a header may claim far more than its file holds.
+inline constexpr std::uint64_t kMaxPixelBlock = std::uint64_t{1} << 28;
 
 struct BitmapRest {
   std::array<std::uint8_t, images::kBitmapHeaderSize> header{};

@@ -74,6 +74,9 @@ Conversion bitmapToPng(std::span<const std::uint8_t> file) {
   const images::BitmapHeader& header = bitmap.header;
   const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
   const std::uint32_t step = pixelStepOf(header.bytesPerPixel);
+  if (pixels * step > kMaxPixelBlock)
+    return Conversion::failed("the picture's pixels take " + std::to_string(pixels) + " x " + std::to_string(step) +
+                              " bytes, more than the " + std::to_string(kMaxPixelBlock) + " converted");
   const std::uint64_t blockEnd = images::kBitmapHeaderSize + std::uint64_t{header.dataSize};
   // Byte `index` of the pixel block; what the block does not hold reads as 0.
   const auto blockByte = [&](std::uint64_t index) -> std::uint8_t {
@@ -147,9 +150,6 @@ Conversion paletteToStandard(std::span<const std::uint8_t> file, const std::stri
 }
 
 namespace {
-
-// The largest pixel block import builds from a PNG and its private chunk.
-constexpr std::uint64_t kMaxRebuiltPixelBlock = std::uint64_t{1} << 28;
 
 // The plane pictures 2 to 8, each grey and of the picture's size; a plane not
 // given is nothing.
@@ -269,7 +269,7 @@ Conversion pngToBitmap(std::span<const std::uint8_t> png, const PlanePngs& plane
   // The file's rest, when the editor kept it and the picture is still of the kind exported.
   std::optional<BitmapRest> rest = decodeBitmapRest(picture.bitmapRest);
   std::string note;
-  if (rest && std::uint64_t{picture.width} * picture.height * rest->pixelStep() > kMaxRebuiltPixelBlock) {
+  if (rest && std::uint64_t{picture.width} * picture.height * rest->pixelStep() > kMaxPixelBlock) {
     rest.reset();
     note = "the private chunk claims a pixel block too large to build: the bitmap is built anew from the pictures";
   }

@@ -449,6 +449,13 @@ TEST(BitmapPlanes, EveryBitmapComesBackByteForByteWithEachPlaneAPicture) {
   }
 }
 
+TEST(BitmapPlanes, AHeaderClaimingHugePixelsIsRefused) {
+  Bytes file = bitmapFile(2, 2, 1, 8, 0, {});
+  core::putU32le(file, 0);
+  file[44] = 0xFF, file[45] = 0xFF, file[46] = 0xFF, file[47] = 0x7F;  // 2^31 - 1 bytes per pixel
+  EXPECT_EQ(bitmapToPng(file).error, "the picture's pixels take 4 x 2147483647 bytes, more than the 268435456 converted");
+}
+
 TEST(BitmapPlanes, AColourOrPlaneEditedInItsPictureChangesThatByteAlone) {
   const Bytes original = bitmapFile(6, 5, 4, 0, 0, paletteBlock());
   const Conversion exported = bitmapToPng(original);
