@@ -33,7 +33,7 @@ namespace zen::zenconv {
 std::vector<std::uint8_t> writeGlb(const mesh::Mesh& mesh, const MeshRest& rest,
                                    const std::vector<std::string>& textureImages, const std::string& name);
 
-// What a glTF file shows, back in the game's frame.
+// What a glTF file (or an OBJ file of ours, obj_model.h) shows, back in the game's frame.
 struct GltfMesh {
   std::vector<std::array<float, 3>> positions;
   std::vector<std::array<float, 3>> normals;  // empty when the file has none
@@ -50,8 +50,8 @@ struct GltfReadResult {
   GltfMesh mesh;
 };
 
-// Reads `bytes`, a glTF file in `folder` (where its buffer files lie);
-// `budgetBytes` bounds the triangles taken (modelread's budget).
+// Reads `bytes`, a glTF file in `folder` (where its buffer files lie); the
+// file's size bounds the triangles taken (modelread's budget).
 GltfReadResult readGltf(std::span<const std::uint8_t> bytes, const std::filesystem::path& folder);
 
 // Latin-1 texts (one character per byte) as UTF-8, and back ('?' for a

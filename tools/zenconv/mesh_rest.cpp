@@ -277,7 +277,6 @@ std::optional<MeshRest> restOfValue(const tinygltf::Value& value, std::string& w
 std::vector<std::uint8_t> meshFileWithRest(const mesh::Mesh& model, const MeshRest& rest) {
   const Bytes written = mesh::writeMesh(model);
   Bytes file = model.kind == rest.kind() ? rest.head : Bytes(written.begin(), written.begin() + 2 * mesh::kHeaderSize);
-  const std::size_t bodyStart = file.size();
   file.insert(file.end(), written.begin() + 2 * mesh::kHeaderSize, written.end());
   // The length fields of empty texts, as the file had them.
   std::size_t recordsSize = 0;
@@ -295,7 +294,6 @@ std::vector<std::uint8_t> meshFileWithRest(const mesh::Mesh& model, const MeshRe
     }
     at += mesh::kTextureTailSize;
   }
-  (void)bodyStart;
   file.insert(file.end(), rest.after.begin(), rest.after.end());
   // A file that ended early: the bytes it did not hold read as 0, and stay out while they are 0.
   if (rest.fileSize && *rest.fileSize < file.size() &&
