@@ -248,10 +248,12 @@ std::vector<std::uint8_t> meshFileOfGltf(GltfMesh& g, mesh::MeshKind kind, const
 
 // Whether the OBJ file at `path` is one of ours that kept the mesh's rest.
 bool isOwnObj(const std::filesystem::path& path) {
-  std::vector<std::uint8_t> bytes;
-  std::string unused;
-  return readFileLimited(path, kMaxModelFileSize, bytes, unused) &&
-         hasRestComment({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  std::ifstream in(path, std::ios::binary);
+  const std::string_view prefix(kRestComment);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with(prefix)) return true;
+  return false;
 }
 
 // Runs in the helper process: reads a glTF file with tinygltf, or an OBJ file of ours.

@@ -131,10 +131,6 @@ ObjFiles writeObj(const mesh::Mesh& m, const MeshRest& rest, const std::vector<s
   return files;
 }
 
-bool hasRestComment(std::string_view text) {
-  return text.find(std::string("\n") + kRestComment) != std::string_view::npos;
-}
-
 GltfReadResult readOwnObj(std::string_view text) {
   GltfReadResult result;
   GltfMesh& out = result.mesh;

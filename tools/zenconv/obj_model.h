@@ -35,10 +35,8 @@ struct ObjFiles {
 ObjFiles writeObj(const mesh::Mesh& mesh, const MeshRest& rest, const std::vector<std::string>& textureImages,
                   const std::string& baseName);
 
-// Whether `text` is an OBJ file of ours that still carries its comment.
-bool hasRestComment(std::string_view text);
-
-// Reads an OBJ file of ours (hasRestComment), back in the game's frame.
+// Reads an OBJ file of ours (one that still has a line starting with
+// kRestComment), back in the game's frame.
 GltfReadResult readOwnObj(std::string_view text);
 
 }  // namespace zen::zenconv
