@@ -65,7 +65,7 @@ struct Task {
   std::uint64_t offset = 0;
   std::uint64_t packedSize = 0;
   std::uint64_t size = 0;  // original size: what the progress counts
-  // The names of the archive's members, for a member (a mesh's texture names its bitmap among them).
+  // The names of the archive's members, for a member named as a mesh (its texture names its bitmap among them).
   std::shared_ptr<const std::set<std::string>> memberNames;
 };
 
@@ -257,7 +257,7 @@ class Exporter {
     const fs::path folder = outputBase.parent_path() / archiveFolderName(path);
     if (!makeFolder(folder, label)) return;
     auto names = std::make_shared<std::set<std::string>>();
-    std::vector<Task> tasks;
+    std::vector<Task> meshes;
     using Claim = archive::DataClaims::Result;
     archive::DataClaims claims;
     archive::PakEntry entry;
@@ -280,11 +280,19 @@ class Exporter {
         else
           fail(item, "not exported: its data overlaps that of " + other + " (--shared exports it too)");
       } else {
-        tasks.push_back({item, folder / entry.name, path, true, static_cast<std::uint64_t>(entry.offset),
-                         static_cast<std::uint64_t>(entry.packedSize), static_cast<std::uint64_t>(entry.originalSize), names});
+        Task task{item, folder / entry.name, path, true, static_cast<std::uint64_t>(entry.offset),
+                  static_cast<std::uint64_t>(entry.packedSize), static_cast<std::uint64_t>(entry.originalSize), nullptr};
+        // A mesh waits for the whole list of names, to find the bitmaps its textures name.
+        if (namedAsMesh(entry.name))
+          meshes.push_back(std::move(task));
+        else
+          add(std::move(task));
       }
     }
-    for (Task& task : tasks) add(std::move(task));
+    for (Task& task : meshes) {
+      task.memberNames = names;
+      add(std::move(task));
+    }
     if (reader.truncated())
       fail(label, "the directory ends early, after " + std::to_string(reader.entriesRead()) + " of " +
                       std::to_string(reader.header().entryCount) + " members");
@@ -372,6 +380,12 @@ class Exporter {
     }
     if (!m_claims.claim(piecePaths(task.outputBase, conversion), task.label, error)) return Outcome::Failed;
     return writePieces(task.outputBase, conversion, error) ? Outcome::Converted : Outcome::Failed;
+  }
+
+  static bool namedAsMesh(const std::string& name) {
+    std::string extension = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".msh" || extension == ".amh";
   }
 
   // The picture of a bitmap that a mesh's texture text names, when that

@@ -21,6 +21,7 @@
 #include "archive/byte_stream.h"
 #include "archive/explode.h"
 #include "archive/pak_directory.h"
+#include "archive/pak_writer.h"
 #include "core/little_endian.h"
 #include "images/planar_bitmap.h"
 #include "images/planar_bitmap_writer.h"
@@ -380,6 +381,15 @@ TEST(EditorsFrame, AMaterialIsNamedAfterItsTextureAndShowsTheBitmapsPicture) {
   EXPECT_EQ(mtl.find("terrain.plt"), std::string::npos) << mtl;
   const auto validated = validateGltf({dir / "out/game/doll.msh.glb"});
   EXPECT_EQ(validated.exitCode, 0) << validated.out << validated.err;
+  // The same inside an archive: the bitmap is a member beside the mesh.
+  testsupport::writeFile(dir / "game.pak", archive::buildPak({archive::storedMember("doll.msh", readFile(dir / "game/doll.msh")),
+                                                               archive::storedMember("skin.btm", readFile(dir / "game/skin.btm"))}));
+  ASSERT_EQ(zenconv({"export", "-q", "-o", (dir / "packed").string(), (dir / "game.pak").string()}).exitCode, 0);
+  auto packed = loadGlb(dir / "packed/game/doll.msh.glb");
+  ASSERT_TRUE(packed);
+  ASSERT_EQ(packed->images.size(), 1u);
+  EXPECT_EQ(packed->images[0].uri, "skin.btm.png");
+  EXPECT_TRUE(fs::exists(dir / "packed/game/skin.btm.png"));
   // And back: all four texts and the record's leading number.
   const auto imported = zenconv({"import", "-o", (dir / "back").string(), (dir / "out/game/doll.msh.glb").string()});
   ASSERT_EQ(imported.exitCode, 0) << imported.out;
