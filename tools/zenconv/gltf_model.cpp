@@ -237,6 +237,9 @@ class Gatherer {
           const double pz = place[2] * x + place[6] * y + place[10] * z + place[14];
           x = px, y = py, z = pz;
         }
+        constexpr double kLargest = std::numeric_limits<float>::max();
+        if (std::abs(x) > kLargest || std::abs(y) > kLargest || std::abs(z) > kLargest)
+          return error = "a node's matrix places a vertex beyond the numbers a mesh holds", false;
         m_out.positions.push_back(editorFrame(float(x), float(y), float(z)));
         if (!normals.empty()) {
           double nx = normals[3 * v], ny = normals[3 * v + 1], nz = normals[3 * v + 2];
@@ -264,7 +267,10 @@ class Gatherer {
         std::array<std::uint32_t, 3> triangle;
         for (int c = 0; c < 3; ++c) {
           const double index = indices[t + static_cast<std::size_t>(c)];
-          if (index >= double(count)) return error = "a triangle uses vertex " + std::to_string(std::int64_t(index)) + " of " + std::to_string(count), false;
+          if (!(index >= 0 && index < double(count) && std::floor(index) == index))
+            return error = "a triangle uses vertex " + (std::isfinite(index) ? std::to_string(std::int64_t(index)) : std::string("?")) +
+                           " of " + std::to_string(count),
+                   false;
           triangle[static_cast<std::size_t>(c)] = static_cast<std::uint32_t>(base + static_cast<std::size_t>(index));
         }
         // The editors' winding back to the game's.
