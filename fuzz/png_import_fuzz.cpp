@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(png);
   const zen::zenconv::PngReadResult read = zen::zenconv::decodePng(bytes);
   if (read.ok && read.picture.pixels.size() <= (1u << 16)) {
-    (void)zen::zenconv::pngToBitmap(bytes, std::nullopt, {});
-    (void)zen::zenconv::pngToBitmap(bytes, bytes, {std::nullopt, true});
+    (void)zen::zenconv::pngToBitmap(bytes, {}, {});
+    (void)zen::zenconv::pngToBitmap(bytes, {png, std::nullopt, png}, {std::nullopt, true});
   }
   return 0;
 }

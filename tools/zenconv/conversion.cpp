@@ -55,7 +55,7 @@ bool writePieces(const std::filesystem::path& base, const Conversion& conversion
   // (a picture) without the others (its second plane).
   const std::vector<std::filesystem::path> paths = piecePaths(base, conversion);
   std::vector<std::unique_ptr<core::OutputFile>> outputs;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
+  for (std::size_t i = 0; i < conversion.files.size(); ++i) {
     auto& out = *outputs.emplace_back(std::make_unique<core::OutputFile>());
     if (!out.open(paths[i]) || !out.write(conversion.files[i].bytes) || !out.flush()) {
       error = "cannot write " + paths[i].string() + ": " + out.errorText();
@@ -69,12 +69,20 @@ bool writePieces(const std::filesystem::path& base, const Conversion& conversion
       for (std::size_t j = 0; j < i; ++j) std::filesystem::remove(paths[j], ec);  // none without the others
       return false;
     }
+  for (std::size_t i = conversion.files.size(); i < paths.size(); ++i) {
+    std::error_code ec;
+    if (std::filesystem::remove(paths[i], ec); ec) {
+      error = "cannot remove the stale " + paths[i].string() + ": " + ec.message();
+      return false;
+    }
+  }
   return true;
 }
 
 std::vector<std::filesystem::path> piecePaths(const std::filesystem::path& base, const Conversion& conversion) {
   std::vector<std::filesystem::path> paths;
   for (const OutputPiece& piece : conversion.files) paths.emplace_back(base.string() + piece.suffix);
+  for (const std::string& suffix : conversion.stale) paths.emplace_back(base.string() + suffix);
   return paths;
 }
 

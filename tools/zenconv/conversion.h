@@ -21,8 +21,15 @@ struct Conversion {
   std::string error;
   std::vector<OutputPiece> files;
   std::string note;  // something the user should know about a conversion that worked
+  // Pieces an earlier conversion of the resource may have written and this
+  // one does not (a plane the picture no longer has): removed once the
+  // pieces are in place, so that no stale piece is read with them.
+  std::vector<std::string> stale;
 
-  static Conversion failed(std::string why) { return {false, std::move(why), {}, {}}; }
+  static Conversion failed(std::string why) { return {false, std::move(why), {}, {}, {}}; }
+  static Conversion succeeded(std::vector<OutputPiece> files, std::string note = {}) {
+    return {true, {}, std::move(files), std::move(note), {}};
+  }
 };
 
 // Reads the whole regular file at `path` into `bytes`, refusing files over
@@ -50,7 +57,7 @@ class OutputClaims {
   std::map<std::string, std::string> m_owners;  // absolute output path -> input
 };
 
-// The paths writePieces writes for `conversion` beside `base`.
+// The paths writePieces writes for `conversion` beside `base`, then those it removes.
 std::vector<std::filesystem::path> piecePaths(const std::filesystem::path& base, const Conversion& conversion);
 
 }  // namespace zen::zenconv

@@ -66,6 +66,8 @@ struct Task {
   std::uint64_t packedSize = 0;
   std::uint64_t size = 0;  // original size: what the progress counts
   std::uint64_t archiveSize = 0;  // a member's: the length of its archive
+  // The names of the archive's members, for a member named as a mesh (its texture names its bitmap among them).
+  std::shared_ptr<const std::set<std::string>> memberNames;
 };
 
 enum class Outcome { Converted, Copied, Failed };
@@ -248,7 +250,7 @@ class Exporter {
       std::error_code ec;
       size = fs::file_size(path, ec);
     }
-    add({label, outputBase, path, false, 0, size, size});
+    add({label, outputBase, path, false, 0, size, size, nullptr});
   }
 
   void archive(const fs::path& path, const fs::path& outputBase, const std::string& label) {
@@ -257,7 +259,8 @@ class Exporter {
     archive::PakDirectoryReader reader(in.get());
     const fs::path folder = outputBase.parent_path() / archiveFolderName(path);
     if (!makeFolder(folder, label)) return;
-    std::set<std::string> names;
+    auto names = std::make_shared<std::set<std::string>>();
+    std::vector<Task> meshes;
     using Claim = archive::DataClaims::Result;
     archive::DataClaims claims;
     archive::PakEntry entry;
@@ -270,7 +273,7 @@ class Exporter {
         fail(item, "not exported: the member's name is not a plain file name");
       } else if (!reader.dataInFile(entry)) {
         fail(item, kOutsideArchive);
-      } else if (!names.insert(entry.name).second) {
+      } else if (!names->insert(entry.name).second) {
         fail(item, "not exported: an earlier member has the same name");
       } else if (const Claim claim = m_options.sharedData ? Claim::Claimed : claims.claim(start, end, entry.name, other);
                  claim != Claim::Claimed) {
@@ -281,10 +284,18 @@ class Exporter {
         else
           fail(item, "not exported: its data overlaps that of " + other + " (--shared exports it too)");
       } else {
-        add({item, folder / entry.name, path, true, static_cast<std::uint64_t>(entry.offset),
-             static_cast<std::uint64_t>(entry.packedSize), static_cast<std::uint64_t>(entry.originalSize),
-             reader.fileSize()});
+        Task task{item, folder / entry.name, path, true, static_cast<std::uint64_t>(entry.offset),
+                  static_cast<std::uint64_t>(entry.packedSize), static_cast<std::uint64_t>(entry.originalSize), reader.fileSize(), nullptr};
+        // A mesh waits for the whole list of names, to find the bitmaps its textures name.
+        if (namedAsMesh(entry.name))
+          meshes.push_back(std::move(task));
+        else
+          add(std::move(task));
       }
+    }
+    for (Task& task : meshes) {
+      task.memberNames = names;
+      add(std::move(task));
     }
     if (reader.truncated())
       fail(label, "the directory ends early, after " + std::to_string(reader.entriesRead()) + " of " +
@@ -351,7 +362,7 @@ class Exporter {
     switch (classify(bytes)) {
       case ResourceKind::Bitmap: conversion = bitmapToPng(bytes); break;
       case ResourceKind::Palette: conversion = paletteToStandard(bytes, baseName); break;
-      case ResourceKind::Mesh: conversion = meshToModels(bytes, baseName); break;
+      case ResourceKind::Mesh: conversion = meshToModels(bytes, baseName, pictureLookup(task)); break;
       case ResourceKind::SoundEffect: {
         const fs::path wav = task.outputBase.string() + ".wav";
         if (!m_claims.claim({wav}, task.label, error)) return Outcome::Failed;
@@ -390,6 +401,27 @@ class Exporter {
   static std::string shortStreamText(const archive::MemberDecodeResult& result, const Task& task) {
     return "the member's stream ends after " + std::to_string(result.produced) + " of " + std::to_string(task.size) +
            " bytes";
+  }
+
+  static bool namedAsMesh(const std::string& name) {
+    std::string extension = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".msh" || extension == ".amh";
+  }
+
+  // The picture of a bitmap that a mesh's texture text names, when that
+  // bitmap lies beside the mesh (in its folder or archive) and so is exported too.
+  static PictureLookup pictureLookup(const Task& task) {
+    return [&task](const std::string& text) -> std::string {
+      if (text.size() <= 4 || !archive::isPlainFileName(text)) return {};
+      std::string extension = text.substr(text.size() - 4);
+      for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (extension != ".btm") return {};
+      std::error_code ec;
+      const bool beside = task.member ? task.memberNames && task.memberNames->count(text) != 0
+                                      : fs::is_regular_file(task.source.parent_path() / text, ec);
+      return beside ? text + ".png" : std::string();
+    };
   }
 
   // The task's whole content in memory: a loose file, a stored member, or an

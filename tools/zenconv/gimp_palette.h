@@ -11,9 +11,15 @@
 // A colour line is three decimal components 0-255 separated by blanks, then
 // an optional name. Lines starting with "#", "Name:" and "Columns:" and blank
 // lines carry no colour.
+//
+// The game's palette file rides along in comment lines that start with
+// kFileCommentPrefix and carry up to 64 of its bytes in hexadecimal, so that
+// what a GIMP palette cannot hold (the header, the fourth byte of each
+// colour) comes back on import.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,12 +33,18 @@ struct NamedColour {
   std::string name;
 };
 
-std::string writeGimpPalette(const std::string& paletteName, std::span<const NamedColour> colours);
+inline constexpr char kFileCommentPrefix[] = "# zenthar file: ";
+
+// `file`, when not empty, goes into the comment lines.
+std::string writeGimpPalette(const std::string& paletteName, std::span<const NamedColour> colours,
+                             std::span<const std::uint8_t> file = {});
 
 struct GimpPaletteReadResult {
   bool ok = false;
   std::string error;  // names the line, when the file was refused
   std::vector<core::Rgb> colours;
+  // The file carried in comment lines; nothing when there is none or a line of it is damaged.
+  std::optional<std::vector<std::uint8_t>> file;
 };
 
 // Reads at most `maxColours` colours; a file with more is refused, as is any

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <system_error>
 
+#include "tools/zenconv/bitmap_rest.h"
 #include "tools/zenconv/model_conversion.h"
 #include "tools/zenconv/picture_conversion.h"
 #include "tools/zenconv/sound_conversion.h"
@@ -48,6 +49,13 @@ std::optional<std::vector<std::uint8_t>> companion(const fs::path& file, const s
   return bytes;
 }
 
+// "NAME.plane2.png" to "NAME.plane8.png": a further plane of the picture NAME.png.
+bool isPlanePicture(const std::string& name) {
+  for (std::uint32_t plane = 2; plane <= kPlanePictures; ++plane)
+    if (endsWith(name, planeSuffix(plane))) return true;
+  return false;
+}
+
 }  // namespace
 
 RunSummary runImport(const std::vector<std::string>& files, const ImportOptions& options) {
@@ -65,8 +73,8 @@ RunSummary runImport(const std::vector<std::string>& files, const ImportOptions&
     const auto passOver = [&](const std::string& why) { summary.notes.push_back({given, why}); };
     const auto fail = [&](const std::string& why) { summary.failures.push_back({given, why}); };
 
-    if (endsWith(name, ".plane2.png")) {
-      passOver("passed over: the second plane is imported with its picture");
+    if (isPlanePicture(name)) {
+      passOver("passed over: a plane is imported with its picture");
       continue;
     }
     if (endsWith(name, ".swatch.png")) {
@@ -94,13 +102,14 @@ RunSummary runImport(const std::vector<std::string>& files, const ImportOptions&
         }
         if (endsWith(name, ".png")) {
           outName = outputName(name, ".btm");
-          const auto plane2 = companion(path, ".plane2.png", error);
+          PlanePngs planes;
+          for (std::uint32_t plane = 2; plane <= kPlanePictures && error.empty(); ++plane)
+            planes.push_back(companion(path, planeSuffix(plane), error));
           if (!error.empty()) {
             fail(error);
             continue;
           }
-          conversion = pngToBitmap(bytes, plane2 ? std::optional<std::span<const std::uint8_t>>(*plane2) : std::nullopt,
-                                   {options.palette, options.dither});
+          conversion = pngToBitmap(bytes, planes, {options.palette, options.dither});
         } else if (endsWith(name, ".gpl")) {
           outName = outputName(name, ".plt");
           const auto other = companion(path, ".first-second.gpl", error);

@@ -2,7 +2,7 @@
 // The import direction: standard files back to the game's formats, one file
 // after another, into one output folder.
 //
-//   NAME.png  -> planar bitmap (NAME.plane2.png beside it is its second plane)
+//   NAME.png  -> planar bitmap (NAME.plane2.png to NAME.plane8.png beside it are its further planes)
 //   NAME.gpl  -> palette (NAME.first-second.gpl beside it: first and second colours)
 //   NAME.wav  -> sound effect
 //   any other -> mesh, through the model reader (NAME.mtl files are OBJ

@@ -6,6 +6,8 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -15,12 +17,14 @@
 #include <fstream>
 
 #include "core/limited_child.h"
+#include "core/little_endian.h"
 #include "modelread/model_budget.h"
 #include "modelread/model_files.h"
 #include "modelread/obj_numbers.h"
 #include "mesh/mesh_loader.h"
 #include "mesh/mesh_writer.h"
-#include "modelexport/assimp_export.h"
+#include "tools/zenconv/gltf_model.h"
+#include "tools/zenconv/obj_model.h"
 
 namespace zen::zenconv {
 
@@ -29,101 +33,6 @@ namespace {
 // The material of a mesh without texture records, left out again on import
 // (as is Assimp's own default material).
 constexpr char kNoTextureMaterial[] = "default";
-constexpr char kNameSeparator = '|';
-// The name of the node carrying texture record N: the prefix, N, ": ", then
-// the four texts separated by "|".
-const std::string kTextureNodePrefix = "texture record ";
-
-std::string materialName(const mesh::TextureInfo& texture) {
-  if (texture.c.empty() && texture.d.empty()) return texture.a;
-  return texture.a + kNameSeparator + texture.c + kNameSeparator + texture.d;
-}
-
-// The glTF exporter always joins vertices that are nearly equal in position
-// and normal (within a tolerance of its own, and looking at the first set of
-// texture coordinates only), but a mesh may hold such twins on purpose (the
-// fixture's character does), and the round trip must give back the same
-// vertex list. The game's mesh has no texture coordinates of its own, so the
-// first set carries each vertex's number (u = number, v = 0), which keeps
-// every vertex apart; import reads no texture coordinates.
-void keepVerticesApart(aiMesh& m) {
-  m.mNumUVComponents[0] = 2;
-  m.mTextureCoords[0] = new aiVector3D[m.mNumVertices];
-  for (unsigned i = 0; i < m.mNumVertices; ++i) m.mTextureCoords[0][i] = aiVector3D(float(i), 0, 0);
-}
-
-// The scene of one mesh; it owns everything it points to.
-std::unique_ptr<aiScene> sceneOf(const mesh::Mesh& model, std::string& error) {
-  const std::size_t vertexCount = model.vertices.size();
-  for (std::size_t k = 0; k < model.polygons.size(); ++k)
-    for (std::int16_t index : model.polygons[k].index)
-      if (index < 0 || static_cast<std::size_t>(index) >= vertexCount) {
-        error = "triangle " + std::to_string(k) + " uses vertex " + std::to_string(index) + " of " +
-                std::to_string(vertexCount);
-        return nullptr;
-      }
-  if (vertexCount == 0 || model.polygons.empty()) {
-    error = "the mesh has no triangles";
-    return nullptr;
-  }
-
-  auto scene = std::make_unique<aiScene>();
-  scene->mRootNode = new aiNode("mesh");
-  scene->mRootNode->mNumMeshes = 1;
-  scene->mRootNode->mMeshes = new unsigned[1]{0};
-  // Every texture record as an empty child node too: glTF keeps only the
-  // materials a mesh uses, and the mesh uses one.
-  if (!model.textures.empty()) {
-    scene->mRootNode->mNumChildren = static_cast<unsigned>(model.textures.size());
-    scene->mRootNode->mChildren = new aiNode*[model.textures.size()];
-    for (std::size_t i = 0; i < model.textures.size(); ++i) {
-      const mesh::TextureInfo& t = model.textures[i];
-      scene->mRootNode->mChildren[i] = new aiNode(kTextureNodePrefix + std::to_string(i) + ": " + t.a + kNameSeparator +
-                                                  t.b + kNameSeparator + t.c + kNameSeparator + t.d);
-      scene->mRootNode->mChildren[i]->mParent = scene->mRootNode;
-    }
-  }
-  scene->mNumMeshes = 1;
-  scene->mMeshes = new aiMesh*[1]{new aiMesh};
-  aiMesh& m = *scene->mMeshes[0];
-  m.mName = "mesh";
-  m.mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-  m.mNumVertices = static_cast<unsigned>(vertexCount);
-  m.mVertices = new aiVector3D[vertexCount];
-  for (std::size_t i = 0; i < vertexCount; ++i)
-    m.mVertices[i] = {model.vertices[i].x, model.vertices[i].y, model.vertices[i].z};
-  // Normals belong to vertices one by one; a list of another length has no such meaning.
-  if (model.normals.size() == vertexCount) {
-    m.mNormals = new aiVector3D[vertexCount];
-    for (std::size_t i = 0; i < vertexCount; ++i)
-      m.mNormals[i] = {model.normals[i].x, model.normals[i].y, model.normals[i].z};
-  }
-  keepVerticesApart(m);
-  m.mNumFaces = static_cast<unsigned>(model.polygons.size());
-  m.mFaces = new aiFace[m.mNumFaces];
-  for (std::size_t k = 0; k < model.polygons.size(); ++k) {
-    aiFace& face = m.mFaces[k];
-    face.mNumIndices = 3;
-    face.mIndices = new unsigned[3];
-    for (int c = 0; c < 3; ++c) face.mIndices[c] = static_cast<unsigned>(model.polygons[k].index[c]);
-  }
-
-  const std::size_t materialCount = std::max<std::size_t>(1, model.textures.size());
-  scene->mNumMaterials = static_cast<unsigned>(materialCount);
-  scene->mMaterials = new aiMaterial*[materialCount];
-  for (std::size_t i = 0; i < materialCount; ++i) {
-    auto* material = new aiMaterial;
-    scene->mMaterials[i] = material;
-    const aiString name(model.textures.empty() ? kNoTextureMaterial : materialName(model.textures[i]));
-    material->AddProperty(&name, AI_MATKEY_NAME);
-    if (i < model.textures.size() && !model.textures[i].b.empty()) {
-      const aiString texture(model.textures[i].b);
-      material->AddProperty(&texture, AI_MATKEY_TEXTURE_DIFFUSE(0));
-    }
-  }
-  m.mMaterialIndex = 0;
-  return scene;
-}
 
 // ---- Reading in a helper process ----
 
@@ -133,38 +42,8 @@ std::unique_ptr<aiScene> sceneOf(const mesh::Mesh& model, std::string& error) {
 constexpr core::ChildLimits kReaderLimits{60, 120, modelread::kReaderBaseMemory, std::uint64_t{1} << 30,
                                           std::size_t{256} << 20};
 
-std::pair<std::string, std::string> splitName(const std::string& name) {
-  // "a|c|d" carries the third and fourth texts; a plain name is the first text alone.
-  const std::size_t first = name.find(kNameSeparator);
-  if (first == std::string::npos) return {name, {}};
-  return {name.substr(0, first), name.substr(first + 1)};
-}
-
-// The texture record a node's name carries, with its number; nothing for other nodes.
-std::optional<std::pair<std::size_t, mesh::TextureInfo>> textureOfNode(const std::string& name) {
-  if (!name.starts_with(kTextureNodePrefix)) return std::nullopt;
-  const std::size_t colon = name.find(": ", kTextureNodePrefix.size());
-  if (colon == std::string::npos) return std::nullopt;
-  std::size_t number = 0;
-  for (std::size_t i = kTextureNodePrefix.size(); i < colon; ++i) {
-    if (name[i] < '0' || name[i] > '9' || number > 100000) return std::nullopt;
-    number = number * 10 + static_cast<std::size_t>(name[i] - '0');
-  }
-  std::array<std::string, 4> texts;
-  std::size_t at = colon + 2;
-  for (std::size_t k = 0; k < 4; ++k) {
-    const std::size_t bar = k < 3 ? name.find(kNameSeparator, at) : std::string::npos;
-    if (k < 3 && bar == std::string::npos) return std::nullopt;
-    texts[k] = name.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
-    at = bar + 1;
-  }
-  mesh::TextureInfo info;
-  info.a = texts[0], info.b = texts[1], info.c = texts[2], info.d = texts[3];
-  return std::pair{number, info};
-}
-
 // Gathers the triangles of every node's meshes, each placed by the matrices
-// down the hierarchy, and the texture records of the nodes that carry them.
+// down the hierarchy, back in the game's frame.
 class SceneGatherer {
  public:
   // `fileBytes`, the size of the files read, bounds the triangles the model
@@ -178,7 +57,6 @@ class SceneGatherer {
       return false;
     }
     const aiMatrix4x4 place = parent * node->mTransformation;
-    if (auto texture = textureOfNode(node->mName.C_Str())) m_textures.insert(std::move(*texture));
     aiMatrix3x3 turn(place);
     turn.Inverse().Transpose();  // normals turn with the inverse transpose
     for (unsigned i = 0; i < node->mNumMeshes; ++i) {
@@ -201,14 +79,17 @@ class SceneGatherer {
         const aiVector3D p = moved ? place * m.mVertices[v] : m.mVertices[v];
         aiVector3D n = m.mNormals ? m.mNormals[v] : aiVector3D();
         if (moved && n.SquareLength() > 0) (n = turn * n).Normalize();
-        m_out.vertices.push_back({p.x, p.y, p.z, 0});
-        m_out.normals.push_back({n.x, n.y, n.z});
+        // The editors' frame back to the game's.
+        const auto gp = editorFrame(p.x, p.y, p.z), gn = editorFrame(n.x, n.y, n.z);
+        m_out.vertices.push_back({gp[0], gp[1], gp[2], 0});
+        m_out.normals.push_back({gn[0], gn[1], gn[2]});
       }
       for (unsigned f = 0; f < m.mNumFaces; ++f) {
         const aiFace& face = m.mFaces[f];
         if (face.mNumIndices != 3) continue;
         mesh::Polygon polygon;
         for (int c = 0; c < 3; ++c) polygon.index[c] = static_cast<std::int16_t>(base + face.mIndices[c]);
+        std::swap(polygon.index[1], polygon.index[2]);  // the editors' winding back to the game's
         m_out.polygons.push_back(polygon);
       }
     }
@@ -217,15 +98,12 @@ class SceneGatherer {
     return true;
   }
 
-  std::map<std::size_t, mesh::TextureInfo>& textures() { return m_textures; }
-
  private:
   static constexpr std::size_t kMaxNodes = 1u << 20;
   const aiScene& m_scene;
   mesh::Mesh& m_out;
   std::uint64_t m_fileBytes;
   std::size_t m_nodes = 0;
-  std::map<std::size_t, mesh::TextureInfo> m_textures;
 };
 
 // Builds the game mesh from the scene of the model reader.
@@ -239,9 +117,7 @@ bool meshOfScene(const aiScene& scene, mesh::MeshKind kind, mesh::Mesh& out, std
     error = "the model has no triangles";
     return false;
   }
-  // The texture records the export carried in nodes; otherwise the materials.
-  for (auto& [number, info] : gatherer.textures()) out.textures.push_back(std::move(info));
-  if (!out.textures.empty()) return true;
+  // One texture record per material: its name, and its diffuse picture.
   for (unsigned i = 0; i < scene.mNumMaterials; ++i) {
     const aiMaterial& material = *scene.mMaterials[i];
     aiString name, texture;
@@ -250,16 +126,155 @@ bool meshOfScene(const aiScene& scene, mesh::MeshKind kind, mesh::Mesh& out, std
     const std::string text = name.C_Str();
     if (!hasTexture && (text == kNoTextureMaterial || text == AI_DEFAULT_MATERIAL_NAME || text.empty())) continue;
     mesh::TextureInfo info;
-    auto [first, rest] = splitName(text);
-    info.a = first;
-    if (!rest.empty()) {
-      const std::size_t second = rest.find(kNameSeparator);
-      info.c = rest.substr(0, second);
-      if (second != std::string::npos) info.d = rest.substr(second + 1);
-    }
-    if (hasTexture) info.b = texture.C_Str();
+    info.a = latin1OfUtf8(text);
+    if (hasTexture) info.b = latin1OfUtf8(texture.C_Str());
     out.textures.push_back(info);
   }
+  return true;
+}
+
+// The normal of every vertex: the average of the faces around it (a face's
+// outward side, in the game's frame and winding, is (b - a) x (c - a)).
+std::vector<mesh::Normal> smoothNormals(const std::vector<mesh::Vertex>& vertices, const std::vector<mesh::Polygon>& polygons) {
+  std::vector<std::array<double, 3>> sum(vertices.size(), {0, 0, 0});
+  for (const mesh::Polygon& p : polygons) {
+    const mesh::Vertex &a = vertices[p.index[0]], &b = vertices[p.index[1]], &c = vertices[p.index[2]];
+    const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    const std::array<double, 3> n{uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+    for (std::int16_t i : p.index)
+      for (int k = 0; k < 3; ++k) sum[i][k] += n[k];
+  }
+  std::vector<mesh::Normal> normals;
+  for (const auto& n : sum) {
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    normals.push_back(length > 0 ? mesh::Normal{float(n[0] / length), float(n[1] / length), float(n[2] / length)} : mesh::Normal{});
+  }
+  return normals;
+}
+
+// The game value for a standard one: the file's own bits when the standard
+// file shows them unchanged (`shown` gives what it showed), else the standard value.
+Bits3 gameValue(const std::array<float, 3>& standard, const std::map<std::uint32_t, Bits3>& kept, std::int64_t id,
+                std::array<float, 3> (*shown)(const Bits3&)) {
+  const Bits3 bits = bitsOf(standard[0], standard[1], standard[2]);
+  if (id < 0) return bits;
+  const auto it = kept.find(static_cast<std::uint32_t>(id));
+  if (it == kept.end()) return bits;
+  const auto s = shown(it->second);
+  const auto back = editorFrame(s[0], s[1], s[2]);
+  return bitsOf(back[0], back[1], back[2]) == bits ? it->second : bits;
+}
+
+// The game mesh file for what a glTF file shows, with the rest it carries
+// when that rest fits; `note` says what the user should know.
+std::vector<std::uint8_t> meshFileOfGltf(GltfMesh& g, mesh::MeshKind kind, const std::string& fileName, std::string& note) {
+  std::optional<MeshRest>& rest = g.rest;
+  const auto refuse = [&](const std::string& why) {
+    note = "the extras of " + fileName + " do not fit its mesh (" + why + "): the mesh is built from the standard data alone";
+    rest.reset();
+  };
+  if (!g.restProblem.empty()) refuse(g.restProblem);
+  const std::size_t count = g.positions.size();
+  std::vector<std::int64_t> ids = g.vertexIds;
+  if (rest) {
+    const std::size_t n = rest->vertexFields.size();
+    if (ids.empty() && count == n)  // an editor that dropped the numbers but kept the vertices
+      for (std::size_t k = 0; k < count; ++k) ids.push_back(static_cast<std::int64_t>(k));
+    std::vector<bool> seen(n, false);
+    for (std::int64_t id : ids) {
+      if (id < 0) continue;
+      if (static_cast<std::size_t>(id) >= n) {
+        refuse("_VERTEX_ID " + std::to_string(id) + " is beyond its " + std::to_string(n) + " vertices");
+        break;
+      }
+      if (seen[static_cast<std::size_t>(id)]) {
+        refuse("_VERTEX_ID " + std::to_string(id) + " is repeated");
+        break;
+      }
+      seen[static_cast<std::size_t>(id)] = true;
+    }
+    if (rest && ids.empty()) refuse("the vertices changed and carry no _VERTEX_ID");
+  }
+  if (!rest) ids.assign(count, -1);
+
+  // Vertices in the order of their numbers; those without one after them, in the file's order.
+  std::vector<std::size_t> order(count);
+  for (std::size_t k = 0; k < count; ++k) order[k] = k;
+  if (rest) {
+    const auto key = [&](std::size_t k) { return ids[k] >= 0 ? ids[k] : static_cast<std::int64_t>(32768 + k); };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  }
+  std::vector<std::size_t> place(count);
+  mesh::Mesh model;
+  model.kind = kind;
+  const auto floats = [](const Bits3& b) { return std::array<float, 3>{std::bit_cast<float>(b[0]), std::bit_cast<float>(b[1]), std::bit_cast<float>(b[2])}; };
+  for (std::size_t j = 0; j < count; ++j) {
+    const std::size_t k = order[j];
+    place[k] = j;
+    const std::int64_t id = ids[k];
+    const auto p = floats(rest ? gameValue(g.positions[k], rest->positions, id, shownPosition) : bitsOf(g.positions[k][0], g.positions[k][1], g.positions[k][2]));
+    model.vertices.push_back({p[0], p[1], p[2], rest && id >= 0 ? rest->vertexFields[static_cast<std::size_t>(id)] : 0});
+    if (!g.normals.empty()) {
+      const auto n = floats(rest ? gameValue(g.normals[k], rest->normals, id, shownNormal) : bitsOf(g.normals[k][0], g.normals[k][1], g.normals[k][2]));
+      model.normals.push_back({n[0], n[1], n[2]});
+    }
+  }
+  const bool samePolygons = rest && g.triangles.size() == rest->polygonFields.size();
+  for (std::size_t t = 0; t < g.triangles.size(); ++t) {
+    mesh::Polygon polygon;
+    for (int c = 0; c < 3; ++c) polygon.index[c] = static_cast<std::int16_t>(place[g.triangles[t][c]]);
+    polygon.extra = samePolygons ? rest->polygonFields[t] : 0;
+    model.polygons.push_back(polygon);
+  }
+  if (rest && rest->normalBlock)
+    model.normals = *rest->normalBlock;
+  else if (g.normals.empty())
+    model.normals = smoothNormals(model.vertices, model.polygons);
+  model.textures = g.textures;
+  if (!rest) return mesh::writeMesh(model);
+
+  model.shortTriples = rest->shortTriples;
+  model.gap1 = rest->gap1;
+  model.longTriples = rest->longTriples;
+  model.gap2 = rest->gap2;
+  model.records24 = rest->records24;
+  for (std::size_t i = 0; i < model.textures.size() && i < rest->textures.size(); ++i) {
+    model.textures[i].lead = rest->textures[i].lead;
+    model.textures[i].tail = rest->textures[i].tail;
+  }
+  if (kind != rest->kind()) note = "the mesh was exported as the other kind: its headers are written anew";
+  return meshFileWithRest(model, *rest);
+}
+
+// Whether the OBJ file at `path` is one of ours that kept the mesh's rest.
+bool isOwnObj(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string_view prefix(kRestComment);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with(prefix)) return true;
+  return false;
+}
+
+// Runs in the helper process: reads a glTF file with tinygltf, or an OBJ file of ours.
+bool readStandardModel(const std::filesystem::path& path, bool obj, mesh::MeshKind kind,
+                       std::vector<std::uint8_t>& answer, std::string& error) {
+  std::vector<std::uint8_t> bytes;
+  if (!readFileLimited(path, kMaxModelFileSize, bytes, error)) return false;
+  core::growChildMemory(modelread::kMemoryPerFileByte * bytes.size());
+  GltfReadResult read = obj ? readOwnObj({reinterpret_cast<const char*>(bytes.data()), bytes.size()})
+                            : readGltf(bytes, path.parent_path());
+  if (!read.ok) {
+    error = "the model reader refused the file: " + read.error;
+    return false;
+  }
+  std::string note;
+  const std::vector<std::uint8_t> file = meshFileOfGltf(read.mesh, kind, path.filename().string(), note);
+  // The answer: the note's length (4 bytes), the note, the mesh file.
+  answer.clear();
+  core::putU32le(answer, static_cast<std::uint32_t>(note.size()));
+  answer.insert(answer.end(), note.begin(), note.end());
+  answer.insert(answer.end(), file.begin(), file.end());
   return true;
 }
 
@@ -269,6 +284,8 @@ bool readModel(const std::filesystem::path& path, mesh::MeshKind kind, std::vect
                std::string& error) {
   std::string extension = path.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (extension == ".glb" || extension == ".gltf" || (extension == ".obj" && isOwnObj(path)))
+    return readStandardModel(path, extension == ".obj", kind, answer, error);
   if (extension == ".obj") {
     std::ifstream obj(path, std::ios::binary);
     if (std::string problem = modelread::nonFiniteObjNumber(obj); !problem.empty()) {
@@ -283,8 +300,8 @@ bool readModel(const std::filesystem::path& path, mesh::MeshKind kind, std::vect
   importer.SetIOHandler(files);  // the importer owns it
   importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
   unsigned flags = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
-  // glTF keeps shared vertices; formats that give every face corner its own are joined again.
-  if (extension != ".glb" && extension != ".gltf") flags |= aiProcess_JoinIdenticalVertices;
+  // Formats that give every face corner its own vertex are joined again.
+  flags |= aiProcess_JoinIdenticalVertices;
   const aiScene* scene = importer.ReadFile(path.string(), flags);
   if (!scene) {
     // The library turns its own failures, running out of memory included, into its error text.
@@ -295,35 +312,48 @@ bool readModel(const std::filesystem::path& path, mesh::MeshKind kind, std::vect
   }
   mesh::Mesh model;
   if (!meshOfScene(*scene, kind, model, error, files->bytesOpened())) return false;
-  answer = mesh::writeMesh(model);
+  answer.assign(4, 0);  // no note
+  const std::vector<std::uint8_t> file = mesh::writeMesh(model);
+  answer.insert(answer.end(), file.begin(), file.end());
   return true;
 }
 
 }  // namespace
 
-Conversion modelsOfMesh(const mesh::Mesh& model, const std::string& baseName) {
-  std::string error;
-  std::unique_ptr<aiScene> scene = sceneOf(model, error);
-  if (!scene) return Conversion::failed(error);
-  modelexport::ExportedFiles files;
-  if (!modelexport::exportScene(*scene, modelexport::kGltfBinary, baseName + ".glb", files, error) ||
-      !modelexport::exportScene(*scene, modelexport::kWavefrontObj, baseName + ".obj", files, error))
-    return Conversion::failed(error);
-  Conversion result{true, {}, {}, {}};
-  for (auto& [name, bytes] : files) {
-    // Every file is named after the base; what follows it is the piece's suffix.
-    if (!name.starts_with(baseName)) return Conversion::failed("the exporter wrote an unexpected file " + name);
-    result.files.push_back({name.substr(baseName.size()), std::move(bytes)});
-  }
-  return result;
+std::vector<std::uint8_t> meshFileOfStandard(GltfMesh& standard, mesh::MeshKind kind, const std::string& fileName,
+                                             std::string& note) {
+  return meshFileOfGltf(standard, kind, fileName, note);
 }
 
-Conversion meshToModels(std::span<const std::uint8_t> file, const std::string& baseName) {
+Conversion modelsOfMesh(const mesh::Mesh& model, const MeshRest& rest, const std::string& baseName,
+                        const PictureLookup& pictureOf) {
+  const std::size_t vertexCount = model.vertices.size();
+  for (std::size_t k = 0; k < model.polygons.size(); ++k)
+    for (std::int16_t index : model.polygons[k].index)
+      if (index < 0 || static_cast<std::size_t>(index) >= vertexCount)
+        return Conversion::failed("triangle " + std::to_string(k) + " uses vertex " + std::to_string(index) + " of " +
+                                  std::to_string(vertexCount));
+  if (vertexCount == 0 || model.polygons.empty()) return Conversion::failed("the mesh has no triangles");
+
+  std::vector<std::string> pictures;
+  for (const mesh::TextureInfo& t : model.textures) {
+    std::string picture;
+    for (const std::string* text : {&t.a, &t.b, &t.c, &t.d})
+      if (picture.empty() && pictureOf && !text->empty()) picture = pictureOf(*text);
+    pictures.push_back(picture);
+  }
+  const ObjFiles obj = writeObj(model, rest, pictures, baseName);
+  return Conversion::succeeded({{".glb", writeGlb(model, rest, pictures, baseName)},
+                                {".obj", {obj.obj.begin(), obj.obj.end()}},
+                                {".mtl", {obj.mtl.begin(), obj.mtl.end()}}});
+}
+
+Conversion meshToModels(std::span<const std::uint8_t> file, const std::string& baseName, const PictureLookup& pictureOf) {
   const mesh::MeshHeaders headers = mesh::readMeshHeaders(file);
   if (const std::string problem = mesh::meshHeadersProblem(headers); !problem.empty()) return Conversion::failed(problem);
   mesh::MeshBody body = mesh::loadMeshBody(file, headers);
   if (!body.loaded) return Conversion::failed(body.failure.empty() ? "the mesh cannot be read" : body.failure);
-  return modelsOfMesh(body.mesh, baseName);
+  return modelsOfMesh(body.mesh, restOfMesh(file, headers, body.mesh), baseName, pictureOf);
 }
 
 Conversion modelToMesh(const std::filesystem::path& path, mesh::MeshKind kind) {
@@ -338,7 +368,11 @@ Conversion modelToMesh(const std::filesystem::path& path, mesh::MeshKind kind) {
       kReaderLimits);
   if (read.outcome != core::ChildOutcome::Answered)
     return Conversion::failed(core::modelReaderFailureText(read, "the model is too large for a game mesh"));
-  return {true, {}, {{"", std::move(read.answer)}}, {}};
+  const std::size_t noteSize = read.answer.size() >= 4 ? core::readU32le(read.answer.data()) : 0;
+  if (read.answer.size() < 4 || noteSize > read.answer.size() - 4) return Conversion::failed("the model reader gave a damaged answer");
+  std::string note(read.answer.begin() + 4, read.answer.begin() + 4 + static_cast<std::ptrdiff_t>(noteSize));
+  return Conversion::succeeded({{"", std::vector<std::uint8_t>(read.answer.begin() + 4 + static_cast<std::ptrdiff_t>(noteSize), read.answer.end())}},
+                               std::move(note));
 }
 
 }  // namespace zen::zenconv

@@ -1,30 +1,31 @@
 #pragma once
-// Game meshes to standard model files and back, through Assimp.
+// Game meshes to standard model files and back.
 //
-// Export gives one glTF 2.0 binary (".glb") and one Wavefront OBJ (".obj"
-// with its ".mtl") of the mesh: its vertices, triangles and per-vertex
-// normals as the file holds them (no change of axes, so a round trip gives
-// the same numbers), and one material per texture record, named after the
-// record's first text and carrying its second as the diffuse texture; the
-// third and fourth texts, when set, follow the name after "|". As glTF keeps
-// only the material a mesh uses, every record also rides in an empty node
-// named "texture record N: A|B|C|D", which import reads first. The texture
-// coordinates hold each vertex's number, so that no exporter joins vertices.
+// Export gives one glTF 2.0 binary (".glb", gltf_model.h: lossless, with the
+// file's rest in `extras`) and one Wavefront OBJ (".obj" with its ".mtl",
+// through Assimp) of the mesh, both in the editors' frame (mesh_rest.h), with
+// one material per texture record named after its first text and showing
+// the picture of the bitmap a text names when that bitmap is exported too.
 //
-// Import reads anything Assimp reads. The library runs in a helper process
-// with limits on memory and processor time, so a hostile model gives a
-// message, never a crash or an unbounded allocation here. Faces become
-// triangles, the node hierarchy is applied, normals are made where the file
-// has none, and every mesh of the file joins one game mesh.
+// Import reads glTF with tinygltf and anything else with Assimp, in a helper
+// process with limits on memory and processor time, so a hostile model gives
+// a message, never a crash or an unbounded allocation here. A glTF file that
+// carries a mesh's rest gives that mesh back byte for byte, changed only
+// where it was edited. Other files: faces become triangles, the node
+// hierarchy is applied, normals are made where the file has none, every mesh
+// of the file joins one game mesh, and each material is a texture record.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
 #include "mesh/mesh_format.h"
 #include "mesh/mesh_model.h"
 #include "tools/zenconv/conversion.h"
+#include "tools/zenconv/gltf_model.h"
+#include "tools/zenconv/mesh_rest.h"
 
 namespace zen::zenconv {
 
@@ -33,13 +34,24 @@ inline constexpr std::size_t kMaxMeshVertices = 32768;
 // The largest model file read.
 inline constexpr std::uintmax_t kMaxModelFileSize = std::uintmax_t{256} << 20;
 
+// The picture file of the bitmap a texture text names, when that bitmap is
+// exported beside the mesh ("knot.btm" gives "knot.btm.png"); empty otherwise.
+using PictureLookup = std::function<std::string(const std::string& text)>;
+
 // The ".glb", ".obj" and ".mtl" files of the mesh in `file`; `baseName` is
 // the name the files get (without those extensions), which the OBJ file uses
 // to name its material library.
-Conversion meshToModels(std::span<const std::uint8_t> file, const std::string& baseName);
+Conversion meshToModels(std::span<const std::uint8_t> file, const std::string& baseName, const PictureLookup& pictureOf = {});
 
-// The same for a mesh model in memory.
-Conversion modelsOfMesh(const mesh::Mesh& mesh, const std::string& baseName);
+// The same for a mesh model in memory and the rest of its file.
+Conversion modelsOfMesh(const mesh::Mesh& mesh, const MeshRest& rest, const std::string& baseName,
+                        const PictureLookup& pictureOf = {});
+
+// The game mesh file of `kind` for what a glTF or OBJ file of ours shows,
+// with the rest it carries when that rest fits it (otherwise `note` says so,
+// naming `fileName`). The helper process runs it; so do the fuzz targets.
+std::vector<std::uint8_t> meshFileOfStandard(GltfMesh& standard, mesh::MeshKind kind, const std::string& fileName,
+                                             std::string& note);
 
 // The game mesh file of `kind` for the model file at `path`.
 Conversion modelToMesh(const std::filesystem::path& path, mesh::MeshKind kind);

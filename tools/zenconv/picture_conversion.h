@@ -4,9 +4,14 @@
 // Export: a bitmap drawn through a palette becomes an indexed PNG whose
 // colour table is the palette's third colours and whose pixels are the colour
 // indices as they are, so an editor that keeps the indices keeps the pixel
-// block; the whole game table rides along in a private chunk. A grey bitmap
-// becomes a grey PNG; a second plane becomes a second grey PNG
-// (".plane2.png"). A palette becomes a 16 x 16 swatch (".swatch.png"), a GIMP
+// block; the whole game table rides along in a private chunk. A grey bitmap,
+// or a palette bitmap whose file ends with its pixel block, becomes a grey
+// PNG. Every further byte of a pixel up to the eighth is a plane of its own,
+// a grey PNG (".plane2.png" to ".plane8.png"); everything else of the file
+// (header, bytes past the eighth, the pixel block's surplus, the palette
+// block as it is and what follows it) travels in a second private chunk
+// (bitmap_rest.h), so that import gives back the very file, changed only
+// where the pictures were edited. A palette becomes a 16 x 16 swatch (".swatch.png"), a GIMP
 // palette of its third colours (".gpl") and one of its first and second
 // colours (".first-second.gpl").
 //
@@ -17,6 +22,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "images/palette.h"
 #include "tools/zenconv/conversion.h"
@@ -31,11 +37,15 @@ struct PictureImportOptions {
   bool dither = false;
 };
 
-// The planar bitmap for `png` (suffix "" in the result); `plane2`, when
-// given, is the PNG of its second plane and must be a grey picture of the
-// same size.
-Conversion pngToBitmap(std::span<const std::uint8_t> png, std::optional<std::span<const std::uint8_t>> plane2,
-                       const PictureImportOptions& options);
+// The suffix of plane `plane`'s picture (2 to 8): ".plane2.png".
+std::string planeSuffix(std::uint32_t plane);
+
+// The PNG files of planes 2, 3, ... (nothing for a plane without a file).
+using PlanePngs = std::vector<std::optional<std::vector<std::uint8_t>>>;
+
+// The planar bitmap for `png` (suffix "" in the result); `planes` are the
+// PNGs of its further planes, each a grey picture of the same size.
+Conversion pngToBitmap(std::span<const std::uint8_t> png, const PlanePngs& planes, const PictureImportOptions& options);
 
 // The palette file for a GIMP palette of third colours and, when given, the
 // one of first and second colours (first colours 0-255, then second colours).

@@ -2,7 +2,10 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 #include <memory>
 #include <stdexcept>
 
@@ -79,15 +82,18 @@ std::vector<std::uint8_t> encodePng(const PngPicture& picture) {
       table[i] = {picture.palette[i].r, picture.palette[i].g, picture.palette[i].b};
     png_set_PLTE(png, info, table.data(), static_cast<int>(picture.palette.size()));
   }
-  png_unknown_chunk chunk{};
-  if (!picture.gameTable.empty()) {
-    std::memcpy(chunk.name, kGameTableChunk, 5);
-    chunk.data = const_cast<png_bytep>(picture.gameTable.data());
-    chunk.size = picture.gameTable.size();
+  std::array<png_unknown_chunk, 2> chunks{};
+  int chunkCount = 0;
+  for (const auto& [name, bytes] : {std::pair{kGameTableChunk, &picture.gameTable}, std::pair{kBitmapRestChunk, &picture.bitmapRest}}) {
+    if (bytes->empty()) continue;
+    png_unknown_chunk& chunk = chunks[chunkCount++];
+    std::memcpy(chunk.name, name, 5);
+    chunk.data = const_cast<png_bytep>(bytes->data());
+    chunk.size = bytes->size();
     chunk.location = PNG_HAVE_PLTE;
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, reinterpret_cast<png_const_bytep>(kGameTableChunk), 1);
-    png_set_unknown_chunks(png, info, &chunk, 1);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, reinterpret_cast<png_const_bytep>(name), 1);
   }
+  if (chunkCount > 0) png_set_unknown_chunks(png, info, chunks.data(), chunkCount);
   png_write_info(png, info);
   for (std::uint32_t y = 0; y < picture.height; ++y)
     png_write_row(png, const_cast<png_bytep>(picture.pixels.data() + y * rowBytes));
@@ -115,8 +121,10 @@ PngReadResult decodePng(std::span<const std::uint8_t> file) {
   }
   png_set_read_fn(png, state.get(), readBytes);
   png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
-  png_set_chunk_malloc_max(png, 8u << 20);  // text and profile chunks
+  // Text and profile chunks, and the private chunks, which are no larger than the file.
+  png_set_chunk_malloc_max(png, std::max<std::size_t>(8u << 20, file.size()));
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, reinterpret_cast<png_const_bytep>(kGameTableChunk), 1);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, reinterpret_cast<png_const_bytep>(kBitmapRestChunk), 1);
   png_read_info(png, info);
 
   const png_uint_32 width = png_get_image_width(png, info);
@@ -159,6 +167,8 @@ PngReadResult decodePng(std::span<const std::uint8_t> file) {
   for (int i = 0; i < chunkCount; ++i)
     if (std::memcmp(chunks[i].name, kGameTableChunk, 4) == 0 && chunks[i].size == kGameTableSize)
       picture.gameTable.assign(chunks[i].data, chunks[i].data + chunks[i].size);
+    else if (std::memcmp(chunks[i].name, kBitmapRestChunk, 4) == 0)
+      picture.bitmapRest.assign(chunks[i].data, chunks[i].data + chunks[i].size);
   png_destroy_read_struct(&png, &info, nullptr);
   // An index past the palette's end has no colour.
   if (picture.kind == PngKind::Indexed)

@@ -140,7 +140,7 @@ Conversion wavToSoundEffect(std::span<const std::uint8_t> wav) {
     return Conversion::failed("the sound is longer than an hour");
   try {
     const std::vector<std::int16_t> samples = resample(sound.samples, sound.sampleRate, sound::kWavSampleRate);
-    Conversion result{true, {}, {{"", sound::writeSoundEffect(samples, sound::kWavSampleRate)}}, sound.note};
+    Conversion result = Conversion::succeeded({{"", sound::writeSoundEffect(samples, sound::kWavSampleRate)}}, sound.note);
     if (sound.sampleRate != sound::kWavSampleRate)
       result.note += (result.note.empty() ? "" : "; ") + std::string("resampled from ") +
                      std::to_string(sound.sampleRate) + " Hz";

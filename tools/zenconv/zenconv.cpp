@@ -18,7 +18,9 @@ const std::string& usageText() {
       "    folders; an archive becomes a folder named after it (world.pak: world/).\n"
       "    Each output is named after its resource plus the new extension:\n"
       "      planar bitmap   NAME.png (indexed with its palette, or grey),\n"
-      "                      NAME.plane2.png for the second plane\n"
+      "                      NAME.plane2.png (to .plane8.png) for the further\n"
+      "                      bytes of each pixel; the rest of the file rides in\n"
+      "                      the PNG, so that import gives it back as it was\n"
       "      palette         NAME.swatch.png, NAME.gpl (third colours),\n"
       "                      NAME.first-second.gpl (first and second colours)\n"
       "      mesh (msh/amh)  NAME.glb, NAME.obj and NAME.mtl\n"
@@ -29,11 +31,11 @@ const std::string& usageText() {
       "    --shared  also export archive members whose data are an earlier member's\n"
       "              or overlap them (by default they are reported, not written)\n"
       "\n"
-      "  zenconv import [-o DIR] [--palette FILE.plt] [--dither] [--amh] FILE...\n"
+      "  zenconv import [-o DIR] [-q] [--palette FILE.plt] [--dither] [--amh] FILE...\n"
       "    The way back, into DIR (default: the current folder):\n"
       "      NAME.png  planar bitmap (indexed keeps its palette, grey stays grey,\n"
-      "                RGB is mapped to 256 colours); NAME.plane2.png beside it\n"
-      "                is the second plane\n"
+      "                RGB is mapped to 256 colours); NAME.plane2.png (to\n"
+      "                .plane8.png) beside it are its further planes\n"
       "      NAME.gpl  palette (with NAME.first-second.gpl beside it)\n"
       "      NAME.wav  sound effect (8/16-bit PCM, mono or stereo, any rate)\n"
       "      other     mesh from any model the model reader takes (glTF, OBJ,\n"
@@ -95,7 +97,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     } else if (a == "-o") {
       if (!value(v)) return usageError(err, "-o needs a folder");
       exportOptions.outputDir = importOptions.outputDir = v;
-    } else if (exporting && a == "-q") {
+    } else if (a == "-q") {  // import draws no progress bar: taken for one command line in both directions
       quiet = true;
     } else if (exporting && a == "--force-jobs") {
       exportOptions.forceWorkers = true;

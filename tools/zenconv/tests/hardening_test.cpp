@@ -254,7 +254,7 @@ TEST(ZenconvHardening, AFileSizeLimitFailsTheFileWithAMessageAndLeavesNoTemporar
 TEST(ZenconvHardening, ThePiecesOfOneResourceAreWrittenTogetherOrNotAtAll) {
   testsupport::TempDir dir;
   testsupport::writeText(dir / "valley.btm.png", "older picture");
-  Conversion conversion{true, {}, {{".png", Bytes(100, 'p')}, {".plane2.png", Bytes(64 * 1024, 's')}}, {}};
+  Conversion conversion{true, {}, {{".png", Bytes(100, 'p')}, {".plane2.png", Bytes(64 * 1024, 's')}}, {}, {}};
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   const rlimit small{16 * 1024, old.rlim_max};  // the second plane does not fit, as on a full disk

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <QImage>
 #include <QImageReader>
 #include <QBuffer>
@@ -30,7 +32,7 @@ QImage readWithQt(const Bytes& file) {
 }
 
 PngPicture sample(PngKind kind, std::uint32_t w, std::uint32_t h) {
-  PngPicture p{kind, w, h, {}, {}, {}};
+  PngPicture p{kind, w, h, {}, {}, {}, {}};
   p.pixels.resize(std::size_t{w} * h * (kind == PngKind::Rgb ? 3 : 1));
   for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 13);
   if (kind == PngKind::Indexed)
@@ -133,7 +135,7 @@ TEST(BitmapPng, ABitmapWithPaletteAndSecondPlaneComesBackByteForByte) {
   ASSERT_EQ(exported.files.size(), 2u);
   EXPECT_EQ(exported.files[0].suffix, ".png");
   EXPECT_EQ(exported.files[1].suffix, ".plane2.png");
-  const Conversion back = pngToBitmap(exported.files[0].bytes, exported.files[1].bytes, {});
+  const Conversion back = pngToBitmap(exported.files[0].bytes, {exported.files[1].bytes}, {});
   ASSERT_TRUE(back.ok) << back.error;
   // The whole file: pixel block and palette block, first and second colours and top bytes included.
   EXPECT_EQ(back.files[0].bytes, original);
@@ -149,7 +151,8 @@ TEST(BitmapPng, AnEditorThatDropsThePrivateChunkStillGivesThePixelsAndThirdColou
   ASSERT_TRUE(exported.ok);
   PngReadResult png = decodePng(exported.files[0].bytes);
   png.picture.gameTable.clear();
-  const Conversion back = pngToBitmap(encodePng(png.picture), std::nullopt, {});
+  png.picture.bitmapRest.clear();
+  const Conversion back = pngToBitmap(encodePng(png.picture), {}, {});
   ASSERT_TRUE(back.ok) << back.error;
   const auto read = images::readPlanarBitmap(back.files[0].bytes, images::kExplorerReading);
   ASSERT_EQ(read.status, images::ReadStatus::Ok);
@@ -162,9 +165,9 @@ TEST(BitmapPng, AnRgbPictureMappedToAGivenPaletteTakesItsThirdColours) {
   const images::PaletteTable table = distinctTable();
   const auto shown = images::thirdColours(table);
   const Bytes indices{7, 200, 0, 255, 31, 128};
-  PngPicture picture{PngKind::Rgb, 3, 2, {}, {}, {}};
+  PngPicture picture{PngKind::Rgb, 3, 2, {}, {}, {}, {}};
   for (std::uint8_t i : indices) picture.pixels.insert(picture.pixels.end(), {shown[i].r, shown[i].g, shown[i].b});
-  const Conversion c = pngToBitmap(encodePng(picture), std::nullopt, {table, false});
+  const Conversion c = pngToBitmap(encodePng(picture), {}, {table, false});
   ASSERT_TRUE(c.ok) << c.error;
   const auto read = images::readPlanarBitmap(c.files[0].bytes, images::kExplorerReading);
   ASSERT_EQ(read.status, images::ReadStatus::Ok);
@@ -180,9 +183,9 @@ TEST(BitmapPng, RefusedBitmapsAndSecondPlanesSayWhy) {
   EXPECT_EQ(bitmapToPng(Bytes(100, 0)).error, "not a planar bitmap");
 
   const Bytes picture = encodePng(sample(PngKind::Grey, 4, 4));
-  EXPECT_EQ(pngToBitmap(picture, encodePng(sample(PngKind::Grey, 4, 5)), {}).error,
+  EXPECT_EQ(pngToBitmap(picture, {encodePng(sample(PngKind::Grey, 4, 5))}, {}).error,
             "the second plane is 4 x 5, the picture 4 x 4");
-  EXPECT_EQ(pngToBitmap(picture, encodePng(sample(PngKind::Rgb, 4, 4)), {}).error,
+  EXPECT_EQ(pngToBitmap(picture, {encodePng(sample(PngKind::Rgb, 4, 4))}, {}).error,
             "the second plane is not a grey picture");
 }
 
@@ -249,7 +252,7 @@ TEST(ColourMapping, TheNearestColourIsJudgedInLabAndTiesGoToTheLowerIndex) {
 
 TEST(GimpPalette, PalettesComeBackAndBadLinesAreNamed) {
   images::PaletteTable table = distinctTable();
-  // The top byte of a colour value plays no part in a colour, so it does not travel.
+  // The top byte of a colour value plays no part in a colour: only the file in the comments keeps it.
   for (auto& e : table) e.first &= 0xFFFFFF, e.second &= 0xFFFFFF, e.third &= 0xFFFFFF;
   images::PaletteTable withTop = distinctTable();
   const Conversion exported = paletteToStandard(images::writePalette(withTop), "test");
@@ -263,7 +266,15 @@ TEST(GimpPalette, PalettesComeBackAndBadLinesAreNamed) {
 
   const Conversion back = gimpToPalette(exported.files[1].bytes, exported.files[2].bytes);
   ASSERT_TRUE(back.ok) << back.error;
-  EXPECT_EQ(back.files[0].bytes, images::writePalette(table));
+  EXPECT_EQ(back.files[0].bytes, images::writePalette(withTop));
+  // An editor that drops the comments keeps the colours alone.
+  std::string plain, line;
+  std::istringstream lines(std::string(exported.files[1].bytes.begin(), exported.files[1].bytes.end()));
+  while (std::getline(lines, line))
+    if (!line.starts_with(kFileCommentPrefix)) plain += line + "\n";
+  const Conversion colours = gimpToPalette(Bytes(plain.begin(), plain.end()), exported.files[2].bytes);
+  ASSERT_TRUE(colours.ok) << colours.error;
+  EXPECT_EQ(colours.files[0].bytes, images::writePalette(table));
 
   const auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
   struct Case {

@@ -161,31 +161,18 @@ TEST_F(RoundTrip, MeshesComeBackWithTheSameVerticesTrianglesNormalsAndTextureNam
         EXPECT_EQ(b.textures[i].c, a.textures[i].c);
         EXPECT_EQ(b.textures[i].d, a.textures[i].d);
       }
-      // Corner by corner: position and normal within float precision (the
-      // OBJ text keeps about seven digits; the glTF binary keeps the floats,
-      // and keeps normals as unit vectors, as glTF requires). The OBJ reader
-      // may number the vertices differently, so corners are compared through
-      // the triangles.
-      const bool glb = std::string(format) == ".glb";
-      if (glb) {
-        EXPECT_EQ(b.vertices.size(), a.vertices.size());
-      }
-      const float tolerance = glb ? 1e-6f : 1e-4f;
-      const auto near = [&](float x, float y) { return std::abs(x - y) <= tolerance * std::max(1.0f, std::abs(x)); };
-      const auto unit = [&](mesh::Normal n) {
-        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-        return glb && length > 0 ? mesh::Normal{n.x / length, n.y / length, n.z / length} : n;
-      };
+      // Corner by corner: position and normal as the file holds them (what
+      // the standard file cannot hold, such as a normal that is not of unit
+      // length, comes back from the rest it carries).
+      EXPECT_EQ(b.vertices.size(), a.vertices.size());
       int mismatches = 0;
       for (std::size_t t = 0; t < a.polygons.size(); ++t)
         for (int c = 0; c < 3; ++c) {
           const auto& va = a.vertices[a.polygons[t].index[c]];
           const auto& vb = b.vertices[b.polygons[t].index[c]];
-          const auto na = unit(a.normals[a.polygons[t].index[c]]);
-          const auto nb = b.normals[b.polygons[t].index[c]];
-          if (!(near(va.x, vb.x) && near(va.y, vb.y) && near(va.z, vb.z) && near(na.x, nb.x) && near(na.y, nb.y) &&
-                near(na.z, nb.z)))
-            ++mismatches;
+          const auto& na = a.normals[a.polygons[t].index[c]];
+          const auto& nb = b.normals[b.polygons[t].index[c]];
+          if (!(va == vb && na == nb)) ++mismatches;
         }
       EXPECT_EQ(mismatches, 0);
     }
@@ -258,7 +245,8 @@ TEST(Models, EachMeshOfAModelKeepsItsTrianglesOnItsOwnVertices) {
       ASSERT_LT(std::size_t(index), m.vertices.size());
       corners.push_back({m.vertices[index].x, m.vertices[index].y, m.vertices[index].z});
     }
-  const std::vector<std::array<float, 3>> expected{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}, {6, 5, 5}, {5, 6, 5}};
+  // In the game's frame: z negated, and the winding reversed.
+  const std::vector<std::array<float, 3>> expected{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {5, 5, -5}, {5, 6, -5}, {6, 5, -5}};
   EXPECT_EQ(corners, expected);
 }
 
@@ -379,11 +367,14 @@ TEST(CommandLine, UsageShowsBothDirectionsAndWrongLinesExitWithTwo) {
   EXPECT_NE(help.out.find("zenconv export [-o DIR]"), std::string::npos);
   EXPECT_NE(help.out.find("zenconv import [-o DIR]"), std::string::npos);
   EXPECT_NE(help.out.find("examples:"), std::string::npos);
+  // -q is taken by both directions.
+  testsupport::TempDir dir;
+  EXPECT_EQ(zenconv({"import", "-q", "-o", (dir / "out").string(), testsupport::fixture("game/cube.x").string()}).exitCode, 0);
   const auto none = zenconv({});
   EXPECT_EQ(none.exitCode, 2);
   EXPECT_EQ(none.err, help.out);
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"unpack", "x"}, {"export"}, {"export", "-o"}, {"export", "--dither", "x"}, {"import", "-q", "x"},
+           {"unpack", "x"}, {"export"}, {"export", "-o"}, {"export", "--dither", "x"},
            {"export", "-j", "0", "x"}, {"import", "--palette", "/nonexistent.plt", "x.png"}}) {
     const auto r = zenconv(args);
     EXPECT_EQ(r.exitCode, 2) << args[0];
