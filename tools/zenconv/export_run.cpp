@@ -250,7 +250,7 @@ class Exporter {
       std::error_code ec;
       size = fs::file_size(path, ec);
     }
-    add({label, outputBase, path, false, 0, size, size, nullptr});
+    add({label, outputBase, path, false, 0, size, size, 0, nullptr});
   }
 
   void archive(const fs::path& path, const fs::path& outputBase, const std::string& label) {
