@@ -195,6 +195,7 @@ class frmMain : public QMainWindow {
   void connectMemberPreview();
   void connectModelPreview();
   ModelPreview* ensureModelPreview();
+  void sayNoModelPreview(const QString& why);  // after the file's class in panel 1, once
   // Makes the model at `path` (a loose file, or `member`'s in-memory file)
   // the one "Open in Gyrolume" opens, and shows it in the preview; where
   // there is none, an activation (`activated`) says why in the status bar.

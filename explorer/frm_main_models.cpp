@@ -46,12 +46,20 @@ ModelPreview* frmMain::ensureModelPreview() {
   // The render area says when OpenGL refuses after all: no more previews.
   connect(m_modelPreview->view(), &viewer::RenderView::drawingFailed, this, [this](const QString& why) {
     m_noModelPreview = why;
-    m_panels[0]->setText("3-D preview is not available: " + why);
+    sayNoModelPreview(why);
     m_modelPreview->clear();
     m_modelPreview->deleteLater();
     m_modelPreview = nullptr;
   });
   return m_modelPreview;
+}
+
+// Panel 1 keeps naming the file's class: the reason follows it.
+void frmMain::sayNoModelPreview(const QString& why) {
+  const QString note = "3-D preview is not available: " + why;
+  const QString text = m_panels[0]->text();
+  if (text.endsWith(note)) return;
+  m_panels[0]->setText(text.isEmpty() ? note : text + " \u2014 " + note);
 }
 
 bool frmMain::previewShowsModel(const std::string& path) const {
@@ -62,7 +70,7 @@ void frmMain::previewModel(const std::string& path, const std::string& name, con
   if (previewShowsModel(path)) return;
   rememberModel(path, name, member);
   if (!ensureModelPreview()) {
-    if (activated) m_panels[0]->setText("3-D preview is not available: " + m_noModelPreview);
+    if (activated) sayNoModelPreview(m_noModelPreview);
     return;
   }
   // Shown where pictures show; an open archive's member list makes way.
