@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Times the implode codec against gzip on 22 MB of mixed text and machine code:
 #   arcex extracting the imploded member, against gzip -dc inflating the same
-#     content (target: at most 0.65 times gzip's time; stretch 0.4), with
-#     arcex's peak memory (target: under 16 MiB);
-#   arcpack imploding it at dictionary 4096, against gzip -6 (target: no slower).
-# The best wall-clock time of several runs counts. Reports; never fails.
+#     content (target: at most 0.37 times gzip's time), with arcex's peak
+#     memory (target: under 4 MiB);
+#   arcpack imploding it at dictionary 4096, against gzip -6 (target: at most
+#     0.35 times gzip's time).
+# The best of several runs counts, both of the wall-clock time and of the
+# processor time (user + system): on a busy machine the wall clock mostly
+# measures waiting, and the processor time is the steadier ratio. Reports;
+# never fails.
 #
 # arcex_arcpack_vs_gzip.sh [BUILD_DIR]   (default: build)
 
@@ -19,14 +23,14 @@ gzip -6 -c "$work/mixed.bin" > "$work/mixed.gz"
 "$build/bin/arcpack" "$work/mixed.pak" "$work/mixed.bin"
 mkdir "$work/out"
 
-best() {  # best of $runs runs of "$@", in milliseconds
-  local b= t0 t1 t
+best() {  # best of $runs runs of "$@": "WALL_MS CPU_MS"
+  local b= c= wall cpu TIMEFORMAT='%3R %3U %3S'
   for _ in $(seq "$runs"); do
-    t0=$(date +%s%N); "$@" > /dev/null; t1=$(date +%s%N)
-    t=$(( (t1 - t0) / 1000000 ))
-    if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
+    read -r wall cpu < <({ time "$@" > /dev/null 2>&1; } 2>&1 | awk '{ printf "%d %d\n", $1 * 1000, ($2 + $3) * 1000 }')
+    if [ -z "$b" ] || [ "$wall" -lt "$b" ]; then b=$wall; fi
+    if [ -z "$c" ] || [ "$cpu" -lt "$c" ]; then c=$cpu; fi
   done
-  echo "$b"
+  echo "$b $c"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
@@ -37,12 +41,12 @@ deflate() { gzip -6 -c "$work/mixed.bin" > "$work/again.gz"; }
 
 extract > /dev/null
 cmp -s "$work/out/mixed.bin" "$work/mixed.bin" || echo "WARNING: arcex did not give the corpus back"
-arcex_ms=$(best extract)
-gunzip_ms=$(best inflate)
-arcpack_ms=$(best implode)
-gzip_ms=$(best deflate)
+read -r arcex_ms arcex_cpu < <(best extract)
+read -r gunzip_ms gunzip_cpu < <(best inflate)
+read -r arcpack_ms arcpack_cpu < <(best implode)
+read -r gzip_ms gzip_cpu < <(best deflate)
 peak_kib=$(cd "$work/out" && { /usr/bin/time -f %M "$build/bin/arcex" -e ../mixed.pak 2>&1 >/dev/null || true; } | tail -n 1)
 
 echo "corpus $(wc -c < "$work/mixed.bin") bytes; archive (imploded) $(wc -c < "$work/mixed.pak") bytes, gzip -6 $(wc -c < "$work/mixed.gz") bytes"
-echo "arcex -e:   ${arcex_ms} ms, peak ${peak_kib} KiB   gzip -dc: ${gunzip_ms} ms   ratio $(ratio "$arcex_ms" "$gunzip_ms") (target <= 0.65, stretch 0.40)"
-echo "arcpack:    ${arcpack_ms} ms   gzip -6: ${gzip_ms} ms   ratio $(ratio "$arcpack_ms" "$gzip_ms") (target <= 1.00)"
+echo "arcex -e:   ${arcex_ms} ms (cpu ${arcex_cpu}), peak ${peak_kib} KiB   gzip -dc: ${gunzip_ms} ms (cpu ${gunzip_cpu})   ratio $(ratio "$arcex_ms" "$gunzip_ms"), cpu $(ratio "$arcex_cpu" "$gunzip_cpu") (target <= 0.37; peak < 4096 KiB)"
+echo "arcpack:    ${arcpack_ms} ms (cpu ${arcpack_cpu})   gzip -6: ${gzip_ms} ms (cpu ${gzip_cpu})   ratio $(ratio "$arcpack_ms" "$gzip_ms"), cpu $(ratio "$arcpack_cpu" "$gzip_cpu") (target <= 0.35)"
