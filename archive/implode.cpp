@@ -18,9 +18,14 @@ constexpr std::size_t kBufferSize = 128 * 1024;  // history + data waiting to be
 constexpr std::size_t kOutBlock = 64 * 1024;
 constexpr unsigned kHash3Bits = 15;
 constexpr std::size_t kChainSize = 8192;  // twice the largest dictionary: links stay valid
-constexpr unsigned kMaxChain = 96;        // candidates looked at per position
-constexpr unsigned kLazyBelow = 64;       // matches this long are taken at once
-constexpr std::int64_t kNowhere = std::numeric_limits<std::int64_t>::min() / 2;
+constexpr unsigned kMaxChain = 32;    // candidates looked at per position
+constexpr unsigned kLazyBelow = 32;   // matches this long are taken at once
+constexpr unsigned kNiceLength = 258; // a match this long ends the search
+constexpr unsigned kGoodLength = 8;   // the next position's search looks at a quarter of the candidates after a match this long
+// Positions are kept as their low 32 bits (head3) or 16 bits (head2, and
+// the chain's steps back); every candidate is checked against the bytes
+// themselves, so a stale one costs a comparison, never a wrong match.
+constexpr std::uint32_t kNowhere = 0xFFFF0000u;  // further back than any dictionary from every position below it
 
 // Codes in stream order, ready to be put into the bit buffer.
 constexpr auto streamCodes = [](const auto& codes) {
@@ -53,27 +58,27 @@ struct Imploder::State {
   Sink sink;
 
   // Input window: buffer[0] is absolute position bufferStart.
-  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kBufferSize);
+  std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kBufferSize + 8);  // 8: hashes load 4 bytes
   std::int64_t bufferStart = 0;
   std::size_t end = 0;  // valid bytes
   std::size_t pos = 0;  // next byte to encode
   bool pendingValid = false;
   Match pending;        // match already found for `pos`
 
-  std::vector<std::int64_t> head3 = std::vector<std::int64_t>(1u << kHash3Bits, kNowhere);
-  std::vector<std::int64_t> chain = std::vector<std::int64_t>(kChainSize, kNowhere);
-  std::vector<std::int64_t> head2 = std::vector<std::int64_t>(1u << 16, kNowhere);
+  std::vector<std::uint32_t> head3 = std::vector<std::uint32_t>(1u << kHash3Bits, kNowhere);  // last position of each hash
+  std::vector<std::uint16_t> chain = std::vector<std::uint16_t>(kChainSize, 0xFFFF);  // steps back to the previous position of the same hash
+  std::vector<std::uint16_t> head2 = std::vector<std::uint16_t>(1u << 16, 0);         // last position of each byte pair
 
   // Output bits, lowest first.
   std::uint64_t bits = 0;
   unsigned bitCount = 0;
-  std::vector<std::uint8_t> out;
+  std::vector<std::uint8_t> out = std::vector<std::uint8_t>(kOutBlock + 8);
+  std::size_t outLength = 0;
 
   State(unsigned dictionary, Sink s)
       : dictionaryBits(dictionary == 1024 ? 4 : dictionary == 2048 ? 5 : 6), dictionarySize(dictionary), sink(std::move(s)) {
-    out.reserve(kOutBlock + 16);
-    out.push_back(0);  // binary mode
-    out.push_back(static_cast<std::uint8_t>(dictionaryBits));
+    out[outLength++] = 0;  // binary mode
+    out[outLength++] = static_cast<std::uint8_t>(dictionaryBits);
   }
 
   // ---- output ----
@@ -81,15 +86,17 @@ struct Imploder::State {
     bits |= static_cast<std::uint64_t>(value) << bitCount;
     bitCount += n;
     if (bitCount >= 32) {
-      for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+      const auto low = static_cast<std::uint32_t>(bits);  // little-endian, as the stream
+      std::memcpy(&out[outLength], &low, 4);
+      outLength += 4;
       bits >>= 32;
       bitCount -= 32;
-      if (out.size() >= kOutBlock) flushBlock();
+      if (outLength >= kOutBlock) flushBlock();
     }
   }
   void flushBlock() {
-    if (!out.empty()) sink(out);
-    out.clear();
+    if (outLength) sink(std::span(out).first(outLength));
+    outLength = 0;
   }
   void literal(std::uint8_t byte) { put(static_cast<std::uint32_t>(byte) << 1, 9); }
   void lengthCode(unsigned length) {
@@ -109,17 +116,36 @@ struct Imploder::State {
 
   // ---- match finding ----
   static std::uint32_t hash3(const std::uint8_t* p) {
-    const std::uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
-    return (v * 2654435761u) >> (32 - kHash3Bits);
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return ((v << 8) * 2654435761u) >> (32 - kHash3Bits);  // the first three bytes only
   }
   static unsigned pair(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+  std::uint32_t absolute(std::size_t at) const { return static_cast<std::uint32_t>(bufferStart + static_cast<std::int64_t>(at)); }
 
   void insert(std::size_t at) {
-    const std::int64_t abs = bufferStart + static_cast<std::int64_t>(at);
-    if (end - at >= 2) head2[pair(&buffer[at])] = abs;
-    if (end - at >= 3) {
-      std::int64_t& head = head3[hash3(&buffer[at])];
-      chain[static_cast<std::size_t>(abs) & (kChainSize - 1)] = head;
+    const std::uint32_t abs = absolute(at);
+    if (end - at < 3) {
+      if (end - at == 2) head2[pair(&buffer[at])] = static_cast<std::uint16_t>(abs);
+      return;
+    }
+    head2[pair(&buffer[at])] = static_cast<std::uint16_t>(abs);
+    std::uint32_t& head = head3[hash3(&buffer[at])];
+    chain[abs & (kChainSize - 1)] = static_cast<std::uint16_t>(std::min<std::uint32_t>(abs - head, 0xFFFF));
+    head = abs;
+  }
+
+  // Inserts the positions [from, to); away from the end without the checks of insert().
+  void insertRun(std::size_t from, std::size_t to) {
+    if (end - to < 4) {
+      for (; from < to; ++from) insert(from);
+      return;
+    }
+    std::uint32_t abs = absolute(from);
+    for (const std::uint8_t* p = &buffer[from]; from < to; ++from, ++p, ++abs) {
+      head2[pair(p)] = static_cast<std::uint16_t>(abs);
+      std::uint32_t& head = head3[hash3(p)];
+      chain[abs & (kChainSize - 1)] = static_cast<std::uint16_t>(std::min<std::uint32_t>(abs - head, 0xFFFF));
       head = abs;
     }
   }
@@ -137,36 +163,42 @@ struct Imploder::State {
     return n;
   }
 
-  // The longest match for the bytes at `at` (not yet inserted), the closest
-  // of equally long ones.
-  Match find(std::size_t at) const {
-    Match best;
+  // The longest match for the bytes at `at` (not yet inserted) that is
+  // longer than `longerThan`, the closest of equally long ones; length 0
+  // when there is none. `maxChain` candidates are looked at.
+  Match find(std::size_t at, unsigned longerThan = 0, unsigned maxChain = kMaxChain) const {
+    const unsigned niceLength = std::min<unsigned>(kNiceLength, static_cast<unsigned>(std::min<std::size_t>(kMaxMatch, end - at)));
+    Match best{std::max(longerThan, 2u), 0};  // the chain's matches are at least 3 long
     const unsigned max = static_cast<unsigned>(std::min<std::size_t>(kMaxMatch, end - at));
-    if (max < kMinMatch) return best;
-    const std::int64_t abs = bufferStart + static_cast<std::int64_t>(at);
+    if (max <= longerThan || max < kMinMatch) return {};
+    const std::uint32_t abs = absolute(at);
+    // Before the first byte of the data nothing can be matched.
+    const std::uint32_t reach = static_cast<std::uint32_t>(std::min<std::int64_t>(dictionarySize, bufferStart + static_cast<std::int64_t>(at)));
     const std::uint8_t* here = &buffer[at];
-    if (max >= 3) {
-      std::int64_t candidate = head3[hash3(here)];
-      for (unsigned steps = 0; steps < kMaxChain; ++steps) {
-        const std::int64_t distance = abs - candidate;
-        if (distance > dictionarySize) break;
-        const std::uint8_t* there = &buffer[static_cast<std::size_t>(candidate - bufferStart)];
-        if (there[best.length] == here[best.length]) {
+    if (max > best.length) {
+      const std::uint16_t* const back = chain.data();
+      std::uint32_t candidate = head3[hash3(here)];
+      for (unsigned steps = 0; steps < maxChain; ++steps) {
+        const std::uint32_t distance = abs - candidate;
+        if (distance > reach) break;
+        const std::uint8_t* there = here - distance;
+        if (there[best.length] == here[best.length] && there[0] == here[0]) {
           const unsigned length = commonLength(here, there, max);
           if (length > best.length) {
-            best = {length, static_cast<std::uint32_t>(distance)};
-            if (length == max) break;
+            best = {length, distance};
+            if (length >= niceLength) break;
           }
         }
-        candidate = chain[static_cast<std::size_t>(candidate) & (kChainSize - 1)];
+        candidate -= back[candidate & (kChainSize - 1)];
       }
-      if (best.length >= 3) return best;
-      best = {};
+      if (best.distance) return best;
     }
+    if (longerThan >= 2) return {};
     // Two-byte matches only reach 256 bytes back.
-    const std::int64_t distance = abs - head2[pair(here)];
-    if (distance <= 256) best = {2, static_cast<std::uint32_t>(distance)};
-    return best;
+    const auto distance = static_cast<std::uint16_t>(abs - head2[pair(here)]);
+    if (distance >= 1 && distance <= std::min<std::uint32_t>(256, reach) && here[-distance] == here[0] && here[1 - distance] == here[1])
+      return {2, distance};
+    return {};
   }
 
   // Encodes while enough bytes follow for a full match at this and the next
@@ -181,7 +213,7 @@ struct Imploder::State {
         continue;
       }
       if (current.length < kLazyBelow && pos + 1 < end) {
-        const Match next = find(pos + 1);
+        const Match next = find(pos + 1, current.length, current.length >= kGoodLength ? kMaxChain / 4 : kMaxChain);
         if (next.length > current.length) {
           literal(buffer[pos++]);
           pending = next;
@@ -190,7 +222,7 @@ struct Imploder::State {
         }
       }
       match(current);
-      for (unsigned i = 1; i < current.length; ++i) insert(pos + i);
+      insertRun(pos + 1, pos + current.length);
       pos += current.length;
     }
   }
@@ -231,7 +263,7 @@ void Imploder::finish() {
   s.encode(true);
   s.lengthCode(kEndMarkLength);
   s.put(0, 7);  // pad the last byte with zero bits
-  for (; s.bitCount >= 8; s.bitCount -= 8, s.bits >>= 8) s.out.push_back(static_cast<std::uint8_t>(s.bits));
+  for (; s.bitCount >= 8; s.bitCount -= 8, s.bits >>= 8) s.out[s.outLength++] = static_cast<std::uint8_t>(s.bits);
   s.bitCount = 0;
   s.flushBlock();
 }

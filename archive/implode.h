@@ -7,7 +7,8 @@
 // Matches are found through hash chains (three-byte hashes; two-byte matches
 // through a table of the last place of each byte pair), with one step of
 // lazy evaluation: a match is put off by a literal when the next position
-// starts a longer one.
+// starts a longer one. The chains are walked only so far (a speed chosen
+// against a few tenths of a percent of size).
 
 #include <cstdint>
 #include <functional>
