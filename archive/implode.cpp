@@ -22,6 +22,11 @@ constexpr unsigned kMaxChain = 32;    // candidates looked at per position
 constexpr unsigned kLazyBelow = 32;   // matches this long are taken at once
 constexpr unsigned kNiceLength = 258; // a match this long ends the search
 constexpr unsigned kGoodLength = 8;   // the next position's search looks at a quarter of the candidates after a match this long
+// The smallest level: the elements of each chunk of this many bytes are
+// chosen together (an optimal parse), matches not crossing its end.
+constexpr std::size_t kChunk = 16 * 1024;
+constexpr unsigned kSmallestChain = 48;   // candidates looked at per position
+constexpr unsigned kSmallestNice = 64;    // a match this long is taken without weighing the others
 // Positions are kept as their low 32 bits (head3) or 16 bits (head2, and
 // the chain's steps back); every candidate is checked against the bytes
 // themselves, so a stale one costs a comparison, never a wrong match.
@@ -50,9 +55,17 @@ struct Match {
   std::uint32_t distance = 0;  // bytes back, 1..dictionary size
 };
 
+// The cheapest way found to a position: its bits, and the element ending there.
+struct Way {
+  std::uint32_t bits;
+  std::uint16_t length;  // 1 for a literal
+  std::uint16_t distance;
+};
+
 }  // namespace
 
 struct Imploder::State {
+  ImplodeLevel level;
   unsigned dictionaryBits;
   std::uint32_t dictionarySize;
   Sink sink;
@@ -75,8 +88,12 @@ struct Imploder::State {
   std::vector<std::uint8_t> out = std::vector<std::uint8_t>(kOutBlock + 8);
   std::size_t outLength = 0;
 
-  State(unsigned dictionary, Sink s)
-      : dictionaryBits(dictionary == 1024 ? 4 : dictionary == 2048 ? 5 : 6), dictionarySize(dictionary), sink(std::move(s)) {
+  // The smallest level's parse of one chunk.
+  std::vector<Way> ways;
+  std::vector<Match> path;
+
+  State(unsigned dictionary, Sink s, ImplodeLevel l)
+      : level(l), dictionaryBits(dictionary == 1024 ? 4 : dictionary == 2048 ? 5 : 6), dictionarySize(dictionary), sink(std::move(s)) {
     out[outLength++] = 0;  // binary mode
     out[outLength++] = static_cast<std::uint8_t>(dictionaryBits);
   }
@@ -202,8 +219,21 @@ struct Imploder::State {
   }
 
   // Encodes while enough bytes follow for a full match at this and the next
-  // position; everything when `all`.
+  // position (for the smallest level: while whole chunks are there);
+  // everything when `all`.
   void encode(bool all) {
+    if (level == ImplodeLevel::Smallest) {
+      for (;;) {
+        const auto absolutePos = bufferStart + static_cast<std::int64_t>(pos);
+        const auto chunkEnd = static_cast<std::size_t>((absolutePos / kChunk + 1) * kChunk - bufferStart);
+        if (chunkEnd <= end) {
+          encodeChunk(chunkEnd);
+        } else {
+          if (all && pos < end) encodeChunk(end);
+          return;
+        }
+      }
+    }
     while (pos < end && (all || end - pos > kMaxMatch + 1)) {
       const Match current = pendingValid ? pending : find(pos);
       pendingValid = false;
@@ -227,6 +257,90 @@ struct Imploder::State {
     }
   }
 
+  // ---- the smallest level ----
+  // Bits of a match, its flag included.
+  unsigned matchBits(unsigned length, std::uint32_t distance) const {
+    const unsigned s = kLengthSymbol[length];
+    const unsigned low = length == 2 ? 2 : dictionaryBits;
+    return 1 + kLengthCodes[s].length + kLengthExtraBits[s] + kDistanceCodes[(distance - 1) >> low].length + low;
+  }
+
+  // The matches at `at` (not yet inserted) no longer than `max`, by
+  // growing length, each with the closest distance that reaches it: every
+  // length from 3 up to a match's length is had at its distance (the codes
+  // of nearer distances are never longer). Also the closest two-byte match,
+  // if any, in `two`.
+  unsigned findAll(std::size_t at, unsigned max, Match* found, Match& two) const {
+    two = {};
+    const std::uint32_t abs = absolute(at);
+    const std::uint32_t reach = static_cast<std::uint32_t>(std::min<std::int64_t>(dictionarySize, bufferStart + static_cast<std::int64_t>(at)));
+    const std::uint8_t* here = &buffer[at];
+    if (max < kMinMatch) return 0;
+    const auto near = static_cast<std::uint16_t>(abs - head2[pair(here)]);
+    if (near >= 1 && near <= std::min<std::uint32_t>(256, reach) && here[-near] == here[0] && here[1 - near] == here[1]) two = {2, near};
+    if (max < 3) return 0;
+    unsigned count = 0, best = 2;
+    std::uint32_t candidate = head3[hash3(here)];
+    for (unsigned steps = 0; steps < kSmallestChain; ++steps) {
+      const std::uint32_t distance = abs - candidate;
+      if (distance > reach) break;
+      const std::uint8_t* there = here - distance;
+      if (there[best] == here[best] && there[0] == here[0]) {
+        const unsigned length = commonLength(here, there, max);
+        if (length > best) {
+          found[count++] = {length, distance};
+          best = length;
+          if (length == max) break;
+        }
+      }
+      candidate -= chain[candidate & (kChainSize - 1)];
+    }
+    return count;
+  }
+
+  // Encodes [pos, chunkEnd) with the fewest bits the matches found allow:
+  // the cheapest way to reach each position, from the first on, then the
+  // elements of the cheapest way to the end.
+  void encodeChunk(std::size_t chunkEnd) {
+    const std::size_t n = chunkEnd - pos;
+    ways.assign(n + 1, {std::numeric_limits<std::uint32_t>::max(), 0, 0});
+    ways[0].bits = 0;
+    auto reach = [&](std::size_t to, std::uint32_t bits, unsigned length, std::uint32_t distance) {
+      if (bits < ways[to].bits) ways[to] = {bits, static_cast<std::uint16_t>(length), static_cast<std::uint16_t>(distance)};
+    };
+    Match found[kMaxMatch];
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t at = pos + i;
+      const std::uint32_t here = ways[i].bits;
+      const unsigned max = static_cast<unsigned>(std::min<std::size_t>(kMaxMatch, n - i));
+      Match two;
+      const unsigned count = findAll(at, max, found, two);
+      insert(at);
+      reach(i + 1, here + 9, 1, 0);
+      if (two.length) reach(i + 2, here + matchBits(2, two.distance), 2, two.distance);
+      if (count && found[count - 1].length >= kSmallestNice) {  // taken as it is; the positions it covers start nothing
+        const Match& m = found[count - 1];
+        reach(i + m.length, here + matchBits(m.length, m.distance), m.length, m.distance);
+        insertRun(at + 1, at + m.length);
+        i += m.length - 1;
+        continue;
+      }
+      unsigned length = 3;
+      for (unsigned c = 0; c < count; ++c)
+        for (; length <= found[c].length; ++length) reach(i + length, here + matchBits(length, found[c].distance), length, found[c].distance);
+    }
+    // Back from the end, then out in order.
+    path.clear();
+    for (std::size_t j = n; j > 0; j -= ways[j].length) path.push_back({ways[j].length, ways[j].distance});
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+      if (it->length == 1)
+        literal(buffer[pos]);
+      else
+        match(*it);
+      pos += it->length;
+    }
+  }
+
   // Drops history the dictionary no longer reaches, to make room at the end.
   void slide() {
     const std::size_t keep = std::min<std::size_t>(pos, dictionarySize);
@@ -238,10 +352,10 @@ struct Imploder::State {
   }
 };
 
-Imploder::Imploder(unsigned dictionarySize, Sink sink) {
+Imploder::Imploder(unsigned dictionarySize, Sink sink, ImplodeLevel level) {
   if (dictionarySize != 1024 && dictionarySize != 2048 && dictionarySize != 4096)
     throw std::invalid_argument("dictionary size must be 1024, 2048 or 4096");
-  m_state = std::make_unique<State>(dictionarySize, std::move(sink));
+  m_state = std::make_unique<State>(dictionarySize, std::move(sink), level);
 }
 
 Imploder::~Imploder() = default;
@@ -249,8 +363,8 @@ Imploder::~Imploder() = default;
 void Imploder::write(std::span<const std::uint8_t> data) {
   State& s = *m_state;
   while (!data.empty()) {
-    if (s.end == s.buffer.size()) s.slide();
-    const std::size_t n = std::min(data.size(), s.buffer.size() - s.end);
+    if (s.end == kBufferSize) s.slide();
+    const std::size_t n = std::min(data.size(), kBufferSize - s.end);
     std::memcpy(&s.buffer[s.end], data.data(), n);
     s.end += n;
     data = data.subspan(n);
@@ -268,9 +382,9 @@ void Imploder::finish() {
   s.flushBlock();
 }
 
-std::vector<std::uint8_t> implode(std::span<const std::uint8_t> data, unsigned dictionarySize) {
+std::vector<std::uint8_t> implode(std::span<const std::uint8_t> data, unsigned dictionarySize, ImplodeLevel level) {
   std::vector<std::uint8_t> stream;
-  Imploder imploder(dictionarySize, [&](auto block) { stream.insert(stream.end(), block.begin(), block.end()); });
+  Imploder imploder(dictionarySize, [&](auto block) { stream.insert(stream.end(), block.begin(), block.end()); }, level);
   imploder.write(data);
   imploder.finish();
   return stream;

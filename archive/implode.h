@@ -18,12 +18,17 @@
 
 namespace zen::archive {
 
+// Default: lazy matching, fast. Smallest: each chunk's literals and matches
+// chosen for the fewest bits over the format's fixed codes (an optimal
+// parse), several times slower.
+enum class ImplodeLevel { Default, Smallest };
+
 class Imploder {
  public:
   using Sink = std::function<void(std::span<const std::uint8_t>)>;
 
   // `dictionarySize` is 1024, 2048 or 4096; anything else throws std::invalid_argument.
-  Imploder(unsigned dictionarySize, Sink sink);
+  Imploder(unsigned dictionarySize, Sink sink, ImplodeLevel level = ImplodeLevel::Default);
   ~Imploder();
   Imploder(const Imploder&) = delete;
   Imploder& operator=(const Imploder&) = delete;
@@ -38,6 +43,7 @@ class Imploder {
 };
 
 // The whole stream for `data`.
-std::vector<std::uint8_t> implode(std::span<const std::uint8_t> data, unsigned dictionarySize);
+std::vector<std::uint8_t> implode(std::span<const std::uint8_t> data, unsigned dictionarySize,
+                                  ImplodeLevel level = ImplodeLevel::Default);
 
 }  // namespace zen::archive

@@ -1,5 +1,5 @@
 // arcpack: builds a PAK archive from files.
-//   arcpack [-d 1024|2048|4096] [-s] ARCHIVE FILE...
+//   arcpack [-d 1024|2048|4096] [-s] [-9] ARCHIVE FILE...
 
 #include <cstdio>
 #include <string>
@@ -11,10 +11,11 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: arcpack [-d 1024|2048|4096] [-s] ARCHIVE FILE...\n"
+               "usage: arcpack [-d 1024|2048|4096] [-s] [-9] ARCHIVE FILE...\n"
                "  writes ARCHIVE holding each FILE under its file name, imploded\n"
                "  -d  dictionary size (default 4096)\n"
-               "  -s  store the files as they are\n");
+               "  -s  store the files as they are\n"
+               "  -9  implode for the smallest archive (several times slower)\n");
   return 1;
 }
 
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     const std::string flag = argv[i];
     if (flag == "-s") {
       options.store = true;
+    } else if (flag == "-9") {
+      options.smallest = true;
     } else if (flag == "-d" && i + 1 < argc) {
       const std::string size = argv[++i];
       if (size != "1024" && size != "2048" && size != "4096") return usage();

@@ -70,7 +70,8 @@ std::string addMember(core::OutputFile& out, Source& s, const PackOptions& optio
   if (!in) return "cannot read " + s.path + ": " + reason();
 
   if (!options.store && s.size > 0) {
-    archive::Imploder imploder(options.dictionarySize, [&](auto block) { out.write(block); });
+    archive::Imploder imploder(options.dictionarySize, [&](auto block) { out.write(block); },
+                               options.smallest ? archive::ImplodeLevel::Smallest : archive::ImplodeLevel::Default);
     std::vector<std::uint8_t> block(kBlock);
     for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), in.get())) > 0;) imploder.write({block.data(), n});
     if (std::ferror(in.get())) return "cannot read " + s.path + ": " + reason();
