@@ -4,7 +4,9 @@
 #     content (target: at most 0.37 times gzip's time), with arcex's peak
 #     memory (target: under 4 MiB);
 #   arcpack imploding it at dictionary 4096, against gzip -6 (target: at most
-#     0.35 times gzip's time).
+#     0.35 times gzip's time);
+#   arcpack -9 (the smallest level), against gzip -6 (target: at most 4 times
+#     gzip's time, an archive at least 1 % smaller than the default's).
 # The best of several runs counts, both of the wall-clock time and of the
 # processor time (user + system): on a busy machine the wall clock mostly
 # measures waiting, and the processor time is the steadier ratio. Reports;
@@ -38,6 +40,7 @@ extract() { (cd "$work/out" && "$build/bin/arcex" -e ../mixed.pak) || true; }
 inflate() { gzip -dc "$work/mixed.gz" > "$work/out/gz.bin"; }
 implode() { "$build/bin/arcpack" "$work/again.pak" "$work/mixed.bin"; }
 deflate() { gzip -6 -c "$work/mixed.bin" > "$work/again.gz"; }
+smallest() { "$build/bin/arcpack" -9 "$work/smallest.pak" "$work/mixed.bin"; }
 
 extract > /dev/null
 cmp -s "$work/out/mixed.bin" "$work/mixed.bin" || echo "WARNING: arcex did not give the corpus back"
@@ -45,8 +48,12 @@ read -r arcex_ms arcex_cpu < <(best extract)
 read -r gunzip_ms gunzip_cpu < <(best inflate)
 read -r arcpack_ms arcpack_cpu < <(best implode)
 read -r gzip_ms gzip_cpu < <(best deflate)
+read -r smallest_ms smallest_cpu < <(runs=$(( (runs + 1) / 2 )) best smallest)
+(cd "$work/out" && "$build/bin/arcex" -e ../smallest.pak > /dev/null) || true
+cmp -s "$work/out/mixed.bin" "$work/mixed.bin" || echo "WARNING: arcex did not give the corpus back from arcpack -9"
 peak_kib=$(cd "$work/out" && { /usr/bin/time -f %M "$build/bin/arcex" -e ../mixed.pak 2>&1 >/dev/null || true; } | tail -n 1)
 
 echo "corpus $(wc -c < "$work/mixed.bin") bytes; archive (imploded) $(wc -c < "$work/mixed.pak") bytes, gzip -6 $(wc -c < "$work/mixed.gz") bytes"
 echo "arcex -e:   ${arcex_ms} ms (cpu ${arcex_cpu}), peak ${peak_kib} KiB   gzip -dc: ${gunzip_ms} ms (cpu ${gunzip_cpu})   ratio $(ratio "$arcex_ms" "$gunzip_ms"), cpu $(ratio "$arcex_cpu" "$gunzip_cpu") (target <= 0.37; peak < 4096 KiB)"
 echo "arcpack:    ${arcpack_ms} ms (cpu ${arcpack_cpu})   gzip -6: ${gzip_ms} ms (cpu ${gzip_cpu})   ratio $(ratio "$arcpack_ms" "$gzip_ms"), cpu $(ratio "$arcpack_cpu" "$gzip_cpu") (target <= 0.35)"
+echo "arcpack -9: ${smallest_ms} ms (cpu ${smallest_cpu}), $(wc -c < "$work/smallest.pak") bytes ($(ratio "$(wc -c < "$work/smallest.pak")" "$(wc -c < "$work/mixed.pak")") of the default's)   ratio $(ratio "$smallest_ms" "$gzip_ms"), cpu $(ratio "$smallest_cpu" "$gzip_cpu") (target <= 4; <= 0.99 of the size)"
