@@ -1,8 +1,10 @@
 // arcpack: builds a PAK archive from files.
 //   arcpack [-d 1024|2048|4096] [-s] [-9] ARCHIVE FILE...
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/arcpack/pack_files.h"
@@ -23,6 +25,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   zen::arcpack::PackOptions options;
+  options.workers = std::max(1u, std::thread::hardware_concurrency());  // one per core
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; ++i) {
     const std::string flag = argv[i];
