@@ -220,7 +220,7 @@ class MemberWriters {
   }
 
  private:
-  static constexpr std::size_t kAhead = 4;
+  static constexpr std::size_t kAhead = 2;
   struct Job {
     Written written;
     bool done = false;
