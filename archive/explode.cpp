@@ -57,6 +57,27 @@ constexpr unsigned kDistanceLookupBits = 8;
 constexpr auto kLengthDecode = makeDecodeTable<kLengthLookupBits>(kLengthCodes);
 constexpr auto kDistanceDecode = makeDecodeTable<kDistanceLookupBits>(kDistanceCodes);
 
+// The fast path's length table: indexed by the next 10 bits after the flag,
+// the length its code and extra bits give together, and how many bits they
+// take (0 when they take more than 10: lengths from 40 on, and the end mark,
+// which go through kLengthDecode).
+struct WholeLength {
+  std::uint16_t length;
+  std::uint8_t bits;
+};
+constexpr unsigned kWholeLengthBits = 10;
+constexpr std::array<WholeLength, (1u << kWholeLengthBits)> kWholeLength = [] {
+  std::array<WholeLength, (1u << kWholeLengthBits)> table{};
+  for (std::uint32_t index = 0; index < table.size(); ++index) {
+    const Decoded code = kLengthDecode[index & ((1u << kLengthLookupBits) - 1)];
+    const unsigned bits = code.length + kLengthExtraBits[code.symbol];
+    if (bits > kWholeLengthBits) continue;
+    const unsigned extra = (index >> code.length) & ((1u << kLengthExtraBits[code.symbol]) - 1);
+    table[index] = {static_cast<std::uint16_t>(kLengthBase[code.symbol] + extra), static_cast<std::uint8_t>(bits)};
+  }
+  return table;
+}();
+
 constexpr std::int32_t kEndOfInput = tcBitstream::kEndOfInput;
 
 }  // namespace
@@ -162,14 +183,23 @@ tcExploder::Token tcExploder::NextToken() {
 
 // Copies n bytes that start `distance` bytes before `dst`, all of them
 // output already. A copy longer than its distance overlaps what it writes and
-// so repeats the last distance bytes, as the format intends. With eight bytes
-// of `room` after the copy it goes eight bytes at a time; the last step may
-// then write up to seven bytes past it, which later output overwrites.
+// so repeats the last distance bytes, as the format intends. With 16 bytes of
+// `room` after the copy it goes 16 (or 8) bytes at a time, and the last step
+// may write up to 15 bytes past the copy, which later output overwrites.
 static inline void copyFromEarlier(std::uint8_t* dst, std::size_t distance, std::size_t n, std::size_t room) {
   const std::uint8_t* src = dst - distance;
-  if (distance >= 8 && room >= 8) {
-    for (std::size_t done = 0; done < n; done += 8) std::memcpy(dst + done, src + done, 8);
-  } else if (distance >= n) {
+  if (room >= 16) {
+    if (distance >= 16) {
+      std::memcpy(dst, src, 16);  // most matches are no longer
+      for (std::size_t done = 16; done < n; done += 16) std::memcpy(dst + done, src + done, 16);
+      return;
+    }
+    if (distance >= 8) {
+      for (std::size_t done = 0; done < n; done += 8) std::memcpy(dst + done, src + done, 8);
+      return;
+    }
+  }
+  if (distance >= n) {
     std::memcpy(dst, src, n);
   } else if (distance == 1) {
     std::memset(dst, *src, n);
@@ -206,49 +236,77 @@ void tcExploder::keepHistory(const std::uint8_t* out, std::size_t outCount) {
   m_position += outCount;
 }
 
-// Decodes whole elements while the block holds enough input bytes for one
-// (so the bit buffer can be topped up without the source), keeping the bit
-// buffer in locals: stores into `out` could otherwise alias it.
+// Decodes whole elements while the block holds enough input bytes for them
+// (so the bit buffer can be topped up without the source) and the output has
+// room, keeping the bit buffer in locals: stores into `out` could otherwise
+// alias it.
+//
+// Each turn takes a run of up to six literals and then, when the run ends
+// before six, the match after it. The run is found without a branch: the
+// flags of six literals in a row would be bits 0, 9, ..., 45 of the buffer,
+// and the lowest of them that is set (a match) gives the run's length; all
+// six literal bytes are stored and only the run counted, so later output
+// overwrites the others. The bit buffer is topped up before the run and
+// before the match without testing how full it is. A length and its extra
+// bits come from one lookup while they fit in 10 bits.
 void tcExploder::decodeFast(std::uint8_t* out, std::size_t& outCount, std::size_t limit) {
   constexpr unsigned kLongestElement = 1 + 7 + 8 + 8 + 6;  // flag, length code, extra bits, distance code, low bits
+  constexpr unsigned kRun = 6;                             // literals of 9 bits in the 56 bits a top-up makes visible
+  constexpr std::uint64_t kRunFlags = [] {
+    std::uint64_t flags = 0;
+    for (unsigned i = 0; i < kRun; ++i) flags |= 1ull << (9 * i);
+    return flags;
+  }();
+  constexpr std::uint64_t kRunEnd = 1ull << (9 * kRun);  // stops the search after six literals
+  static_assert(kLongestElement <= 56 && 9 * kRun <= 56);
   tcBitstream& in = m_bitstream;
   std::uint64_t bits = in.m_bits;
   unsigned count = in.m_count;
   const std::uint8_t* next = in.m_next;
   const std::uint8_t* const end = in.m_end;
+  const unsigned dictionaryBits = m_dictionaryBits;
   auto peek = [&](unsigned n) { return static_cast<std::uint32_t>(bits & ((1ull << n) - 1)); };
   auto drop = [&](unsigned n) {
     bits >>= n;
     count -= n;
   };
+  auto topUp = [&] {  // at least 56 bits visible after this; needs 8 input bytes
+    std::uint64_t next8;
+    std::memcpy(&next8, next, 8);
+    bits |= next8 << count;
+    next += (63 - count) >> 3;
+    count |= 56;
+  };
 
-  while (outCount < limit) {
-    if (count < kLongestElement) {
-      if (end - next < 8) break;
-      std::uint64_t next8;
-      std::memcpy(&next8, next, 8);
-      bits |= next8 << count;
-      next += (63 - count) >> 3;
-      count |= 56;
-    }
-    if (peek(1) == 0) {
-      out[outCount++] = static_cast<std::uint8_t>(peek(9) >> 1);
-      drop(9);
-      continue;
-    }
-    drop(1);
-    const Decoded lengthCode = kLengthDecode[peek(kLengthLookupBits)];
-    drop(lengthCode.length);
-    const unsigned extra = kLengthExtraBits[lengthCode.symbol];
-    const unsigned length = kLengthBase[lengthCode.symbol] + peek(extra);
-    drop(extra);
-    if (length == kEndMarkLength) {
-      m_state = State::EndMark;
-      break;
+  while (limit - outCount >= kRun && end - next >= 16) {
+    topUp();
+    const auto runBits = static_cast<unsigned>(std::countr_zero((bits & kRunFlags) | kRunEnd));
+    std::uint8_t* const at = out + outCount;
+    for (unsigned i = 0; i < kRun; ++i) at[i] = static_cast<std::uint8_t>(bits >> (9 * i + 1));
+    outCount += runBits / 9;
+    drop(runBits);
+    if (runBits == 9 * kRun) continue;
+
+    topUp();
+    drop(1);  // the match flag
+    unsigned length;
+    if (const WholeLength whole = kWholeLength[peek(kWholeLengthBits)]; whole.bits) {
+      length = whole.length;
+      drop(whole.bits);
+    } else {
+      const Decoded lengthCode = kLengthDecode[peek(kLengthLookupBits)];
+      drop(lengthCode.length);
+      const unsigned extra = kLengthExtraBits[lengthCode.symbol];
+      length = kLengthBase[lengthCode.symbol] + peek(extra);
+      drop(extra);
+      if (length == kEndMarkLength) {
+        m_state = State::EndMark;
+        break;
+      }
     }
     const Decoded distanceCode = kDistanceDecode[peek(kDistanceLookupBits)];
     drop(distanceCode.length);
-    const unsigned low = length == 2 ? 2 : m_dictionaryBits;
+    const unsigned low = length == 2 ? 2 : dictionaryBits;
     const std::size_t distance = ((static_cast<std::size_t>(distanceCode.symbol) << low) | peek(low)) + 1;
     drop(low);
     if (distance <= outCount && length <= limit - outCount) {  // the common case: all from this block

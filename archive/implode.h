@@ -7,7 +7,8 @@
 // Matches are found through hash chains (three-byte hashes; two-byte matches
 // through a table of the last place of each byte pair), with one step of
 // lazy evaluation: a match is put off by a literal when the next position
-// starts a longer one.
+// starts a longer one. The chains are walked only so far (a speed chosen
+// against a few tenths of a percent of size).
 
 #include <cstdint>
 #include <functional>
@@ -17,12 +18,17 @@
 
 namespace zen::archive {
 
+// Default: lazy matching, fast. Smallest: each chunk's literals and matches
+// chosen for the fewest bits over the format's fixed codes (an optimal
+// parse), several times slower.
+enum class ImplodeLevel { Default, Smallest };
+
 class Imploder {
  public:
   using Sink = std::function<void(std::span<const std::uint8_t>)>;
 
   // `dictionarySize` is 1024, 2048 or 4096; anything else throws std::invalid_argument.
-  Imploder(unsigned dictionarySize, Sink sink);
+  Imploder(unsigned dictionarySize, Sink sink, ImplodeLevel level = ImplodeLevel::Default);
   ~Imploder();
   Imploder(const Imploder&) = delete;
   Imploder& operator=(const Imploder&) = delete;
@@ -37,6 +43,7 @@ class Imploder {
 };
 
 // The whole stream for `data`.
-std::vector<std::uint8_t> implode(std::span<const std::uint8_t> data, unsigned dictionarySize);
+std::vector<std::uint8_t> implode(std::span<const std::uint8_t> data, unsigned dictionarySize,
+                                  ImplodeLevel level = ImplodeLevel::Default);
 
 }  // namespace zen::archive

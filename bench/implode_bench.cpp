@@ -36,17 +36,19 @@ void BM_Explode(benchmark::State& state) {
 }
 BENCHMARK(BM_Explode)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
 
+// Arguments: dictionary size, level (0 default, 1 smallest).
 void BM_Implode(benchmark::State& state) {
   std::size_t size = 0;
+  const auto level = state.range(1) ? archive::ImplodeLevel::Smallest : archive::ImplodeLevel::Default;
   for (auto _ : state) {
-    archive::Imploder imploder(static_cast<unsigned>(state.range(0)), [&](auto block) { size += block.size(); });
+    archive::Imploder imploder(static_cast<unsigned>(state.range(0)), [&](auto block) { size += block.size(); }, level);
     imploder.write(corpus());
     imploder.finish();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus().size()));
   state.counters["ratio"] = static_cast<double>(size) / static_cast<double>(state.iterations() * corpus().size());
 }
-BENCHMARK(BM_Implode)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Implode)->ArgsProduct({{1024, 2048, 4096}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/implode.h"
+#include "archive/tests/reference_explode.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/temp_dir.h"
 
@@ -202,6 +203,60 @@ TEST(Explode, HistoryCarriesAcrossBlocksAtEveryDictionarySize) {
     }
     EXPECT_EQ(exploder.state(), tcExploder::State::EndMark);
     EXPECT_TRUE(pieces == data) << "decoded through small output buffers";
+  }
+}
+
+// Streams of random elements, built from the published tables: runs of
+// literals of every length around the fast path's six, every length code
+// with its extra bits, every distance code, copies that overlap what they
+// write (distances 1 to 20 beside far ones). Decoded whole and through
+// uneven output buffers, they give what was built, as the reference decoder does.
+TEST(Explode, RandomElementsDecodeAsBuilt) {
+  const std::vector<std::string> distanceCodes = reference::distanceCodes();
+  std::mt19937 rng(11);
+  for (unsigned k : {4u, 5u, 6u}) {
+    SCOPED_TRACE(k);
+    BitWriter w(0, static_cast<std::uint8_t>(k));
+    Bytes expected;
+    while (expected.size() < 300000) {
+      for (unsigned n = rng() % 9; n; --n) {
+        const auto byte = static_cast<std::uint8_t>(rng());
+        w.literal(byte);
+        expected.push_back(byte);
+      }
+      if (expected.empty()) continue;
+      const unsigned s = rng() % 16;
+      const unsigned extra = rng() % (1u << reference::kLengths[s].extra);
+      const unsigned length = reference::kLengths[s].base + extra;
+      if (length == 519) continue;
+      const unsigned low = length == 2 ? 2 : k;
+      const std::size_t most = std::min<std::size_t>(expected.size(), length == 2 ? 256 : 64u << k);
+      const std::size_t back = rng() % 2 ? 1 + rng() % std::min<std::size_t>(most, 20) : 1 + rng() % most;
+      const std::size_t value = back - 1;
+      w.code("1").code(reference::kLengths[s].bits).number(extra, reference::kLengths[s].extra);
+      w.code(distanceCodes[value >> low].c_str()).number(static_cast<unsigned>(value & ((1u << low) - 1)), low);
+      for (unsigned i = 0; i < length; ++i) expected.push_back(expected[expected.size() - back]);
+    }
+    const Bytes stream = w.endMark().bytes();
+
+    const Decoded whole = explodeAll(stream);
+    EXPECT_EQ(whole.result.state, tcExploder::State::EndMark);
+    EXPECT_FALSE(whole.result.copiedFromBeforeStart);
+    EXPECT_TRUE(whole.out == expected);
+    const auto reference = reference::explode(stream);
+    ASSERT_TRUE(reference.has_value());
+    EXPECT_TRUE(*reference == expected);
+
+    MemoryStream source(stream);
+    tcBitstream bits(source);
+    tcExploder exploder(bits);
+    Bytes pieces;
+    std::vector<std::uint8_t> buf(70000);
+    for (std::size_t got = 1; got;) {
+      exploder.Explode(buf.data(), got, 1 + rng() % buf.size() / (rng() % 2 ? 1 : 1000));
+      pieces.insert(pieces.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    EXPECT_TRUE(pieces == expected);
   }
 }
 

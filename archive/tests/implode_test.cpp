@@ -6,6 +6,7 @@
 #include <string>
 
 #include "archive/explode.h"
+#include "archive/tests/reference_explode.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/temp_dir.h"
 
@@ -64,7 +65,9 @@ std::vector<Input> inputs() {
       {"text", text(200000)},
       {"text and noise", mixed},
   };
-  for (std::size_t n : {517u, 518u, 519u, 520u, 1036u, 4095u, 4096u, 4097u, 8193u})
+  for (const char* fixture : {"text-4096", "binary-4096", "random-1024", "runs-2048", "aiai"})
+    v.push_back({fixture, testsupport::readFile(testsupport::fixture(std::string("dcl/") + fixture + ".out"))});
+  for (std::size_t n : {517u, 518u, 519u, 520u, 1036u, 4095u, 4096u, 4097u, 8193u, 16384u, 16385u, 40000u})
     v.push_back({"period " + std::to_string(n), [n] {
                    Bytes b = randomBytes(n, 9);
                    Bytes r;
@@ -74,32 +77,57 @@ std::vector<Input> inputs() {
   return v;
 }
 
-TEST(Implode, RoundTripsAtEveryDictionarySize) {
-  for (unsigned dictionary : {1024u, 2048u, 4096u})
-    for (const Input& in : inputs()) {
-      const Bytes stream = implode(in.bytes, dictionary);
-      ASSERT_GE(stream.size(), 2u);
-      EXPECT_EQ(stream[0], 0);
-      EXPECT_EQ(stream[1], dictionary == 1024 ? 4 : dictionary == 2048 ? 5 : 6);
-      tcExploder::State state;
-      EXPECT_EQ(explodeAll(stream, &state), in.bytes) << in.name << " at " << dictionary;
-      EXPECT_EQ(state, tcExploder::State::EndMark) << in.name;
-    }
+// Every stream is read back by our decoder and by the bit-by-bit reference one.
+TEST(Implode, RoundTripsAtEveryDictionarySizeAndLevel) {
+  for (ImplodeLevel level : {ImplodeLevel::Default, ImplodeLevel::Smallest})
+    for (unsigned dictionary : {1024u, 2048u, 4096u})
+      for (const Input& in : inputs()) {
+        SCOPED_TRACE(in.name + " at " + std::to_string(dictionary) + (level == ImplodeLevel::Smallest ? ", smallest" : ""));
+        const Bytes stream = implode(in.bytes, dictionary, level);
+        ASSERT_GE(stream.size(), 2u);
+        EXPECT_EQ(stream[0], 0);
+        EXPECT_EQ(stream[1], dictionary == 1024 ? 4 : dictionary == 2048 ? 5 : 6);
+        tcExploder::State state;
+        EXPECT_TRUE(explodeAll(stream, &state) == in.bytes);
+        EXPECT_EQ(state, tcExploder::State::EndMark);
+        const auto reference = reference::explode(stream);
+        ASSERT_TRUE(reference.has_value());
+        EXPECT_TRUE(*reference == in.bytes);
+      }
 }
 
 TEST(Implode, PiecesOfAnySizeGiveTheSameStream) {
   const Bytes data = text(300000);
-  const Bytes whole = implode(data, 4096);
-  Bytes pieces;
-  Imploder imploder(4096, [&](auto block) { pieces.insert(pieces.end(), block.begin(), block.end()); });
-  std::mt19937 rng(5);
-  for (std::size_t at = 0; at < data.size();) {
-    const std::size_t n = std::min<std::size_t>(rng() % 5000, data.size() - at);
-    imploder.write({data.data() + at, n});
-    at += n;
+  for (ImplodeLevel level : {ImplodeLevel::Default, ImplodeLevel::Smallest}) {
+    const Bytes whole = implode(data, 4096, level);
+    Bytes pieces;
+    Imploder imploder(4096, [&](auto block) { pieces.insert(pieces.end(), block.begin(), block.end()); }, level);
+    std::mt19937 rng(5);
+    for (std::size_t at = 0; at < data.size();) {
+      const std::size_t n = std::min<std::size_t>(rng() % 5000, data.size() - at);
+      imploder.write({data.data() + at, n});
+      at += n;
+    }
+    imploder.finish();
+    EXPECT_EQ(pieces, whole);
   }
-  imploder.finish();
-  EXPECT_EQ(pieces, whole);
+}
+
+// The smallest level weighs every element's bits; only its chunk ends (no
+// match crosses one) can cost it a few bytes against the default, on long runs.
+TEST(Implode, SmallestLevelIsSmaller) {
+  std::size_t fastTotal = 0, smallestTotal = 0;
+  for (const Input& in : inputs()) {
+    const std::size_t fast = implode(in.bytes, 4096).size();
+    const std::size_t smallest = implode(in.bytes, 4096, ImplodeLevel::Smallest).size();
+    EXPECT_LE(smallest, fast + fast / 100 + 8) << in.name;
+    fastTotal += fast;
+    smallestTotal += smallest;
+  }
+  EXPECT_LT(smallestTotal, fastTotal);
+  const Bytes words = text(200000);
+  EXPECT_LT(static_cast<double>(implode(words, 4096, ImplodeLevel::Smallest).size()),
+            0.99 * static_cast<double>(implode(words, 4096).size()));
 }
 
 TEST(Implode, CompressesRunsAndText) {

@@ -2,10 +2,15 @@
 
 #include <sys/statvfs.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "archive/explode.h"
@@ -95,24 +100,32 @@ bool copyStored(std::FILE* archive, core::OutputFile& out, std::uint64_t size, O
   return true;
 }
 
-// Writes the member into the current folder under its own name, through a
-// temporary file that takes the name only when complete. A decode error
-// leaves the output as created: what was decoded (nothing, as the stream's
-// header is checked first) takes the name all the same.
-Outcome extract(std::FILE* archive, const std::string& archivePath, const PakDirectoryReader& directory,
-                const PakEntry& entry) {
+// A member written to its temporary file, not yet under its name: `out` is
+// set when the name is still to be given (the member came out, came out
+// short, or hit a decode error).
+struct Written {
+  PakEntry entry;
   Outcome o;
-  o.what = refusal(entry, archivePath, directory);
-  if (o.what != Extracted::Done) return o;
-  core::OutputFile out(entry.name);
-  if (!out.isOpen()) return {Extracted::CannotCreate, 0, out.errorText()};
-  if (std::fseek(archive, entry.offset, SEEK_SET) != 0) return {Extracted::CannotRead, 0, core::systemErrorText(errno)};
+  std::unique_ptr<core::OutputFile> out;
+};
+
+// Writes the member (found extractable) into a temporary file in the current
+// folder; the part of extracting that can run beside other members. A
+// decode error keeps the output: what was decoded (nothing, as the stream's
+// header is checked first) takes the name all the same. `cancel` stops the
+// decoding early; the result is then thrown away.
+Written writeMember(std::FILE* archive, const PakEntry& entry, const std::atomic<bool>& cancel) {
+  Written w{entry, {}, nullptr};
+  Outcome& o = w.o;
+  auto out = std::make_unique<core::OutputFile>(entry.name);
+  if (!out->isOpen()) return {entry, {Extracted::CannotCreate, 0, out->errorText()}, nullptr};
+  if (std::fseek(archive, entry.offset, SEEK_SET) != 0) return {entry, {Extracted::CannotRead, 0, core::systemErrorText(errno)}, nullptr};
 
   const auto originalSize = static_cast<std::uint64_t>(entry.originalSize);
   if (entry.isStored()) {
-    if (!copyStored(archive, out, originalSize, o)) {
-      if (o.what == Extracted::Done) o = {Extracted::CannotWrite, 0, out.errorText()};
-      return o;
+    if (!copyStored(archive, *out, originalSize, o)) {
+      if (o.what == Extracted::Done) o = {Extracted::CannotWrite, 0, out->errorText()};
+      return w;
     }
     o.produced = originalSize;
   } else {
@@ -120,18 +133,128 @@ Outcome extract(std::FILE* archive, const std::string& archivePath, const PakDir
     // decoded in blocks straight into the file.
     archive::FileStream source(archive);
     const archive::ExplodeResult result =
-        archive::explodeStream(source, originalSize, [&](auto block) { return out.write(block); });
+        archive::explodeStream(source, originalSize, [&](auto block) { return !cancel && out->write(block); });
     if (result.error != archive::ExplodeError::None) {
-      out.commit();
-      return {Extracted::DecodeError, result.produced, {}, result.error};
+      w.o = {Extracted::DecodeError, result.produced, {}, result.error};
+      w.out = std::move(out);
+      return w;
     }
-    if (result.sinkStopped) return {Extracted::CannotWrite, 0, out.errorText()};
+    if (result.sinkStopped) return {entry, {Extracted::CannotWrite, 0, out->errorText()}, nullptr};
     o.produced = result.produced;
   }
-  if (!out.commit()) return {Extracted::CannotWrite, 0, out.errorText()};
-  if (o.produced < originalSize) o.what = Extracted::Short;
-  return o;
+  w.out = std::move(out);
+  return w;
 }
+
+// Gives a written member its name; members are named in archive order, so a
+// later member of the same name replaces an earlier one, as it always has.
+Outcome nameMember(Written& w) {
+  if (!w.out) return w.o;
+  const bool named = w.out->commit();
+  if (w.o.what == Extracted::DecodeError) return w.o;
+  if (!named) return {Extracted::CannotWrite, 0, w.out->errorText()};
+  if (w.o.produced < static_cast<std::uint64_t>(w.entry.originalSize)) w.o.what = Extracted::Short;
+  return w.o;
+}
+
+// Members are written by a worker per core while the main thread names them
+// and prints their lines in archive order. At most kAhead members per worker
+// wait written or queued, so memory stays bounded however many members
+// there are. With one worker everything runs on the calling thread.
+class MemberWriters {
+ public:
+  MemberWriters(const std::string& archivePath, unsigned workers) : m_archivePath(archivePath) {
+    for (unsigned i = 0; i < workers && workers > 1; ++i) m_threads.emplace_back([this] { work(); });
+  }
+  ~MemberWriters() { stop(); }
+  MemberWriters(const MemberWriters&) = delete;
+  MemberWriters& operator=(const MemberWriters&) = delete;
+
+  std::size_t ahead() const { return kAhead * std::max<std::size_t>(1, m_threads.size()); }
+
+  // Queues a member: written at once when it is refused or there are no
+  // workers (through `sameThreadArchive`), else by the next free worker.
+  void add(const PakEntry& entry, Extracted refused, std::FILE* sameThreadArchive) {
+    auto job = std::make_shared<Job>();
+    if (refused != Extracted::Done) {
+      job->written = Written{entry, {refused, 0, {}, archive::ExplodeError::None}, nullptr};
+      job->done = true;
+    } else if (m_threads.empty()) {
+      job->written = writeMember(sameThreadArchive, entry, m_cancel);
+      job->done = true;
+    } else {
+      job->written.entry = entry;
+    }
+    std::lock_guard lock(m_mutex);
+    m_inOrder.push_back(job);
+    if (!job->done) {
+      m_queue.push_back(job);
+      m_wake.notify_one();
+    }
+  }
+
+  bool empty() const { return m_inOrder.empty(); }
+  std::size_t queued() const { return m_inOrder.size(); }
+
+  // The oldest member, once written.
+  Written next() {
+    std::unique_lock lock(m_mutex);
+    const std::shared_ptr<Job> job = m_inOrder.front();
+    m_done.wait(lock, [&] { return job->done; });
+    m_inOrder.pop_front();
+    return std::move(job->written);
+  }
+
+  // Stops the workers; members not yet named are thrown away.
+  void stop() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_stopping = true;
+      m_cancel = true;
+      m_queue.clear();
+      m_wake.notify_all();
+    }
+    for (std::thread& t : m_threads) t.join();
+    m_threads.clear();
+    m_inOrder.clear();
+  }
+
+ private:
+  static constexpr std::size_t kAhead = 2;
+  struct Job {
+    Written written;
+    bool done = false;
+  };
+
+  void work() {
+    File archive(std::fopen(m_archivePath.c_str(), "rb"), &std::fclose);
+    const int openError = errno;
+    for (;;) {
+      std::shared_ptr<Job> job;
+      {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+        if (m_stopping) return;
+        job = m_queue.front();
+        m_queue.pop_front();
+      }
+      Written w = archive ? writeMember(archive.get(), job->written.entry, m_cancel)
+                          : Written{job->written.entry, {Extracted::CannotRead, 0, core::systemErrorText(openError)}, nullptr};
+      std::lock_guard lock(m_mutex);
+      job->written = std::move(w);
+      job->done = true;
+      m_done.notify_all();
+    }
+  }
+
+  const std::string m_archivePath;
+  std::vector<std::thread> m_threads;
+  std::mutex m_mutex;
+  std::condition_variable m_wake, m_done;
+  std::deque<std::shared_ptr<Job>> m_queue, m_inOrder;
+  bool m_stopping = false;
+  std::atomic<bool> m_cancel = false;
+};
 
 // Before anything is written: the original sizes of every member the run
 // will write must fit the free space of the current folder. Entries may
@@ -168,7 +291,8 @@ void printUsage() {
       "\n");
 }
 
-int ProcessArchive(const std::string& archivePath, const std::string& command, const std::string& filter) {
+int ProcessArchive(const std::string& archivePath, const std::string& command, const std::string& filter,
+                   unsigned workers) {
   const bool extracting = command == "-e";
   if (!extracting && command != "-l") {
     printUsage();
@@ -197,25 +321,42 @@ int ProcessArchive(const std::string& archivePath, const std::string& command, c
   if (extracting && !fitsFreeSpace(archive.get(), archivePath, selected)) return kExitFailed;
 
   bool incomplete = false;
-  for (PakEntry entry; directory.next(entry);) {
-    if (!selected.selects(entry.name)) continue;
-    printName(entry.name);
-    if (extracting) {
-      const Outcome o = extract(archive.get(), archivePath, directory, entry);
+  if (!extracting) {
+    for (PakEntry entry; directory.next(entry);)
+      if (selected.selects(entry.name)) {
+        printName(entry.name);
+        std::printf("\n");
+      }
+  } else {
+    MemberWriters writers(archivePath, workers);
+    // Names the oldest member and prints its line; false on a decode error, which ends the run.
+    auto finishOldest = [&] {
+      Written w = writers.next();
+      const Outcome o = nameMember(w);
+      printName(w.entry.name);
       if (o.what == Extracted::DecodeError) {
         std::printf("%s\n", std::string(archive::explodeErrorMessage(o.error)).c_str());
-        return kExitDecodeError;
+        return false;
       }
       incomplete = incomplete || o.what != Extracted::Done;
       if (o.what == Extracted::Done)
-        std::printf("%8ld bytes extracted", static_cast<long>(entry.originalSize));
+        std::printf("%8ld bytes extracted", static_cast<long>(w.entry.originalSize));
       else if (o.what == Extracted::Short)
         std::printf("%8llu of %ld bytes extracted", static_cast<unsigned long long>(o.produced),
-                    static_cast<long>(entry.originalSize));
+                    static_cast<long>(w.entry.originalSize));
       else
         printNotExtracted(o);
+      std::printf("\n");
+      return true;
+    };
+    for (PakEntry entry; directory.next(entry);) {
+      if (!selected.selects(entry.name)) continue;
+      writers.add(entry, refusal(entry, archivePath, directory), archive.get());
+      while (writers.queued() >= writers.ahead())
+        if (!finishOldest()) return kExitDecodeError;
     }
-    std::printf("\n");
+    while (!writers.empty())
+      if (!finishOldest()) return kExitDecodeError;
   }
   if (directory.truncated()) {
     std::printf("Directory ends early : %s\n", archivePath.c_str());

@@ -14,7 +14,10 @@ inline constexpr int kExitIncomplete = 3;  // the run ended, but some members we
 
 void printUsage();
 
-// `command` is "-l" or "-e"; anything else prints the usage text.
-int ProcessArchive(const std::string& archivePath, const std::string& command, const std::string& filter);
+// `command` is "-l" or "-e"; anything else prints the usage text. Members
+// are extracted by `workers` threads (one: all on the calling thread); the
+// files written and the lines printed are the same for any number.
+int ProcessArchive(const std::string& archivePath, const std::string& command, const std::string& filter,
+                   unsigned workers = 1);
 
 }  // namespace zen::arcex

@@ -1,8 +1,10 @@
 // arcpack: builds a PAK archive from files.
-//   arcpack [-d 1024|2048|4096] [-s] ARCHIVE FILE...
+//   arcpack [-d 1024|2048|4096] [-s] [-9] ARCHIVE FILE...
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/standard_options.h"
@@ -11,10 +13,11 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: arcpack [-d 1024|2048|4096] [-s] ARCHIVE FILE...\n"
+    "usage: arcpack [-d 1024|2048|4096] [-s] [-9] ARCHIVE FILE...\n"
     "  writes ARCHIVE holding each FILE under its file name, imploded\n"
     "  -d  dictionary size (default 4096)\n"
-    "  -s  store the files as they are\n";
+    "  -s  store the files as they are\n"
+    "  -9  implode for the smallest archive (several times slower)\n";
 
 int usage() {
   std::fputs(kUsage, stderr);
@@ -26,11 +29,14 @@ int usage() {
 int main(int argc, char** argv) {
   if (zen::core::answerStandardOption(argc, argv, "arcpack", kUsage)) return 0;
   zen::arcpack::PackOptions options;
+  options.workers = std::max(1u, std::thread::hardware_concurrency());  // one per core
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; ++i) {
     const std::string flag = argv[i];
     if (flag == "-s") {
       options.store = true;
+    } else if (flag == "-9") {
+      options.smallest = true;
     } else if (flag == "-d" && i + 1 < argc) {
       const std::string size = argv[++i];
       if (size != "1024" && size != "2048" && size != "4096") return usage();

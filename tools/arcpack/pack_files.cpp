@@ -2,11 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "archive/implode.h"
 #include "archive/pak_directory.h"
@@ -23,6 +29,7 @@ using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 constexpr std::uint64_t kFormatLimit = 0x7FFFFFFF;  // offsets and sizes are 31-bit
 constexpr std::size_t kMaxNameLength = 127;         // what every reader of the format holds
 constexpr std::size_t kBlock = 256 * 1024;
+constexpr std::uint64_t kAhead = 4 << 20;  // files imploded ahead into memory are no larger
 
 struct Source {
   std::string path;
@@ -60,21 +67,110 @@ bool copyFile(std::FILE* from, core::OutputFile& to) {
 
 std::string cannotWrite(const core::OutputFile& out) { return "cannot write the archive: " + out.errorText(); }
 
-// Appends one member at the archive's current end; fills in its offset and packed size.
-std::string addMember(core::OutputFile& out, Source& s, const PackOptions& options) {
+// Implodes the rest of `in` into `sink`; false when the file cannot be read.
+bool implodeFile(std::FILE* in, const PackOptions& options, const archive::Imploder::Sink& sink) {
+  archive::Imploder imploder(options.dictionarySize, sink,
+                             options.smallest ? archive::ImplodeLevel::Smallest : archive::ImplodeLevel::Default);
+  std::vector<std::uint8_t> block(kBlock);
+  for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), in)) > 0;) imploder.write({block.data(), n});
+  if (std::ferror(in)) return false;
+  imploder.finish();
+  return true;
+}
+
+// A file imploded into memory ahead of its turn, or why it could not be read.
+struct Imploded {
+  std::vector<std::uint8_t> stream;
+  std::string problem;
+};
+
+Imploded implodeAhead(const Source& s, const PackOptions& options) {
+  Imploded result;
+  File in(std::fopen(s.path.c_str(), "rb"), &std::fclose);
+  if (!in || !implodeFile(in.get(), options, [&](auto block) { result.stream.insert(result.stream.end(), block.begin(), block.end()); }))
+    result.problem = "cannot read " + s.path + ": " + reason();
+  return result;
+}
+
+// Files up to kAhead bytes imploded into memory by worker threads, at most
+// two per worker ahead of the member being written; larger ones are left to
+// the caller, to implode in their turn straight into the archive.
+class ImplodedAhead {
+ public:
+  ImplodedAhead(const std::vector<Source>& sources, const PackOptions& options, unsigned workers)
+      : m_sources(sources), m_options(options), m_window(2 * workers) {
+    for (unsigned i = 0; i < workers; ++i) m_threads.emplace_back([this] { work(); });
+  }
+  ~ImplodedAhead() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_stopping = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& t : m_threads) t.join();
+  }
+  ImplodedAhead(const ImplodedAhead&) = delete;
+  ImplodedAhead& operator=(const ImplodedAhead&) = delete;
+
+  // Source i's stream, once imploded; nothing for a file left to the caller.
+  // Sources are taken in order.
+  std::optional<Imploded> take(std::size_t i) {
+    std::unique_lock lock(m_mutex);
+    m_taken = i + 1;
+    m_changed.notify_all();
+    if (!byWorkers(i)) return std::nullopt;
+    m_changed.wait(lock, [&] { return m_done.contains(i); });
+    Imploded result = std::move(m_done[i]);
+    m_done.erase(i);
+    return result;
+  }
+
+ private:
+  bool byWorkers(std::size_t i) const { return m_sources[i].size <= kAhead; }
+
+  void work() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      m_changed.wait(lock, [&] { return m_stopping || (m_next < m_sources.size() && m_next < m_taken + m_window); });
+      if (m_stopping) return;
+      const std::size_t i = m_next++;
+      if (!byWorkers(i)) continue;
+      lock.unlock();
+      Imploded result = implodeAhead(m_sources[i], m_options);
+      lock.lock();
+      m_done[i] = std::move(result);
+      m_changed.notify_all();
+    }
+  }
+
+  const std::vector<Source>& m_sources;
+  const PackOptions& m_options;
+  const std::size_t m_window;
+  std::vector<std::thread> m_threads;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::size_t m_next = 0;   // the next source a worker takes
+  std::size_t m_taken = 0;  // sources before this are being written or written
+  std::map<std::size_t, Imploded> m_done;
+  bool m_stopping = false;
+};
+
+// Appends one member at the archive's current end; fills in its offset and
+// packed size. `ahead`, when given, is its stream, imploded already.
+std::string addMember(core::OutputFile& out, Source& s, const PackOptions& options, Imploded* ahead) {
   const std::uint64_t offset = out.size();
   if (offset + s.size > kFormatLimit) return "the archive would exceed 2 GiB";
   s.offset = static_cast<std::uint32_t>(offset);
+  if (ahead && !ahead->problem.empty()) return ahead->problem;
 
   File in(std::fopen(s.path.c_str(), "rb"), &std::fclose);
   if (!in) return "cannot read " + s.path + ": " + reason();
 
   if (!options.store && s.size > 0) {
-    archive::Imploder imploder(options.dictionarySize, [&](auto block) { out.write(block); });
-    std::vector<std::uint8_t> block(kBlock);
-    for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), in.get())) > 0;) imploder.write({block.data(), n});
-    if (std::ferror(in.get())) return "cannot read " + s.path + ": " + reason();
-    imploder.finish();
+    if (ahead)
+      out.write(ahead->stream);
+    else if (!implodeFile(in.get(), options, [&](auto block) { out.write(block); }))
+      return "cannot read " + s.path + ": " + reason();
     if (out.error()) return cannotWrite(out);
   }
   // Equal sizes mean "stored" to every reader, so a stream that is not
@@ -110,8 +206,18 @@ std::string packFiles(const std::string& archivePath, const std::vector<std::str
   };
   if (!out.write(directory())) return "cannot write " + archivePath + ": " + out.errorText();
 
-  for (Source& s : sources)
-    if (std::string problem = addMember(out, s, options); !problem.empty()) return problem;
+  // With workers, files up to kAhead bytes are imploded into memory by the
+  // next free worker while earlier members are written; larger ones are
+  // imploded in their turn straight into the archive. Members go in in order,
+  // so the archive is the same for any number of workers.
+  const unsigned workers = options.store ? 1 : std::max(1u, options.workers);
+  std::optional<ImplodedAhead> ahead;
+  if (workers > 1) ahead.emplace(sources, options, workers);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    std::optional<Imploded> imploded = ahead ? ahead->take(i) : std::nullopt;
+    if (std::string problem = addMember(out, sources[i], options, imploded ? &*imploded : nullptr); !problem.empty())
+      return problem;
+  }
 
   if (!out.writeAt(0, directory()) || !out.commit(core::OutputFile::Sync::Yes))
     return "cannot write " + archivePath + ": " + out.errorText();

@@ -12,6 +12,8 @@ namespace zen::arcpack {
 struct PackOptions {
   unsigned dictionarySize = 4096;  // 1024, 2048 or 4096
   bool store = false;              // store every member as it is
+  bool smallest = false;           // implode for the smallest archive, more slowly
+  unsigned workers = 1;            // threads imploding files; the archive is the same for any number
 };
 
 // Empty on success, else a message naming what failed.

@@ -4,8 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <random>
 
 #include "archive/implode.h"
 #include "archive/pak_writer.h"
@@ -16,6 +19,7 @@
 #include "testsupport/small_disk.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/unavailable.h"
+#include "tools/arcex/process_archive.h"
 
 namespace zen::arcex {
 namespace {
@@ -319,6 +323,73 @@ TEST(ArcexOutput, NamesInTheWayAndFoldersThatCannotTakeTheFile) {
                                  testsupport::writeFile(work / "t.pak", archive::buildPak({{"big.bin", stream, 200000}}));
                                },
                                1, {0, 3}});
+}
+
+}  // namespace
+}  // namespace zen::arcex
+
+namespace zen::arcex {
+namespace {
+
+// Every file of a folder, by name.
+std::map<std::string, Bytes> folderFiles(const std::filesystem::path& folder) {
+  std::map<std::string, Bytes> files;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) files[e.path().filename().string()] = readFile(e.path());
+  return files;
+}
+
+struct Extraction {
+  int exitCode;
+  std::string out;
+  std::map<std::string, Bytes> files;
+};
+
+// ProcessArchive with `workers` threads, extracting into an empty folder.
+Extraction extractWith(const std::filesystem::path& pak, unsigned workers, const std::filesystem::path& folder) {
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  ::testing::internal::CaptureStdout();
+  const int exitCode = ProcessArchive(pak.string(), "-e", "*.*", workers);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  std::filesystem::current_path(before);
+  return {exitCode, std::move(out), folderFiles(folder)};
+}
+
+// Many members of every kind, and the same name more than once: workers
+// change nothing of the files or the lines, up to and including a decode
+// error, after which nothing more is written.
+TEST(ArcexWorkers, ExtractExactlyAsOneThreadDoes) {
+  testsupport::TempDir dir;
+  std::mt19937 rng(3);
+  std::vector<PakMember> members;
+  for (int i = 0; i < 120; ++i) {
+    Bytes data(rng() % 3 ? rng() % 3000 : 100000 + rng() % 200000);
+    for (auto& b : data) b = static_cast<std::uint8_t>(rng() % 5 ? 'a' + rng() % 4 : rng());
+    const std::string name = "m" + std::to_string(i % 100) + ".bin";  // the last 20 replace earlier ones
+    switch (i % 7) {
+      case 0: members.push_back(storedMember(name, data)); break;
+      case 1: members.push_back({"../" + name, archive::implode(data, 1024), static_cast<std::uint32_t>(data.size())}); break;
+      case 2: members.push_back({name, kAiai, static_cast<std::uint32_t>(data.size() + 13)}); break;  // comes out short
+      default: members.push_back({name, archive::implode(data, 1024u << (i % 3)), static_cast<std::uint32_t>(data.size())});
+    }
+  }
+  testsupport::writeFile(dir / "whole.pak", archive::buildPak(members));
+  members.insert(members.begin() + 90, {"broken", Bytes{0x02, 0x04, 0x00}, 50});
+  testsupport::writeFile(dir / "broken.pak", archive::buildPak(members));
+
+  for (const char* pak : {"whole.pak", "broken.pak"}) {
+    SCOPED_TRACE(pak);
+    const Extraction one = extractWith(dir / pak, 1, dir / (std::string(pak) + ".1"));
+    EXPECT_EQ(one.exitCode, std::string(pak) == "whole.pak" ? kExitIncomplete : kExitDecodeError);
+    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), std::string(pak) == "whole.pak" ? 120 : 91);
+    for (unsigned workers : {2u, 4u}) {
+      const Extraction many = extractWith(dir / pak, workers, dir / (std::string(pak) + "." + std::to_string(workers)));
+      EXPECT_EQ(many.exitCode, one.exitCode) << workers;
+      EXPECT_EQ(many.out, one.out) << workers;
+      EXPECT_TRUE(many.files == one.files) << workers;
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "archive/pak_directory.h"
+#include "tools/arcpack/pack_files.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/output_cases.h"
 #include "testsupport/run_program.h"
@@ -124,6 +125,43 @@ TEST(ArcpackOutput, NamesInTheWayAndFoldersThatCannotTakeTheFile) {
   testsupport::runOutputCases({"arcpack", {"out.pak", "noise.bin"}, "out.pak",
                                [&](const std::filesystem::path& work) { testsupport::writeFile(work / "noise.bin", noise); },
                                0, {1}});
+}
+
+}  // namespace
+}  // namespace zen::arcpack
+
+namespace zen::arcpack {
+namespace {
+
+// Files imploded ahead by workers, a file too large for that imploded in its
+// turn among them, and both levels: the archive is byte for byte the one a
+// single thread writes, and a missing file fails the run alike.
+TEST(ArcpackWorkers, WriteTheArchiveOneThreadWrites) {
+  testsupport::TempDir dir;
+  std::mt19937 rng(4);
+  std::vector<std::string> paths;
+  for (int i = 0; i < 40; ++i) {
+    Bytes data(i == 7 ? (5 << 20) : rng() % 20000);
+    for (auto& b : data) b = static_cast<std::uint8_t>(rng() % 3 ? 'a' + rng() % 6 : rng());
+    paths.push_back((dir / ("f" + std::to_string(i))).string());
+    testsupport::writeFile(paths.back(), data);
+  }
+  for (bool smallest : {false, true}) {
+    if (smallest) paths.erase(paths.begin() + 7);  // the large one only once: the smallest level is slow
+    PackOptions options;
+    options.smallest = smallest;
+    ASSERT_EQ(packFiles((dir / "one.pak").string(), paths, options), "");
+    options.workers = 3;
+    ASSERT_EQ(packFiles((dir / "many.pak").string(), paths, options), "");
+    EXPECT_TRUE(readFile(dir / "one.pak") == readFile(dir / "many.pak")) << smallest;
+  }
+  std::vector<std::string> missing = paths;
+  missing.insert(missing.begin() + 20, (dir / "gone").string());
+  PackOptions options;
+  const std::string alone = packFiles((dir / "x.pak").string(), missing, options);
+  options.workers = 3;
+  EXPECT_EQ(packFiles((dir / "y.pak").string(), missing, options), alone);
+  EXPECT_NE(alone, "");
 }
 
 }  // namespace
