@@ -5,38 +5,10 @@
 #include <map>
 #include <string>
 
+#include "viewer/x_body_numbers.h"
+
 namespace zen::viewer {
 namespace {
-
-// Walks the numbers of one object's body; every count is checked against
-// the numbers still there.
-class Numbers {
- public:
-  explicit Numbers(const std::vector<double>& n) : m_n(n) {}
-  std::size_t left() const { return m_n.size() - m_at; }
-  std::optional<double> real() {
-    if (m_at == m_n.size()) return std::nullopt;
-    return m_n[m_at++];
-  }
-  // A whole number below `limit`.
-  std::optional<std::uint32_t> whole(std::uint64_t limit = UINT32_MAX) {
-    const auto v = real();
-    if (!v || *v < 0 || *v >= static_cast<double>(limit) || *v != std::floor(*v)) return std::nullopt;
-    return static_cast<std::uint32_t>(*v);
-  }
-  // A count of items of at least `size` numbers each that the body still holds.
-  std::optional<std::uint32_t> count(std::size_t size) { return whole(left() / size + 1); }
-  std::optional<Matrix4> matrix() {
-    if (left() < 16) return std::nullopt;
-    Matrix4 m;
-    for (float& v : m.m) v = static_cast<float>(*real());
-    return m;
-  }
-
- private:
-  const std::vector<double>& m_n;
-  std::size_t m_at = 0;
-};
 
 // Key times are kept below this, so that a time fits every counter that shows it.
 constexpr std::uint64_t kTimeLimit = std::uint64_t{1} << 31;
@@ -128,7 +100,7 @@ class AnimationReader {
 
   // One AnimationKey into `track`; a list with a key that does not fit is left out whole.
   static void keys(const XObject& o, FrameTrack& track) {
-    Numbers n(o.numbers);
+    XBodyNumbers n(o.numbers);
     const auto type = n.whole(5);
     if (!type || *type == 3) return;
     const std::uint32_t size = *type == 0 ? 4 : *type == 4 ? 16 : 3;
@@ -179,7 +151,7 @@ class AnimationReader {
       for (const XObject& c : mesh.object->children) {
         if (!c.is("SkinWeights") || c.strings.empty()) continue;
         const auto frame = frameNamed(c.strings.front());
-        Numbers n(c.numbers);
+        XBodyNumbers n(c.numbers);
         const auto count = n.count(2);
         if (!frame || !count || n.left() < std::size_t{*count} * 2 + 16) continue;
         std::vector<std::uint32_t> vertex(*count);

@@ -7,6 +7,7 @@
 
 #include "viewer/x_animation_read.h"
 #include "viewer/x_file.h"
+#include "viewer/x_body_numbers.h"
 #include "viewer/x_objects.h"
 
 namespace zen::viewer {
@@ -16,29 +17,6 @@ bool fail(std::string* error, std::string text) {
   if (error) *error = std::move(text);
   return false;
 }
-
-// Walks the numbers of one object's body.
-class Numbers {
- public:
-  explicit Numbers(const std::vector<double>& n) : m_n(n) {}
-  std::size_t left() const { return m_n.size() - m_at; }
-  std::optional<double> real() {
-    if (m_at == m_n.size()) return std::nullopt;
-    return m_n[m_at++];
-  }
-  // A whole number below `limit`.
-  std::optional<std::uint32_t> whole(std::uint64_t limit = UINT32_MAX) {
-    const auto v = real();
-    if (!v || *v < 0 || *v >= static_cast<double>(limit) || *v != std::floor(*v)) return std::nullopt;
-    return static_cast<std::uint32_t>(*v);
-  }
-  // A count of items of `size` numbers each that the body still holds.
-  std::optional<std::uint32_t> count(std::size_t size) { return whole(left() / size + 1); }
-
- private:
-  const std::vector<double>& m_n;
-  std::size_t m_at = 0;
-};
 
 // A face list ("nFaces; nCorners; corners...") kept flat: the corners of
 // face f are corners[start[f]] to corners[start[f + 1] - 1].
@@ -50,7 +28,7 @@ struct FaceList {
 };
 
 // The face list with every corner below `limit`; empty when it does not fit.
-std::optional<FaceList> faceList(Numbers& n, std::uint32_t limit) {
+std::optional<FaceList> faceList(XBodyNumbers& n, std::uint32_t limit) {
   const auto faces = n.count(1);
   if (!faces) return std::nullopt;
   FaceList out;
@@ -76,7 +54,7 @@ const XObject* childOf(const XObject& o, std::string_view type) {
 }
 
 std::optional<Material> material(const XObject& o) {
-  Numbers n(o.numbers);
+  XBodyNumbers n(o.numbers);
   if (n.left() < 11) return std::nullopt;
   Material m;
   for (float& c : m.faceColor) c = static_cast<float>(*n.real());
@@ -135,7 +113,7 @@ class ModelBuilder {
 
  private:
   bool mesh(const XObject& o, const Matrix4& global, std::string* error) {
-    Numbers n(o.numbers);
+    XBodyNumbers n(o.numbers);
     const auto vertices = n.count(3);
     if (!vertices) return fail(error, "a mesh's vertex list does not fit its count");
     const std::uint64_t base = m_b.GetVertexCount();
@@ -154,7 +132,7 @@ class ModelBuilder {
     const std::uint64_t normalBase = m_b.normalCount();
     std::optional<FaceList> faceNormals;
     if (const XObject* normals = childOf(o, "MeshNormals")) {
-      Numbers nn(normals->numbers);
+      XBodyNumbers nn(normals->numbers);
       const auto count = nn.count(3);
       std::vector<Vector3> list;
       if (count && normalBase + *count < UINT32_MAX) {
@@ -193,7 +171,7 @@ class ModelBuilder {
     }
 
     if (const XObject* uv = childOf(o, "MeshTextureCoords")) {
-      Numbers nu(uv->numbers);
+      XBodyNumbers nu(uv->numbers);
       if (const auto count = nu.count(2); count && *count == *vertices) {
         m_uv.resize(base);
         for (std::uint32_t i = 0; i < *count; ++i) m_uv.push_back({static_cast<float>(*nu.real()), static_cast<float>(*nu.real())});
@@ -201,7 +179,7 @@ class ModelBuilder {
       }
     }
     if (const XObject* colors = childOf(o, "MeshVertexColors")) {
-      Numbers nc(colors->numbers);
+      XBodyNumbers nc(colors->numbers);
       m_colors.resize(base + *vertices);
       const auto count = nc.count(5);
       for (std::uint32_t i = 0; count && i < *count; ++i) {
@@ -230,7 +208,7 @@ class ModelBuilder {
       for (const std::string& name : list->references)
         if (auto it = m_named.find(name); it != m_named.end())
           if (const auto m = material(*it->second)) own.push_back(add(*m));
-      Numbers n(list->numbers);
+      XBodyNumbers n(list->numbers);
       n.whole();  // nMaterials: the objects found are what counts
       const auto count = n.count(1);
       for (std::uint32_t i = 0; count && i < *count; ++i) {
