@@ -15,14 +15,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/event_waits.h"
 #include "viewer/frm_main.h"
 #include "viewer/render_view.h"
 
-namespace {
-
-double msOf(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
-
-}  // namespace
+using zen::bench::msOf;
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -36,16 +33,7 @@ int main(int argc, char** argv) {
   window.resize(900, 650);
   window.show();
 
-  // A timer that should fire every 5 ms: the gaps between its ticks are how
-  // long events waited.
-  QElapsedTimer sinceTick;
-  double longestGap = 0;
-  QTimer ticker;
-  ticker.setInterval(5);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    longestGap = std::max(longestGap, msOf(sinceTick));
-    sinceTick.restart();
-  });
+  zen::bench::EventWaits waits;
   const auto runEvents = [](int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -55,14 +43,11 @@ int main(int argc, char** argv) {
   // context and its shaders under llvmpipe) belongs to its start, not to the
   // load: it is let run first. Then the window idles for half a second, for
   // the longest gap with nothing loading (the machine's own share).
-  ticker.start();
+  waits.start();
   runEvents(1500);
-  sinceTick.start();
-  longestGap = 0;
+  waits.forget();
   runEvents(500);
-  const double idleGap = longestGap;
-  longestGap = 0;
-  sinceTick.restart();
+  const double idleGap = waits.forget();
   // The load runs on a worker thread; this thread's event loop runs until the
   // window reports its end (the model put into the scene on this thread).
   QElapsedTimer load;
@@ -72,9 +57,8 @@ int main(int argc, char** argv) {
   window.InitScene(QString::fromLocal8Bit(argv[1]));
   const double startMs = msOf(load);  // how long InitScene held the window
   if (window.loading()) untilLoaded.exec();
-  longestGap = std::max(longestGap, msOf(sinceTick));  // the stretch up to the end of the load
+  const double longestGap = waits.end();  // with the stretch up to the end of the load
   const double loadMs = msOf(load);
-  ticker.stop();
   if (!window.scene().loaded()) {
     std::fprintf(stderr, "cannot load %s\n", argv[1]);
     return 1;

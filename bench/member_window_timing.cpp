@@ -35,6 +35,7 @@
 
 #include "archive/implode.h"
 #include "archive/pak_writer.h"
+#include "bench/event_waits.h"
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
 #include "explorer/member_preview.h"
@@ -48,7 +49,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zen;
 
-double msOf(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+using bench::msOf;
 
 // Processor time (user and system) of this process or of its ended children, in milliseconds.
 double cpuMs(int who) {
@@ -158,23 +159,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // A timer that should fire every 5 ms: the gaps between its ticks are how
-  // long events waited.
-  QElapsedTimer sinceTick;
-  double longestGap = 0;
-  QTimer ticker;
-  ticker.setInterval(5);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    longestGap = std::max(longestGap, msOf(sinceTick));
-    sinceTick.restart();
-  });
-  ticker.start();
-  sinceTick.start();
+  bench::EventWaits waits;
+  waits.start();
   runEvents(1000);  // the window's first painting belongs to its start
-  longestGap = 0;
-  sinceTick.restart();
+  waits.forget();
   runEvents(500);
-  const double idleGap = std::exchange(longestGap, 0.0);
+  const double idleGap = waits.forget();
 
   int shown = 0;
   QObject::connect(&window.memberPreview(), &explorer::MemberPreview::decoded, [&] { ++shown; });
@@ -191,13 +181,13 @@ int main(int argc, char** argv) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), presses++ > 0);
     QApplication::sendEvent(list, &press);
   });
-  sinceTick.restart();
+  waits.forget();
   repeat.start();
   throughTheList.exec();
   repeat.stop();
   const double heldMs = msOf(held);
   runEvents(500);  // the last member is shown
-  ticker.stop();
+  const double longestGap = waits.end();
   std::printf("holding Down through %d imploded members of 1 MiB (%.0f MiB decoded, archive %.0f MiB): %d presses in %.1f s,"
               " %d members shown; longest wait for events: %.1f ms (target <= 100 ms; idle window: %.1f ms)\n",
               count, count * 1.0, archiveSize / 1048576.0, presses, heldMs / 1000, shown, longestGap, idleGap);

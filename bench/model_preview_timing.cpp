@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/event_waits.h"
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
 #include "explorer/model_preview.h"
@@ -35,7 +36,7 @@ constexpr int kTriangles = 100'000;
 constexpr int kRuns = 3;
 constexpr int kKeyRepeatMs = 33;  // a keyboard's usual auto-repeat: 30 keys a second
 
-double msOf(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+using zen::bench::msOf;
 
 // A wavy grid of 128 x 128 vertices and `kTriangles` triangles over it; `n`
 // makes each file's waves its own.
@@ -157,20 +158,11 @@ int main(int argc, char** argv) {
   explorer.oFile()->setFocus();
   explorer.oFile()->setCurrentNativeFile(names[0]);
   explorer.selectFile();
-  QElapsedTimer sinceTick;
-  double longestGap = 0;
-  QTimer ticker;
-  ticker.setInterval(5);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    longestGap = std::max(longestGap, msOf(sinceTick));
-    sinceTick.restart();
-  });
+  zen::bench::EventWaits waits;
   // The window idle first: the longest gap with nothing to do is the machine's own share.
-  sinceTick.start();
-  ticker.start();
+  waits.start();
   runEvents(500);
-  const double idleGap = longestGap;
-  longestGap = 0;
+  const double idleGap = waits.forget();
   int pressed = 0;
   double longestKey = 0;  // the longest a key press itself held the window (selection, dump, preview start)
   QTimer keys;
@@ -185,7 +177,7 @@ int main(int argc, char** argv) {
   });
   QElapsedTimer all;
   all.start();
-  sinceTick.restart();
+  waits.forget();
   keys.start();
   QEventLoop untilDone;
   QTimer check;
@@ -196,8 +188,7 @@ int main(int argc, char** argv) {
   check.start();
   untilDone.exec();
   explorer.modelPreview()->view()->grabFramebuffer();
-  longestGap = std::max(longestGap, msOf(sinceTick));
-  ticker.stop();
+  const double longestGap = waits.end();
   const bool last = explorer.oFile()->nativeFileName() == names.back() && explorer.modelPreview()->isVisible();
   std::printf("%d meshes with the Down key every %d ms: longest wait for events %.1f ms (target <= 100 ms; idle window"
               " beforehand: %.1f ms; the longest key press %.1f ms); the last one shown %.1f ms after the first key%s\n",
