@@ -21,6 +21,7 @@
 #include "explorer/frm_main.h"
 #include "explorer/open_paths.h"
 #include "explorer/window_snapshot.h"
+#include "qtports/window_system.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ constexpr const char* kUsage =
     "  the explorer's window, opened on FOLDER, or on FILE's folder with FILE\n"
     "  selected and shown, or on the program's own folder; --snapshot draws the\n"
     "  window once into the PNG picture OUT.png, without a display, and ends\n";
-
-bool hasWindowSystem() {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (display && *display) || (wayland && *wayland) || std::getenv("QT_QPA_PLATFORM");
-}
 
 // A drawing without a display has nobody to answer a message box: what the
 // window would say goes to standard error, and every question is answered No.
@@ -73,7 +68,7 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
-  if (!hasWindowSystem()) {
+  if (!zen::qtports::hasWindowSystem()) {
     if (snapshot.empty()) {
       std::cerr << "ZentharRipper: there is no display to open the window on (run it under one, such as "
                    "xvfb-run, or draw it into a picture with --snapshot OUT.png)\n";

@@ -14,6 +14,7 @@
 #include "core/standard_options.h"
 #include "desktop/file_drops.h"
 #include "desktop/program_icon.h"
+#include "qtports/window_system.h"
 #include "viewer/egl_context.h"
 #include "viewer/frm_main.h"
 #include "viewer/open_models.h"
@@ -29,12 +30,6 @@ constexpr const char* kUsage =
     "  model file) as the window shows it after loading, into the PNG picture\n"
     "  OUT.png (default size 640x480, default mode gouraud), without a window\n";
 
-bool hasWindowSystem() {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (display && *display) || (wayland && *wayland);
-}
-
 int snapshot(int argc, char** argv, const std::vector<std::string>& args) {
   zen::viewer::SnapshotOptions options;
   const std::string problem = zen::viewer::parseSnapshotArguments(args, options);
@@ -44,7 +39,7 @@ int snapshot(int argc, char** argv, const std::vector<std::string>& args) {
   }
   // Without a window system Qt's own choice (xcb) would end the program:
   // EGL on Mesa's surfaceless platform draws instead (egl_context.h).
-  const bool windowSystem = hasWindowSystem() || std::getenv("QT_QPA_PLATFORM");
+  const bool windowSystem = zen::qtports::hasWindowSystem();
   if (!windowSystem) {
     zen::viewer::useSurfacelessPlatform();
     options.contextHint = "there is no window system here and EGL could not draw without one; run it under one, such as xvfb-run";
@@ -67,7 +62,7 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
-  if (!hasWindowSystem() && !std::getenv("QT_QPA_PLATFORM")) {
+  if (!zen::qtports::hasWindowSystem()) {
     std::cerr << "Gyrolume: the window needs a window system (run it under one, such as xvfb-run)\n";
     return 1;
   }
