@@ -29,17 +29,19 @@ constexpr std::uint64_t readerMemory(std::uint64_t fileBytes) {
   return kReaderBaseMemory + kMemoryPerFileByte * fileBytes;
 }
 
+// Empty when `count` items (faces, vertices, normals) fit what `fileBytes`
+// bytes of model files can hold; otherwise why the model is refused.
+inline std::string overItemBudget(std::uint64_t count, const char* what, std::uint64_t fileBytes) {
+  if (count <= fileBytes + kItemSlack) return {};
+  return "the model is damaged: it claims " + std::to_string(count) + " " + what + ", more than its " +
+         std::to_string(fileBytes) + " bytes can hold";
+}
+
 // Empty when `faces` and `vertices` fit what `fileBytes` bytes of model files
 // can hold; otherwise why the model is refused.
 inline std::string overBudget(std::uint64_t faces, std::uint64_t vertices, std::uint64_t fileBytes) {
-  const std::uint64_t budget = fileBytes + kItemSlack;
-  const auto claim = [&](std::uint64_t n, const char* what) {
-    return "the model is damaged: it claims " + std::to_string(n) + " " + what + ", more than its " +
-           std::to_string(fileBytes) + " bytes can hold";
-  };
-  if (faces > budget) return claim(faces, "faces");
-  if (vertices > budget) return claim(vertices, "vertices");
-  return {};
+  if (std::string over = overItemBudget(faces, "faces", fileBytes); !over.empty()) return over;
+  return overItemBudget(vertices, "vertices", fileBytes);
 }
 
 }  // namespace zen::modelread

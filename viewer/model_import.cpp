@@ -196,7 +196,7 @@ std::uint64_t xFileBytes(XForm form, std::uint64_t size) {
 bool readXModelWithin(std::span<const std::uint8_t> file, std::uint64_t fileBytes, MeshBuilder& builder,
                       std::string* error) {
   MeshBuilder read;
-  if (!readXModel(file, read, error)) return false;
+  if (!readXModel(file, read, error, fileBytes)) return false;
   if (const std::string over = modelread::overBudget(read.GetFaceCount(), read.GetVertexCount(), fileBytes);
       !over.empty())
     return fail(error, over);

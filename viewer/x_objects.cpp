@@ -1,11 +1,13 @@
 #include "viewer/x_objects.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
 #include <optional>
 
 #include "core/little_endian.h"
+#include "modelread/model_budget.h"
 #include "viewer/x_file.h"
 
 namespace zen::viewer {
@@ -175,7 +177,7 @@ class Lexer {
 
 class Parser {
  public:
-  explicit Parser(Lexer& lexer) : m_lex(lexer) {}
+  Parser(Lexer& lexer, std::optional<std::uint64_t> budgetBytes) : m_lex(lexer), m_budgetBytes(budgetBytes) {}
 
   bool file(std::vector<XObject>& top, std::string& error) {
     while (m_lex.peek().kind != Token::End) {
@@ -190,7 +192,7 @@ class Parser {
         ok = object(std::move(t.text), top.back(), 0);
         why = "an object is not closed, or nests too deep";
       }
-      if (!ok) return fail(error, m_lex.error().empty() ? why : m_lex.error().c_str());
+      if (!ok) return fail(error, !m_refusal.empty() ? m_refusal.c_str() : m_lex.error().empty() ? why : m_lex.error().c_str());
     }
     return m_lex.error().empty() || fail(error, m_lex.error().c_str());
   }
@@ -225,12 +227,16 @@ class Parser {
     out.type = std::move(type);
     if (m_lex.peek().kind == Token::Name) out.name = m_lex.take().text;
     if (m_lex.take().kind != Token::Open) return false;
+    const bool counted = m_budgetBytes && (out.is("Mesh") || out.is("MeshNormals"));
     while (true) {
       Token t = m_lex.take();
       switch (t.kind) {
         case Token::End: return false;
         case Token::Close: return true;
-        case Token::Number: out.numbers.push_back(t.number); break;
+        case Token::Number:
+          out.numbers.push_back(t.number);
+          if (counted && !countsFit(out)) return false;
+          break;
         case Token::String: out.strings.push_back(std::move(t.text)); break;
         case Token::Open: {  // a reference: "{ name }"
           Token name = m_lex.take();
@@ -249,14 +255,30 @@ class Parser {
     }
   }
 
+  // A mesh body (or its normals') starts with a count of items of three
+  // numbers, then a count of faces: each is held to the budget when read.
+  bool countsFit(const XObject& o) {
+    const std::vector<double>& n = o.numbers;
+    const char* what = nullptr;
+    if (n.size() == 1)
+      what = o.is("Mesh") ? "vertices" : "normals";
+    else if (static_cast<double>(n.size()) == 2 + 3 * n[0])
+      what = "faces";
+    if (!what || !(n.back() >= 0)) return true;  // a count that cannot be is the template reader's to refuse
+    m_refusal = modelread::overItemBudget(static_cast<std::uint64_t>(std::min(n.back(), 1e18)), what, *m_budgetBytes);
+    return m_refusal.empty();
+  }
+
   Lexer& m_lex;
+  std::optional<std::uint64_t> m_budgetBytes;
+  std::string m_refusal;  // why a count was refused
 };
 
 }  // namespace
 
 bool XObject::is(std::string_view t) const { return Parser::equalNoCase(type, t); }
 
-XObjects readXObjects(std::span<const std::uint8_t> file) {
+XObjects readXObjects(std::span<const std::uint8_t> file, std::optional<std::uint64_t> budgetBytes) {
   XObjects result;
   XForm form;
   if (!readXForm(file, &form)) {
@@ -269,7 +291,7 @@ XObjects readXObjects(std::span<const std::uint8_t> file) {
   }
   const bool doubles = std::memcmp(file.data() + 12, "0064", 4) == 0;
   Lexer lexer(file.subspan(kXHeaderSize), form == XForm::Binary, doubles);
-  Parser(lexer).file(result.top, result.error);
+  Parser(lexer, budgetBytes).file(result.top, result.error);
   return result;
 }
 

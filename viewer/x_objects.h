@@ -15,6 +15,7 @@
 //    and "TextureFilename" are both written).
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ struct XObjects {
 
 // The objects of a whole `.x` file with its 16-byte header, text or binary
 // form. A compressed file must be unpacked first (unpackXFile).
-XObjects readXObjects(std::span<const std::uint8_t> file);
+// With `budgetBytes`, the vertex, normal and face counts of each mesh are
+// held to what model files of that many bytes can hold
+// (modelread/model_budget.h) as soon as they are read, so a body claiming
+// millions of faces is refused before its numbers are kept.
+XObjects readXObjects(std::span<const std::uint8_t> file, std::optional<std::uint64_t> budgetBytes = std::nullopt);
 
 }  // namespace zen::viewer

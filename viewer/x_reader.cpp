@@ -243,7 +243,8 @@ class ModelBuilder {
 
 }  // namespace
 
-bool readXModel(std::span<const std::uint8_t> file, MeshBuilder& builder, std::string* error) {
+bool readXModel(std::span<const std::uint8_t> file, MeshBuilder& builder, std::string* error,
+                std::optional<std::uint64_t> budgetBytes) {
   XForm form;
   if (!readXForm(file, &form)) return fail(error, "not a .x file");
   std::vector<std::uint8_t> unpacked;
@@ -253,7 +254,7 @@ bool readXModel(std::span<const std::uint8_t> file, MeshBuilder& builder, std::s
     unpacked = std::move(r.file);
     file = unpacked;
   }
-  const XObjects objects = readXObjects(file);
+  const XObjects objects = readXObjects(file, budgetBytes);
   if (!objects.error.empty()) return fail(error, objects.error);
   ModelBuilder model(objects.top);
   for (const XObject& o : objects.top)

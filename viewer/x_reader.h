@@ -14,6 +14,7 @@
 // error.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -22,7 +23,10 @@
 namespace zen::viewer {
 
 // Replaces `builder` with the model in `file` (a whole `.x` file, compressed
-// or not); false, `builder` unchanged and `error` set when it cannot.
-bool readXModel(std::span<const std::uint8_t> file, MeshBuilder& builder, std::string* error);
+// or not); false, `builder` unchanged and `error` set when it cannot. With
+// `budgetBytes`, each mesh's counts are held, as they are read, to what
+// model files of that many bytes can hold (x_objects.h).
+bool readXModel(std::span<const std::uint8_t> file, MeshBuilder& builder, std::string* error,
+                std::optional<std::uint64_t> budgetBytes = std::nullopt);
 
 }  // namespace zen::viewer

@@ -3,15 +3,14 @@
 //   arcex ARCHIVE               list every member
 //   arcex -l|-e ARCHIVE [FILTER]
 
-#include <algorithm>
 #include <string>
-#include <thread>
 
+#include "core/usable_cores.h"
 #include "tools/arcex/process_archive.h"
 
 int main(int argc, char** argv) {
   using namespace zen::arcex;
-  const unsigned workers = std::max(1u, std::thread::hardware_concurrency());  // one per core
+  const unsigned workers = zen::core::usableCores();  // one per core
   switch (argc - 1) {
     case 1: return ProcessArchive(argv[1], "-l", "*.*");
     case 2: return ProcessArchive(argv[2], argv[1], "*.*", workers);

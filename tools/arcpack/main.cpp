@@ -1,13 +1,12 @@
 // arcpack: builds a PAK archive from files.
 //   arcpack [-d 1024|2048|4096] [-s] [-9] ARCHIVE FILE...
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/standard_options.h"
+#include "core/usable_cores.h"
 #include "tools/arcpack/pack_files.h"
 
 namespace {
@@ -29,7 +28,7 @@ int usage() {
 int main(int argc, char** argv) {
   if (zen::core::answerStandardOption(argc, argv, "arcpack", kUsage)) return 0;
   zen::arcpack::PackOptions options;
-  options.workers = std::max(1u, std::thread::hardware_concurrency());  // one per core
+  options.workers = zen::core::usableCores();  // one per core
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; ++i) {
     const std::string flag = argv[i];

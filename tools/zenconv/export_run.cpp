@@ -27,6 +27,7 @@
 #include "core/printable_text.h"
 #include "core/regular_file.h"
 #include "core/resource_header.h"
+#include "core/usable_cores.h"
 #include "sound/sound_effect.h"
 #include "tools/zenconv/conversion.h"
 #include "tools/zenconv/model_conversion.h"
@@ -129,7 +130,7 @@ class Exporter {
   Exporter(const ExportOptions& options, std::ostream& progressOut)
       : m_options(options),
         m_progressOut(progressOut),
-        m_workerCount(workerCount(options.workers, options.forceWorkers, std::thread::hardware_concurrency())),
+        m_workerCount(workerCount(options.workers, options.forceWorkers, core::usableCores())),
         m_queue(4 * m_workerCount) {}
 
   RunSummary run(const std::vector<std::string>& paths) {

@@ -179,5 +179,29 @@ TEST(XReader, DamagedFilesGiveAnErrorAndLeaveTheBuilder) {
   }
 }
 
+// With a budget, a mesh's counts are refused when read, before the numbers
+// they claim are looked for: each body below holds far less than it claims.
+TEST(XReader, CountsOverTheBudgetAreRefusedAsTheyAreRead) {
+  const struct {
+    std::string body, error;
+  } cases[] = {
+      {"Mesh { 5000; 0;0;0;; }", "the model is damaged: it claims 5000 vertices, more than its 100 bytes can hold"},
+      {"Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 5000; 3;0,1,2;; }",
+       "the model is damaged: it claims 5000 faces, more than its 100 bytes can hold"},
+      {"Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshNormals { 9000000; 0;0;1;; } }",
+       "the model is damaged: it claims 9000000 normals, more than its 100 bytes can hold"},
+  };
+  for (const auto& c : cases) {
+    MeshBuilder b;
+    std::string error;
+    EXPECT_FALSE(readXModel(bytes("xof 0302txt 0032\n" + c.body), b, &error, 100)) << c.body;
+    EXPECT_EQ(error, c.error) << c.body;
+  }
+  MeshBuilder b;
+  std::string error;
+  EXPECT_TRUE(readXModel(bytes(kPointX), b, &error, 0)) << error;
+  EXPECT_EQ(b.GetFaceCount(), 1u);
+}
+
 }  // namespace
 }  // namespace zen::viewer
