@@ -24,9 +24,11 @@ constexpr unsigned kNiceLength = 258; // a match this long ends the search
 constexpr unsigned kGoodLength = 8;   // the next position's search looks at a quarter of the candidates after a match this long
 // The smallest level: the elements of each chunk of this many bytes are
 // chosen together (an optimal parse), matches not crossing its end.
-constexpr std::size_t kChunk = 16 * 1024;
-constexpr unsigned kSmallestChain = 48;   // candidates looked at per position
-constexpr unsigned kSmallestNice = 64;    // a match this long is taken without weighing the others
+// Longer chains than these find almost nothing more: the chains end where
+// the dictionary does.
+constexpr std::size_t kChunk = 64 * 1024;
+constexpr unsigned kSmallestChain = 256;  // candidates looked at per position
+constexpr unsigned kSmallestNice = 258;   // a match this long is taken without weighing the others
 // Positions are kept as their low 32 bits (head3) or 16 bits (head2, and
 // the chain's steps back); every candidate is checked against the bytes
 // themselves, so a stale one costs a comparison, never a wrong match.
