@@ -96,8 +96,27 @@ struct Imploder::State {
 
   State(unsigned dictionary, Sink s, ImplodeLevel l)
       : level(l), dictionaryBits(dictionary == 1024 ? 4 : dictionary == 2048 ? 5 : 6), dictionarySize(dictionary), sink(std::move(s)) {
+    header();
+  }
+
+  void header() {
     out[outLength++] = 0;  // binary mode
     out[outLength++] = static_cast<std::uint8_t>(dictionaryBits);
+  }
+
+  // Back to the state of a new encoder, writing into `s`.
+  void restart(Sink s) {
+    sink = std::move(s);
+    bufferStart = 0;
+    end = pos = 0;
+    pendingValid = false;
+    std::fill(head3.begin(), head3.end(), kNowhere);
+    std::fill(chain.begin(), chain.end(), 0xFFFF);
+    std::fill(head2.begin(), head2.end(), 0);
+    bits = 0;
+    bitCount = 0;
+    outLength = 0;
+    header();
   }
 
   // ---- output ----
@@ -383,6 +402,8 @@ void Imploder::finish() {
   s.bitCount = 0;
   s.flushBlock();
 }
+
+void Imploder::restart(Sink sink) { m_state->restart(std::move(sink)); }
 
 std::vector<std::uint8_t> implode(std::span<const std::uint8_t> data, unsigned dictionarySize, ImplodeLevel level) {
   std::vector<std::uint8_t> stream;

@@ -36,6 +36,10 @@ class Imploder {
   void write(std::span<const std::uint8_t> data);
   // Encodes what is left, writes the end mark and hands on the last block.
   void finish();
+  // Begins a new stream into `sink`, the same as a new Imploder of the same
+  // dictionary size and level would write, keeping the memory: packing many
+  // small files, the tables are refilled instead of allocated again.
+  void restart(Sink sink);
 
  private:
   struct State;

@@ -113,6 +113,32 @@ TEST(Implode, PiecesOfAnySizeGiveTheSameStream) {
   }
 }
 
+// An encoder started again, after a stream of its own or in the middle of
+// one, writes what a new one would.
+TEST(Implode, RestartedEncoderWritesWhatANewOneWould) {
+  const Bytes first = text(90000), second = randomBytes(3000, 6);
+  const Bytes again = [&] {
+    Bytes b = text(70000);
+    b.insert(b.end(), second.begin(), second.end());
+    return b;
+  }();
+  for (ImplodeLevel level : {ImplodeLevel::Default, ImplodeLevel::Smallest}) {
+    Bytes stream;
+    Imploder imploder(2048, [&](auto block) { stream.insert(stream.end(), block.begin(), block.end()); }, level);
+    imploder.write(first);
+    imploder.finish();
+    EXPECT_EQ(stream, implode(first, 2048, level));
+    for (const Bytes* next : {&again, &second}) {
+      imploder.write(first);  // left unfinished
+      Bytes restarted;
+      imploder.restart([&](auto block) { restarted.insert(restarted.end(), block.begin(), block.end()); });
+      imploder.write(*next);
+      imploder.finish();
+      EXPECT_EQ(restarted, implode(*next, 2048, level));
+    }
+  }
+}
+
 // The smallest level weighs every element's bits; only its chunk ends (no
 // match crosses one) can cost it a few bytes against the default, on long runs.
 TEST(Implode, SmallestLevelIsSmaller) {

@@ -72,7 +72,9 @@ TEST_F(MemberPages_, EveryPageReadsAsTheMembersBytesInAnyOrder) {
                   expected.begin());
       EXPECT_EQ(page, expected) << c.name << " at " << offset;
     }
-    if (c.imploded) EXPECT_EQ(pages.decoderStarts(), 2) << "only the jump back before the window starts again";
+    if (c.imploded) {
+      EXPECT_EQ(pages.decoderStarts(), 2) << "only the jump back before the window starts again";
+    }
   }
 }
 

@@ -67,10 +67,15 @@ bool copyFile(std::FILE* from, core::OutputFile& to) {
 
 std::string cannotWrite(const core::OutputFile& out) { return "cannot write the archive: " + out.errorText(); }
 
+// An encoder for the options, to be started on each file in turn.
+archive::Imploder newImploder(const PackOptions& options) {
+  return archive::Imploder(options.dictionarySize, {},
+                           options.smallest ? archive::ImplodeLevel::Smallest : archive::ImplodeLevel::Default);
+}
+
 // Implodes the rest of `in` into `sink`; false when the file cannot be read.
-bool implodeFile(std::FILE* in, const PackOptions& options, const archive::Imploder::Sink& sink) {
-  archive::Imploder imploder(options.dictionarySize, sink,
-                             options.smallest ? archive::ImplodeLevel::Smallest : archive::ImplodeLevel::Default);
+bool implodeFile(std::FILE* in, archive::Imploder& imploder, const archive::Imploder::Sink& sink) {
+  imploder.restart(sink);
   std::vector<std::uint8_t> block(kBlock);
   for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), in)) > 0;) imploder.write({block.data(), n});
   if (std::ferror(in)) return false;
@@ -84,10 +89,10 @@ struct Imploded {
   std::string problem;
 };
 
-Imploded implodeAhead(const Source& s, const PackOptions& options) {
+Imploded implodeAhead(const Source& s, archive::Imploder& imploder) {
   Imploded result;
   File in(std::fopen(s.path.c_str(), "rb"), &std::fclose);
-  if (!in || !implodeFile(in.get(), options, [&](auto block) { result.stream.insert(result.stream.end(), block.begin(), block.end()); }))
+  if (!in || !implodeFile(in.get(), imploder, [&](auto block) { result.stream.insert(result.stream.end(), block.begin(), block.end()); }))
     result.problem = "cannot read " + s.path + ": " + reason();
   return result;
 }
@@ -129,6 +134,7 @@ class ImplodedAhead {
   bool byWorkers(std::size_t i) const { return m_sources[i].size <= kAhead; }
 
   void work() {
+    archive::Imploder imploder = newImploder(m_options);
     std::unique_lock lock(m_mutex);
     for (;;) {
       m_changed.wait(lock, [&] { return m_stopping || (m_next < m_sources.size() && m_next < m_taken + m_window); });
@@ -136,7 +142,7 @@ class ImplodedAhead {
       const std::size_t i = m_next++;
       if (!byWorkers(i)) continue;
       lock.unlock();
-      Imploded result = implodeAhead(m_sources[i], m_options);
+      Imploded result = implodeAhead(m_sources[i], imploder);
       lock.lock();
       m_done[i] = std::move(result);
       m_changed.notify_all();
@@ -156,27 +162,35 @@ class ImplodedAhead {
 };
 
 // Appends one member at the archive's current end; fills in its offset and
-// packed size. `ahead`, when given, is its stream, imploded already.
-std::string addMember(core::OutputFile& out, Source& s, const PackOptions& options, Imploded* ahead) {
+// packed size. `ahead`, when given, is its stream, imploded already;
+// otherwise `imploder` implodes it.
+std::string addMember(core::OutputFile& out, Source& s, const PackOptions& options, Imploded* ahead,
+                      archive::Imploder& imploder) {
   const std::uint64_t offset = out.size();
   if (offset + s.size > kFormatLimit) return "the archive would exceed 2 GiB";
   s.offset = static_cast<std::uint32_t>(offset);
   if (ahead && !ahead->problem.empty()) return ahead->problem;
 
-  File in(std::fopen(s.path.c_str(), "rb"), &std::fclose);
-  if (!in) return "cannot read " + s.path + ": " + reason();
+  // The file is opened only when it is read here: a stream imploded ahead
+  // that is smaller than the file needs it no more.
+  File in(nullptr, &std::fclose);
+  const auto openIn = [&] {
+    if (in) std::rewind(in.get());
+    else in.reset(std::fopen(s.path.c_str(), "rb"));
+    return in != nullptr;
+  };
 
   if (!options.store && s.size > 0) {
     if (ahead)
       out.write(ahead->stream);
-    else if (!implodeFile(in.get(), options, [&](auto block) { out.write(block); }))
+    else if (!openIn() || !implodeFile(in.get(), imploder, [&](auto block) { out.write(block); }))
       return "cannot read " + s.path + ": " + reason();
     if (out.error()) return cannotWrite(out);
   }
   // Equal sizes mean "stored" to every reader, so a stream that is not
   // smaller than the file gives way to the file itself.
   if (options.store || s.size == 0 || out.size() - offset >= s.size) {
-    std::rewind(in.get());
+    if (!openIn()) return "cannot read " + s.path + ": " + reason();
     if (!out.truncate(offset)) return cannotWrite(out);
     if (!copyFile(in.get(), out)) return out.error() ? cannotWrite(out) : "cannot read " + s.path + ": " + reason();
   }
@@ -213,9 +227,10 @@ std::string packFiles(const std::string& archivePath, const std::vector<std::str
   const unsigned workers = options.store ? 1 : std::max(1u, options.workers);
   std::optional<ImplodedAhead> ahead;
   if (workers > 1) ahead.emplace(sources, options, workers);
+  archive::Imploder imploder = newImploder(options);
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::optional<Imploded> imploded = ahead ? ahead->take(i) : std::nullopt;
-    if (std::string problem = addMember(out, sources[i], options, imploded ? &*imploded : nullptr); !problem.empty())
+    if (std::string problem = addMember(out, sources[i], options, imploded ? &*imploded : nullptr, imploder); !problem.empty())
       return problem;
   }
 

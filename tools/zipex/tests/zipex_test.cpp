@@ -188,7 +188,9 @@ TEST_F(Zipex, ExtractsStoredAndDeflatedMembersMadeByTheZipTool) {
   for (const auto& [flags, extraFields] : cases) {
     SCOPED_TRACE(flags + (extraFields ? " with extra fields" : ""));
     const Bytes zip = zipTool(files, flags, extraFields);
-    if (extraFields) ASSERT_GT(core::readU16le(&zip[find(zip, kLocal).at(0) + 28]), 0u);
+    if (extraFields) {
+      ASSERT_GT(core::readU16le(&zip[find(zip, kLocal).at(0) + 28]), 0u);
+    }
     writeFile(dir / "t.zip", zip);
     fs::create_directory(dir / "out");
     const auto r = zipex({"-Extract", "../t.zip"}, dir / "out");
