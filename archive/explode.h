@@ -93,6 +93,9 @@ class tcExploder {
   // Decodes up to `limit` more bytes into `out`; `outCount` gets how many.
   // Can be called again to go on where the last call stopped (a match cut by
   // the limit is finished first). Produces nothing once the state is not Running.
+  // All of out[0, limit) is scratch: matches and runs of literals are written
+  // in whole steps, so bytes past `outCount` may be overwritten. A caller that
+  // keeps earlier output after `out` must decode into a block of its own.
   void Explode(std::uint8_t* out, std::size_t& outCount, std::size_t limit);
 
   Token NextToken();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/best_time.h"
+#include "bench/member_bytes.h"
 #include "archive/implode.h"
 #include "archive/pak_writer.h"
 #include "core/output_file.h"
@@ -32,19 +33,9 @@ extern char** environ;
 namespace {
 
 using zen::bench::bestMilliseconds;
+using zen::bench::memberBytes;
 
 constexpr int kRuns = 5;
-
-// Bytes that implode to about a third: short repeats over a slow drift.
-std::vector<std::uint8_t> memberBytes(std::size_t size) {
-  std::vector<std::uint8_t> bytes(size);
-  std::uint32_t state = 12345;
-  for (std::size_t i = 0; i < size; ++i) {
-    state = state * 1103515245 + 12345;
-    bytes[i] = static_cast<std::uint8_t>((state >> 16) % 4 == 0 ? state >> 24 : "ZENTHAR"[i % 7]);
-  }
-  return bytes;
-}
 
 // arcex -e ARCHIVE MEMBER in `folder`; arcex ends with 1 when all went well.
 bool arcexExtract(const std::string& arcex, const std::string& archive, const std::string& member,

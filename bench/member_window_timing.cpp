@@ -36,6 +36,7 @@
 #include "archive/implode.h"
 #include "archive/pak_writer.h"
 #include "bench/event_waits.h"
+#include "bench/member_bytes.h"
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
 #include "explorer/member_preview.h"
@@ -50,6 +51,7 @@ namespace fs = std::filesystem;
 using namespace zen;
 
 using bench::msOf;
+using bench::memberBytes;
 
 // Processor time (user and system) of this process or of its ended children, in milliseconds.
 double cpuMs(int who) {
@@ -63,17 +65,6 @@ void runEvents(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
-}
-
-// Bytes that implode to about a third: short repeats over a slow drift.
-std::vector<std::uint8_t> memberBytes(std::size_t size) {
-  std::vector<std::uint8_t> bytes(size);
-  std::uint32_t state = 12345;
-  for (std::size_t i = 0; i < size; ++i) {
-    state = state * 1103515245 + 12345;
-    bytes[i] = static_cast<std::uint8_t>((state >> 16) % 4 == 0 ? state >> 24 : "ZENTHAR"[i % 7]);
-  }
-  return bytes;
 }
 
 // An archive of `count` members of 1 MiB, each its own copy of one implode
