@@ -2,7 +2,8 @@
 // the level, the rest (at most 4 KiB, so that each input is quick; the tests
 // cross the smallest level's chunk ends) is the data. Every stream decodes
 // back to the data, with the end mark, and each piece size gives the same
-// stream.
+// stream. The pieces go through an encoder kept from input to input and
+// restarted, which must write what a new one does.
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,7 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<std::uint8_t> stream = implode(input, dictionary, level);
   std::vector<std::uint8_t> pieces;
-  Imploder imploder(dictionary, [&](auto block) { pieces.insert(pieces.end(), block.begin(), block.end()); }, level);
+  static Imploder kept[3][2] = {{{1024, {}}, {1024, {}, ImplodeLevel::Smallest}},
+                                {{2048, {}}, {2048, {}, ImplodeLevel::Smallest}},
+                                {{4096, {}}, {4096, {}, ImplodeLevel::Smallest}}};
+  Imploder& imploder = kept[data[0] % 3][level == ImplodeLevel::Smallest];
+  imploder.restart([&](auto block) { pieces.insert(pieces.end(), block.begin(), block.end()); });
   const std::size_t step = 1 + data[0] % 97;
   for (std::size_t at = 0; at < input.size(); at += step) imploder.write(input.subspan(at, std::min(step, input.size() - at)));
   imploder.finish();
