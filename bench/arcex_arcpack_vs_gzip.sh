@@ -27,11 +27,20 @@ trap 'rm -rf "$work"' EXIT
 "$build/bench/write_mixed_corpus" "$work/mixed.bin"
 gzip -6 -c "$work/mixed.bin" > "$work/mixed.gz"
 "$build/bin/arcpack" "$work/mixed.pak" "$work/mixed.bin"
-mkdir "$work/out"
+
+# Before each timed run, the outputs of the last one go and the disk catches
+# up: every run writes new files (replacing a file makes the file system
+# flush the new one first), and none waits for another's write-back.
+fresh() {
+  rm -rf "$work/out" "$work/many_out" "$work"/again.* "$work/smallest.pak" "$work/many_again.pak"
+  mkdir "$work/out" "$work/many_out"
+  sync
+}
 
 best() {  # best of $runs runs of "$@": "WALL_MS CPU_MS"
   local b= c= wall cpu TIMEFORMAT='%3R %3U %3S'
   for _ in $(seq "$runs"); do
+    fresh
     read -r wall cpu < <({ time "$@" > /dev/null 2>&1; } 2>&1 | awk '{ printf "%d %d\n", $1 * 1000, ($2 + $3) * 1000 }')
     if [ -z "$b" ] || [ "$wall" -lt "$b" ]; then b=$wall; fi
     if [ -z "$c" ] || [ "$cpu" -lt "$c" ]; then c=$cpu; fi
@@ -46,7 +55,7 @@ implode() { "$build/bin/arcpack" "$work/again.pak" "$work/mixed.bin"; }
 deflate() { gzip -6 -c "$work/mixed.bin" > "$work/again.gz"; }
 smallest() { "$build/bin/arcpack" -9 "$work/smallest.pak" "$work/mixed.bin"; }
 
-mkdir "$work/many" "$work/many_out"
+mkdir "$work/many"
 split -b 11000 -a 4 -d "$work/mixed.bin" "$work/many/m"
 (cd "$work/many" && "$build/bin/arcpack" ../many.pak m*)
 many() { (cd "$work/many_out" && "$build/bin/arcex" -e ../many.pak) || true; }
@@ -54,6 +63,7 @@ many_one_core() { (cd "$work/many_out" && taskset -c 0 "$build/bin/arcex" -e ../
 pack_many() { (cd "$work/many" && "$build/bin/arcpack" ../many_again.pak m*); }
 pack_many_one_core() { (cd "$work/many" && taskset -c 0 "$build/bin/arcpack" ../many_again.pak m*); }
 
+fresh
 extract > /dev/null
 cmp -s "$work/out/mixed.bin" "$work/mixed.bin" || echo "WARNING: arcex did not give the corpus back"
 read -r arcex_ms arcex_cpu < <(best extract)
