@@ -157,10 +157,16 @@ Outcome nameMember(Written& w) {
   return w.o;
 }
 
+// Members at least this large are worth handing to a worker.
+constexpr std::uint64_t kHandedOver = 64 * 1024;
+
 // Members are written by a worker per core while the main thread names them
 // and prints their lines in archive order. At most kAhead members per worker
 // wait written or queued, so memory stays bounded however many members
-// there are. With one worker everything runs on the calling thread.
+// there are. With one worker everything runs on the calling thread, and so
+// do members too small to be worth handing over: for them, creating and
+// naming the file, which the system does one at a time in a folder, costs
+// more than decoding, and handing them to a worker would only add to it.
 class MemberWriters {
  public:
   MemberWriters(const std::string& archivePath, unsigned workers) : m_archivePath(archivePath) {
@@ -172,14 +178,14 @@ class MemberWriters {
 
   std::size_t ahead() const { return kAhead * std::max<std::size_t>(1, m_threads.size()); }
 
-  // Queues a member: written at once when it is refused or there are no
-  // workers (through `sameThreadArchive`), else by the next free worker.
+  // Queues a member: written at once when it is refused, small or there are
+  // no workers (through `sameThreadArchive`), else by the next free worker.
   void add(const PakEntry& entry, Extracted refused, std::FILE* sameThreadArchive) {
     auto job = std::make_shared<Job>();
     if (refused != Extracted::Done) {
       job->written = Written{entry, {refused, 0, {}, archive::ExplodeError::None}, nullptr};
       job->done = true;
-    } else if (m_threads.empty()) {
+    } else if (m_threads.empty() || static_cast<std::uint64_t>(entry.originalSize) < kHandedOver) {
       job->written = writeMember(sameThreadArchive, entry, m_cancel);
       job->done = true;
     } else {
@@ -256,15 +262,28 @@ class MemberWriters {
   std::atomic<bool> m_cancel = false;
 };
 
+// What an extraction will write, known from the directory before anything is.
+struct Plan {
+  std::uint64_t bytes = 0;   // the original sizes of every member written
+  bool anyHandedOver = false;  // a member large enough for a worker
+};
+
+Plan planExtraction(std::FILE* archive, const std::string& archivePath, const MemberFilter& selected) {
+  PakDirectoryReader directory(archive);
+  Plan plan;
+  for (PakEntry entry; directory.next(entry);)
+    if (selected.selects(entry.name) && refusal(entry, archivePath, directory) == Extracted::Done) {
+      plan.bytes += static_cast<std::uint64_t>(entry.originalSize);
+      plan.anyHandedOver = plan.anyHandedOver || static_cast<std::uint64_t>(entry.originalSize) >= kHandedOver;
+    }
+  return plan;
+}
+
 // Before anything is written: the original sizes of every member the run
 // will write must fit the free space of the current folder. Entries may
 // share data, so a small archive can ask for far more than its own size.
-bool fitsFreeSpace(std::FILE* archive, const std::string& archivePath, const MemberFilter& selected) {
-  PakDirectoryReader directory(archive);
-  std::uint64_t needed = 0;
-  for (PakEntry entry; directory.next(entry);)
-    if (selected.selects(entry.name) && refusal(entry, archivePath, directory) == Extracted::Done)
-      needed += static_cast<std::uint64_t>(entry.originalSize);
+bool fitsFreeSpace(const Plan& plan) {
+  const std::uint64_t needed = plan.bytes;
   struct statvfs disk;
   if (needed == 0 || ::statvfs(".", &disk) != 0) return true;  // nothing to write, or nothing known to check
   const std::uint64_t available = std::uint64_t{disk.f_bavail} * disk.f_frsize;
@@ -318,7 +337,8 @@ int ProcessArchive(const std::string& archivePath, const std::string& command, c
     std::printf("Bad file format : %s\n", archivePath.c_str());
     return kExitFailed;
   }
-  if (extracting && !fitsFreeSpace(archive.get(), archivePath, selected)) return kExitFailed;
+  const Plan plan = extracting ? planExtraction(archive.get(), archivePath, selected) : Plan{};
+  if (extracting && !fitsFreeSpace(plan)) return kExitFailed;
 
   bool incomplete = false;
   if (!extracting) {
@@ -328,7 +348,9 @@ int ProcessArchive(const std::string& archivePath, const std::string& command, c
         std::printf("\n");
       }
   } else {
-    MemberWriters writers(archivePath, workers);
+    // Without a member worth handing over, workers would only cost their
+    // start and the locking a second thread brings to the whole program.
+    MemberWriters writers(archivePath, plan.anyHandedOver ? workers : 1);
     // Names the oldest member and prints its line; false on a decode error, which ends the run.
     auto finishOldest = [&] {
       Written w = writers.next();
