@@ -10,7 +10,7 @@
 #   arcex -e of the corpus as 2,000 members, and arcpack of the 2,000 files,
 #     with a worker per core against the same run held to one core (taskset:
 #     a program given one core runs one thread; target: at most 0.6 of its
-#     time on 2 cores).
+#     time on 2 cores); and arcex -e of the corpus as 22 members of 1 MB.
 # The best of several runs counts, both of the wall-clock time and of the
 # processor time (user + system): on a busy machine the wall clock mostly
 # measures waiting, and the processor time is the steadier ratio. Reports;
@@ -60,6 +60,11 @@ split -b 11000 -a 4 -d "$work/mixed.bin" "$work/many/m"
 (cd "$work/many" && "$build/bin/arcpack" ../many.pak m*)
 many() { (cd "$work/many_out" && "$build/bin/arcex" -e ../many.pak) || true; }
 many_one_core() { (cd "$work/many_out" && taskset -c 0 "$build/bin/arcex" -e ../many.pak) || true; }
+mkdir "$work/big"
+split -b 1000000 -a 2 -d "$work/mixed.bin" "$work/big/b"
+(cd "$work/big" && "$build/bin/arcpack" ../big.pak b*)
+big() { (cd "$work/many_out" && "$build/bin/arcex" -e ../big.pak) || true; }
+big_one_core() { (cd "$work/many_out" && taskset -c 0 "$build/bin/arcex" -e ../big.pak) || true; }
 pack_many() { (cd "$work/many" && "$build/bin/arcpack" ../many_again.pak m*); }
 pack_many_one_core() { (cd "$work/many" && taskset -c 0 "$build/bin/arcpack" ../many_again.pak m*); }
 
@@ -72,6 +77,8 @@ read -r arcpack_ms arcpack_cpu < <(best implode)
 read -r gzip_ms gzip_cpu < <(best deflate)
 read -r many_ms many_cpu < <(best many)
 read -r many_one_ms many_one_cpu < <(best many_one_core)
+read -r big_ms big_cpu < <(best big)
+read -r big_one_ms big_one_cpu < <(best big_one_core)
 read -r pack_many_ms pack_many_cpu < <(best pack_many)
 read -r pack_many_one_ms pack_many_one_cpu < <(best pack_many_one_core)
 read -r smallest_ms smallest_cpu < <(runs=$(( (runs + 1) / 2 )) best smallest)
@@ -84,4 +91,5 @@ echo "arcex -e:   ${arcex_ms} ms (cpu ${arcex_cpu}), peak ${peak_kib} KiB   gzip
 echo "arcpack:    ${arcpack_ms} ms (cpu ${arcpack_cpu})   gzip -6: ${gzip_ms} ms (cpu ${gzip_cpu})   ratio $(ratio "$arcpack_ms" "$gzip_ms"), cpu $(ratio "$arcpack_cpu" "$gzip_cpu") (target <= 0.35)"
 echo "arcpack -9: ${smallest_ms} ms (cpu ${smallest_cpu}), $(wc -c < "$work/smallest.pak") bytes ($(ratio "$(wc -c < "$work/smallest.pak")" "$(wc -c < "$work/mixed.pak")") of the default's)   ratio $(ratio "$smallest_ms" "$gzip_ms"), cpu $(ratio "$smallest_cpu" "$gzip_cpu") (target <= 4; <= 0.99 of the size)"
 echo "arcex -e of $(ls "$work/many" | wc -l) members: ${many_ms} ms on $(nproc) cores, ${many_one_ms} ms on one   ratio $(ratio "$many_ms" "$many_one_ms") (target <= 0.60 on 2 cores)"
+echo "arcex -e of $(ls "$work/big" | wc -l) members: ${big_ms} ms on $(nproc) cores, ${big_one_ms} ms on one   ratio $(ratio "$big_ms" "$big_one_ms")"
 echo "arcpack of $(ls "$work/many" | wc -l) files: ${pack_many_ms} ms on $(nproc) cores, ${pack_many_one_ms} ms on one   ratio $(ratio "$pack_many_ms" "$pack_many_one_ms") (target <= 0.60 on 2 cores)"
