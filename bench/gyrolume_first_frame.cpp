@@ -26,7 +26,7 @@ double msSince(Clock::time_point t0) { return std::chrono::duration<double, std:
 // A torus of 1000 x 500 quads, two triangles each, shared vertices.
 int makeTorus(const char* path) {
   constexpr int kAround = 1000, kTube = 500;
-  zen::viewer::MeshBuilder b;
+  zen::models::MeshBuilder b;
   for (int i = 0; i < kAround; ++i)
     for (int j = 0; j < kTube; ++j) {
       const float u = 6.2831853f * i / kAround, v = 6.2831853f * j / kTube;
@@ -42,7 +42,7 @@ int makeTorus(const char* path) {
         for (std::uint32_t v : tri) face.AddVertexAndNormalIndexed(v, v);
       }
   std::string error;
-  if (!b.Save(path, zen::viewer::XFormat::Binary, zen::viewer::save_what::kAll, &error)) {
+  if (!b.Save(path, zen::models::XFormat::Binary, zen::models::save_what::kAll, &error)) {
     std::fprintf(stderr, "%s: %s\n", path, error.c_str());
     return 1;
   }
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   }
   zen::viewer::Scene scene;
   scene.setDeviceSize(640, 480);
-  zen::viewer::CMeshFile loader;
+  zen::models::CMeshFile loader;
 
   const auto t0 = Clock::now();
   const zen::viewer::SceneLoad load = scene.InitScene(argv[1], loader);

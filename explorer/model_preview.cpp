@@ -15,7 +15,7 @@
 
 #include "explorer/file_classification.h"
 #include "viewer/load_priority.h"
-#include "viewer/mesh_file.h"
+#include "models/mesh_file.h"
 #include "viewer/qt_progress.h"
 #include "viewer/render_view.h"
 
@@ -142,7 +142,7 @@ void ModelPreview::start(Request request) {
       viewer::lowerLoadPriority();
       auto built = std::make_shared<viewer::BuiltModel>();
       try {
-        viewer::CMeshFile meshLoader(m_progress.get());  // one per load: a member's path may name another file next time
+        models::CMeshFile meshLoader(m_progress.get());  // one per load: a member's path may name another file next time
         *built = viewer::Scene::buildModel(request.path, meshLoader);
       } catch (const std::bad_alloc&) {
         *built = {};

@@ -4,10 +4,10 @@
 #include <sstream>
 #include <string>
 
-#include "modelread/obj_numbers.h"
+#include "models/exchange/obj_numbers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  (void)zen::modelread::nonFiniteObjNumber(in);
+  (void)zen::models::nonFiniteObjNumber(in);
   return 0;
 }

@@ -11,10 +11,10 @@
 
 #include <string>
 
-#include "viewer/builder_message.h"
-#include "viewer/model_pose.h"
-#include "viewer/x_file.h"
-#include "viewer/x_reader.h"
+#include "models/exchange/builder_message.h"
+#include "models/model_pose.h"
+#include "models/x/x_file.h"
+#include "models/x/x_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zen::viewer;

@@ -35,7 +35,7 @@ AnimationControls::AnimationControls(Scene& scene, QWidget* parent)
 }
 
 void AnimationControls::modelChanged() {
-  const ModelPose* pose = m_scene.pose();
+  const models::ModelPose* pose = m_scene.pose();
   m_playPause->setChecked(false);  // stops
   setPlaying(false);
   const QSignalBlocker quiet(m_slider);  // the bind pose stays shown
@@ -65,7 +65,7 @@ void AnimationControls::setPlaying(bool play) {
 }
 
 void AnimationControls::advance() {
-  const ModelPose* pose = m_scene.pose();
+  const models::ModelPose* pose = m_scene.pose();
   if (!pose || m_slider->isSliderDown()) return;  // a drag shows its own time
   const double elapsed = static_cast<double>(m_clock.elapsed()) / 1000 * pose->animation().ticksPerSecond;
   showTime(m_startTicks + elapsed);
@@ -82,7 +82,7 @@ void AnimationControls::sliderChanged(int value) {
 }
 
 void AnimationControls::showTime(double ticks) {
-  ModelPose* pose = m_scene.pose();
+  models::ModelPose* pose = m_scene.pose();
   if (!pose) return;
   // The slider's end is the set's last key: shown as it is, not wrapped to the start.
   const double length = pose->animation().length();

@@ -2,14 +2,14 @@
 
 namespace zen::viewer {
 
-Matrix4 Frame::worldTransform() const {
-  Matrix4 world = m_transform;
+models::Matrix4 Frame::worldTransform() const {
+  models::Matrix4 world = m_transform;
   for (const Frame* f = m_parent; f; f = f->m_parent) world = world * f->m_transform;
   return world;
 }
 
 void Frame::SetPosition(const Frame* reference, float x, float y, float z) {
-  Vector3 p{x, y, z};
+  models::Vector3 p{x, y, z};
   if (reference && reference != m_parent) {
     p = reference->Transform(p);
     if (m_parent) p = m_parent->InverseTransform(p);
@@ -20,7 +20,7 @@ void Frame::SetPosition(const Frame* reference, float x, float y, float z) {
 }
 
 void Frame::AddRotation(Combine combine, float x, float y, float z, float angle) {
-  const Matrix4 turn = Matrix4::rotation({x, y, z}, angle);
+  const models::Matrix4 turn = models::Matrix4::rotation({x, y, z}, angle);
   switch (combine) {
     case Combine::Replace: m_transform = turn; break;
     case Combine::Before: m_transform = turn * m_transform; break;

@@ -3,7 +3,7 @@
 // matrix (row vectors, see geometry.h). The root frame has no parent; its
 // coordinates are the world's.
 
-#include "viewer/geometry.h"
+#include "models/geometry.h"
 
 namespace zen::viewer {
 
@@ -21,24 +21,24 @@ class Frame {
 
   const Frame* parent() const { return m_parent; }
   // The frame's matrix relative to its parent, and relative to the world.
-  const Matrix4& transform() const { return m_transform; }
-  Matrix4 worldTransform() const;
+  const models::Matrix4& transform() const { return m_transform; }
+  models::Matrix4 worldTransform() const;
 
   // Places the frame's origin at (x, y, z) in the coordinates of
   // `reference` (the parent when null); its orientation stays.
   void SetPosition(const Frame* reference, float x, float y, float z);
   // The frame's origin in its parent's coordinates.
-  Vector3 position() const { return {m_transform.at(3, 0), m_transform.at(3, 1), m_transform.at(3, 2)}; }
+  models::Vector3 position() const { return {m_transform.at(3, 0), m_transform.at(3, 1), m_transform.at(3, 2)}; }
   // Turns the frame by `angle` radians about the axis (x, y, z).
   void AddRotation(Combine combine, float x, float y, float z, float angle);
 
   // A point of this frame in world coordinates, and back.
-  Vector3 Transform(Vector3 local) const { return worldTransform().transformPoint(local); }
-  Vector3 InverseTransform(Vector3 world) const { return worldTransform().affineInverse().transformPoint(world); }
+  models::Vector3 Transform(models::Vector3 local) const { return worldTransform().transformPoint(local); }
+  models::Vector3 InverseTransform(models::Vector3 world) const { return worldTransform().affineInverse().transformPoint(world); }
 
  private:
   const Frame* m_parent;
-  Matrix4 m_transform;
+  models::Matrix4 m_transform;
 };
 
 }  // namespace zen::viewer

@@ -235,7 +235,7 @@ void frmMain::createStatusBar() {
   m_oPB->setValue(0);
   m_oPB->setTextVisible(false);
   m_progress = std::make_unique<QtProgress>(*m_oPB);
-  m_meshLoader = std::make_unique<CMeshFile>(m_progress.get());
+  m_meshLoader = std::make_unique<models::CMeshFile>(m_progress.get());
 }
 
 void frmMain::createFolderPane() {

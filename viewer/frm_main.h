@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "core/ports/dialogs.h"
-#include "viewer/mesh_file.h"
+#include "models/mesh_file.h"
 #include "viewer/scene.h"
 #include "viewer/viewer_layout.h"
 #include "viewer/window_ports.h"
@@ -157,7 +157,7 @@ class frmMain final : public QMainWindow {
   Options m_options;
   Scene m_scene;
   std::unique_ptr<QtProgress> m_progress;
-  std::unique_ptr<CMeshFile> m_meshLoader;
+  std::unique_ptr<models::CMeshFile> m_meshLoader;
   std::unique_ptr<core::FileDialog> m_ownFileDialog;
   std::unique_ptr<core::MessageBoxes> m_ownMessages;
   std::unique_ptr<FolderDialog> m_ownFolderDialog;

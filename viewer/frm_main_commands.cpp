@@ -18,7 +18,7 @@
 #include "viewer/load_priority.h"
 #include "viewer/qt_window_ports.h"
 #include "viewer/render_view.h"
-#include "viewer/standard_export.h"
+#include "models/exchange/standard_export.h"
 
 namespace zen::viewer {
 
@@ -147,23 +147,23 @@ void frmMain::saveAsCommand() {
     return;
   // The model shown now: a load may have replaced the one shown when the
   // command began while the dialogs were open.
-  const MeshBuilder* model = m_scene.visual();
+  const models::MeshBuilder* model = m_scene.visual();
   std::string error;
   // Written beside the destination and renamed into place: a failed save
   // leaves the old file whole.
   bool saved;
   if (s.filterIndex == 4 || s.filterIndex == 5) {
-    const StandardFiles files =
-        exportStandardModel(*model, path, s.filterIndex == 4 ? StandardFormat::GltfBinary : StandardFormat::WavefrontObj);
+    const models::StandardFiles files =
+        models::exportStandardModel(*model, path, s.filterIndex == 4 ? models::StandardFormat::GltfBinary : models::StandardFormat::WavefrontObj);
     // An OBJ's material library replaces a file of its name only when the user agrees too.
     for (const auto& [file, bytes] : files.files)
       if (file != std::filesystem::path(path) && std::filesystem::exists(std::filesystem::symlink_status(file, ec)) &&
           !m_messages->askYesNo(core::overwriteQuestion(file.string()), "Save As ..."))
         return;
-    saved = writeStandardFiles(files, &error);
+    saved = models::writeStandardFiles(files, &error);
   } else {
-    const XFormat format = s.filterIndex == 2 ? XFormat::Binary : s.filterIndex == 3 ? XFormat::Compressed : XFormat::Text;
-    saved = model->Save(path, format, save_what::kAll, &error);
+    const models::XFormat format = s.filterIndex == 2 ? models::XFormat::Binary : s.filterIndex == 3 ? models::XFormat::Compressed : models::XFormat::Text;
+    saved = model->Save(path, format, models::save_what::kAll, &error);
   }
   if (!saved)
     m_messages->show("Cannot save " + path + ":\r\n" + error, "Save As ...", core::MessageIcon::Critical);

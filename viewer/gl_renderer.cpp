@@ -135,10 +135,10 @@ std::uint8_t colourByte(float c) {
 // colours (all corners of a vertex agree), otherwise its face's material.
 class CornerColours {
  public:
-  explicit CornerColours(const MeshBuilder& b) : m_b(b) {
-    for (const Material& m : b.materials()) m_materials.push_back(pack(m.faceColor[0], m.faceColor[1], m.faceColor[2], m.faceColor[3]));
+  explicit CornerColours(const models::MeshBuilder& b) : m_b(b) {
+    for (const models::Material& m : b.materials()) m_materials.push_back(pack(m.faceColor[0], m.faceColor[1], m.faceColor[2], m.faceColor[3]));
     if (m_materials.empty()) m_materials.push_back(pack(1, 1, 1, 1));  // a game mesh: white
-    for (const VertexColor& c : b.vertexColors()) m_vertices.push_back(pack(c.r, c.g, c.b, c.a));
+    for (const models::VertexColor& c : b.vertexColors()) m_vertices.push_back(pack(c.r, c.g, c.b, c.a));
   }
   // Which colour a corner of face f has: the same key, the same colour.
   std::uint32_t key(std::size_t face) const {
@@ -153,7 +153,7 @@ class CornerColours {
   static std::uint32_t pack(float r, float g, float b, float a) {
     return colourByte(r) | colourByte(g) << 8 | colourByte(b) << 16 | std::uint32_t{colourByte(a)} << 24;
   }
-  const MeshBuilder& m_b;
+  const models::MeshBuilder& m_b;
   std::vector<std::uint32_t> m_materials, m_vertices;
 };
 
@@ -178,7 +178,7 @@ bool build(QOpenGLShaderProgram& program, const char* geometry, const char* frag
   return ok;
 }
 
-void setMatrix(QOpenGLShaderProgram& program, const char* name, const Matrix4& m) {
+void setMatrix(QOpenGLShaderProgram& program, const char* name, const models::Matrix4& m) {
   program.setUniformValue(program.uniformLocation(name), QMatrix4x4(m.m.data()).transposed());
 }
 
@@ -207,7 +207,7 @@ bool SceneRenderer::initialize(std::string* error) {
   return true;
 }
 
-std::vector<int> SceneRenderer::loadTextures(const MeshBuilder& b, const std::filesystem::path& folder) {
+std::vector<int> SceneRenderer::loadTextures(const models::MeshBuilder& b, const std::filesystem::path& folder) {
   m_textures.clear();
   m_textureNotes.clear();
   std::vector<int> textureOf(b.materials().size(), -1);
@@ -232,7 +232,7 @@ std::vector<int> SceneRenderer::loadTextures(const MeshBuilder& b, const std::fi
   return textureOf;
 }
 
-void SceneRenderer::upload(const MeshBuilder& b, const std::filesystem::path& folder) {
+void SceneRenderer::upload(const models::MeshBuilder& b, const std::filesystem::path& folder) {
   // One GPU vertex per distinct (vertex, normal, colour) of the corners.
   // Most vertices have a single one: the first of each vertex is found
   // through a per-vertex slot, only further ones through a hash map.
@@ -243,7 +243,7 @@ void SceneRenderer::upload(const MeshBuilder& b, const std::filesystem::path& fo
   // with textures: a model without keeps its vertices small.
   const std::vector<int> textureOf = loadTextures(b, folder);  // per material, -1 for none
   const bool textured = !m_textures.empty();
-  std::vector<TextureCoord> uv;
+  std::vector<models::TextureCoord> uv;
   std::vector<GpuVertex> vertices;
   vertices.reserve(b.GetVertexCount());
   constexpr std::uint32_t kNone = UINT32_MAX;
@@ -267,7 +267,7 @@ void SceneRenderer::upload(const MeshBuilder& b, const std::filesystem::path& fo
           index = it->second;
         } else {
           index = static_cast<std::uint32_t>(vertices.size());
-          const Vector3 p = b.vertices()[v], nn = b.normals()[n];
+          const models::Vector3 p = b.vertices()[v], nn = b.normals()[n];
           GpuVertex g{{p.x, p.y, p.z}, {nn.x, nn.y, nn.z}, {}};
           if (textured) uv.push_back(b.textureCoords()[v]);
           const std::uint32_t rgba = colours.colour(v, colourKey);
@@ -319,7 +319,7 @@ void SceneRenderer::upload(const MeshBuilder& b, const std::filesystem::path& fo
   m_vertices.bind();
   m_vertices.allocate(vertices.data(), static_cast<int>(vertices.size() * sizeof(GpuVertex)));
   m_textureCoords.bind();
-  m_textureCoords.allocate(uv.data(), static_cast<int>(uv.size() * sizeof(TextureCoord)));
+  m_textureCoords.allocate(uv.data(), static_cast<int>(uv.size() * sizeof(models::TextureCoord)));
   m_vao.bind();
   bindVertexLayout();
   m_indices.bind();
@@ -342,11 +342,11 @@ void SceneRenderer::bindVertexLayout() {
   } else {
     m_textureCoords.bind();
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(TextureCoord), nullptr);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(models::TextureCoord), nullptr);
   }
 }
 
-void SceneRenderer::uploadEdges(const MeshBuilder& b) {
+void SceneRenderer::uploadEdges(const models::MeshBuilder& b) {
   // Each polygon edge (c[i], c[i + 1]) with the corner after it, c[i + 2]:
   // a triangle that turns as its polygon does. Made on the first wireframe
   // drawing of a model only.
@@ -368,12 +368,12 @@ void SceneRenderer::uploadEdges(const MeshBuilder& b) {
   m_edgeIndexCount = edges.size();
 }
 
-void SceneRenderer::uploadPose(const ModelPose& pose) {
+void SceneRenderer::uploadPose(const models::ModelPose& pose) {
   m_poseRevision = pose.revision();
   if (m_vertexCount == 0 || m_vertexSources.size() != m_vertexCount) return;
   auto* vertices = reinterpret_cast<GpuVertex*>(m_posedVertices.data());
   for (std::size_t i = 0; i < m_vertexCount; ++i) {
-    const Vector3 p = pose.positions()[m_vertexSources[i].vertex], n = pose.normals()[m_vertexSources[i].normal];
+    const models::Vector3 p = pose.positions()[m_vertexSources[i].vertex], n = pose.normals()[m_vertexSources[i].normal];
     vertices[i].position[0] = p.x, vertices[i].position[1] = p.y, vertices[i].position[2] = p.z;
     vertices[i].normal[0] = n.x, vertices[i].normal[1] = n.y, vertices[i].normal[2] = n.z;
   }
@@ -389,10 +389,10 @@ void SceneRenderer::render(const Scene& scene, double pixelRatio) {
   glClearColor(0, 0, 0, 1);
   glClearDepth(1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  const MeshBuilder* model = scene.visual();
+  const models::MeshBuilder* model = scene.visual();
   if (!m_ready || !scene.hasViewport() || !model) return;
   if (model->revision() != m_revision) upload(*model, scene.modelFolder());
-  if (const ModelPose* pose = scene.pose(); pose && pose->revision() != m_poseRevision) uploadPose(*pose);
+  if (const models::ModelPose* pose = scene.pose(); pose && pose->revision() != m_poseRevision) uploadPose(*pose);
   if (m_indexCount == 0) return;
   const RenderQuality quality = scene.quality();
   const bool wireframe = quality == RenderQuality::Wireframe;
@@ -413,7 +413,7 @@ void SceneRenderer::render(const Scene& scene, double pixelRatio) {
     program.bind();
     setMatrix(program, "model", scene.modelTransform());
     setMatrix(program, "viewProjection", scene.viewProjection());
-    const Vector3 light = scene.towardsLight();
+    const models::Vector3 light = scene.towardsLight();
     program.setUniformValue("towardsLight", light.x, light.y, light.z);
   };
   if (wireframe) {

@@ -52,14 +52,14 @@ class SceneRenderer : protected QOpenGLFunctions_3_3_Core {
   std::uint64_t uploadedRevision() const { return m_revision; }
 
  private:
-  void upload(const MeshBuilder& builder, const std::filesystem::path& folder);
+  void upload(const models::MeshBuilder& builder, const std::filesystem::path& folder);
   // The textures of the builder's materials, read from `folder`: the index
   // in m_textures of each material's, -1 for none.
-  std::vector<int> loadTextures(const MeshBuilder& builder, const std::filesystem::path& folder);
-  void uploadEdges(const MeshBuilder& builder);
+  std::vector<int> loadTextures(const models::MeshBuilder& builder, const std::filesystem::path& folder);
+  void uploadEdges(const models::MeshBuilder& builder);
   // An animated model's vertices at the pose's time, written over the
   // uploaded ones (colours, indices and textures stay).
-  void uploadPose(const ModelPose& pose);
+  void uploadPose(const models::ModelPose& pose);
   void bindVertexLayout();
 
   bool m_ready = false;

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <functional>
 
-#include "viewer/progress_port.h"
+#include "models/progress_port.h"
 
 namespace zen::viewer {
 
@@ -16,7 +16,7 @@ namespace zen::viewer {
 // the bar by one of its visible steps (a million polygons make no million
 // events). The window asks a running load to stop through it, and a load
 // starts its helper process through it.
-class QtProgress final : public ProgressPort {
+class QtProgress final : public models::ProgressPort {
  public:
   explicit QtProgress(QProgressBar& bar) : m_bar(bar) {}
   // On the bar's thread, before a load starts: the bar's visible steps (its

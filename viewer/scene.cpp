@@ -15,13 +15,13 @@ RenderQuality qualityOfMode(int mode) {
 Scene::Scene() = default;
 Scene::~Scene() = default;
 
-SceneLoad Scene::InitScene(const std::string& sMesh, CMeshFile& meshLoader) { return install(buildModel(sMesh, meshLoader)); }
+SceneLoad Scene::InitScene(const std::string& sMesh, models::CMeshFile& meshLoader) { return install(buildModel(sMesh, meshLoader)); }
 
-BuiltModel Scene::buildModel(const std::string& sMesh, CMeshFile& meshLoader) {
+BuiltModel Scene::buildModel(const std::string& sMesh, models::CMeshFile& meshLoader) {
   BuiltModel built;
   built.folder = std::filesystem::path(sMesh).parent_path();
   SceneLoad& result = built.report;
-  auto builder = std::make_unique<MeshBuilder>();
+  auto builder = std::make_unique<models::MeshBuilder>();
   if (meshLoader.Initialize(sMesh)) {
     result.meshFile = true;
     meshLoader.LoadWith(*builder);
@@ -63,7 +63,7 @@ SceneLoad Scene::install(BuiltModel built) {
   // its frame's orientation and so shines along +z, as the camera looks.
   auto graph = std::make_unique<Graph>();
   graph->visual = std::move(built.builder);
-  if (graph->visual->animation()) graph->pose = std::make_unique<ModelPose>(*graph->visual, built.scale);
+  if (graph->visual->animation()) graph->pose = std::make_unique<models::ModelPose>(*graph->visual, built.scale);
   graph->folder = std::move(built.folder);
   m_graph = std::move(graph);
   m_cameraPosition = kStartCamera;
@@ -78,10 +78,10 @@ void Scene::setDeviceSize(int width, int height) {
   m_quality = RenderQuality::Gouraud;
 }
 
-Matrix4 Scene::modelTransform() const { return m_graph ? m_graph->mesh.worldTransform() : Matrix4{}; }
+models::Matrix4 Scene::modelTransform() const { return m_graph ? m_graph->mesh.worldTransform() : models::Matrix4{}; }
 
-Matrix4 Scene::viewProjection() const {
-  const Matrix4 view = m_graph ? m_graph->camera.worldTransform().affineInverse() : Matrix4{};
+models::Matrix4 Scene::viewProjection() const {
+  const models::Matrix4 view = m_graph ? m_graph->camera.worldTransform().affineInverse() : models::Matrix4{};
   // Camera coordinates (left-handed, looking along +z) to clip coordinates:
   // x and y scaled so that `field` at distance 1 reaches the edge of the
   // longer side (the shorter one keeps the same scale), z from the front to
@@ -90,7 +90,7 @@ Matrix4 Scene::viewProjection() const {
   const float aspect = static_cast<float>(m_width) / static_cast<float>(m_height);
   const float sx = (aspect >= 1 ? 1.0f : 1.0f / aspect) / p.field;
   const float sy = (aspect >= 1 ? aspect : 1.0f) / p.field;
-  Matrix4 clip;
+  models::Matrix4 clip;
   clip.m = {sx, 0, 0, 0,  //
             0, sy, 0, 0,  //
             0, 0, (p.back + p.front) / (p.back - p.front), 1,
@@ -98,8 +98,8 @@ Matrix4 Scene::viewProjection() const {
   return view * clip;
 }
 
-Vector3 Scene::towardsLight() const {
-  const Vector3 along = m_graph ? m_graph->light.worldTransform().transformDirection({0, 0, 1}) : Vector3{0, 0, 1};
+models::Vector3 Scene::towardsLight() const {
+  const models::Vector3 along = m_graph ? m_graph->light.worldTransform().transformDirection({0, 0, 1}) : models::Vector3{0, 0, 1};
   return normalized(along) * -1.0f;
 }
 
@@ -144,14 +144,14 @@ void Scene::trackball(int x, int y) {
   const double d = std::sqrt(r * r + 2500);  // a trackball of 50 pixels
   if (r == 0 || d == 0) return;
   const auto angle = static_cast<float>(r / d);
-  const Vector3 axisInCamera{static_cast<float>(-dy / r), static_cast<float>(-dx / r), 0};
+  const models::Vector3 axisInCamera{static_cast<float>(-dy / r), static_cast<float>(-dx / r), 0};
   // The axis, a direction in camera coordinates, as a direction in the
   // model's: both its tip and the camera's origin go through the world.
   const Frame& camera = m_graph->camera;
   Frame& mesh = m_graph->mesh;
-  const Vector3 tip = mesh.InverseTransform(camera.Transform(axisInCamera));
-  const Vector3 origin = mesh.InverseTransform(camera.Transform({0, 0, 0}));
-  const Vector3 axis = tip - origin;
+  const models::Vector3 tip = mesh.InverseTransform(camera.Transform(axisInCamera));
+  const models::Vector3 origin = mesh.InverseTransform(camera.Transform({0, 0, 0}));
+  const models::Vector3 axis = tip - origin;
   mesh.AddRotation(Combine::Before, axis.x, axis.y, axis.z, angle);
 }
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "viewer/frame.h"
-#include "viewer/mesh_builder.h"
-#include "viewer/mesh_file.h"
-#include "viewer/model_pose.h"
+#include "models/mesh_builder.h"
+#include "models/mesh_file.h"
+#include "models/model_pose.h"
 
 namespace zen::viewer {
 
@@ -52,7 +52,7 @@ struct SceneLoad {
 // load, which may run on another thread than the scene's.
 struct BuiltModel {
   SceneLoad report;                      // `shown` is set by Scene::install
-  std::unique_ptr<MeshBuilder> builder;  // null when there is nothing to show
+  std::unique_ptr<models::MeshBuilder> builder;  // null when there is nothing to show
   std::filesystem::path folder;          // the model file's folder, where its textures lie
   float scale = 1;                       // how much the builder was scaled to the scene's size
 };
@@ -60,7 +60,7 @@ struct BuiltModel {
 class Scene {
  public:
   // The camera's place after every load.
-  static constexpr Vector3 kStartCamera{0, 0, -4};
+  static constexpr models::Vector3 kStartCamera{0, 0, -4};
   // The crease angle of the normals made on loading (3.14 / 4 radians).
   static constexpr float kCreaseAngle = 0.785f;
   // A loaded model's largest extent.
@@ -78,11 +78,11 @@ class Scene {
   // A file that cannot be loaded, or a model without size, changes nothing
   // in the scene: the previous model, camera and turn stay as they were.
   // It is buildModel followed by install.
-  SceneLoad InitScene(const std::string& sMesh, CMeshFile& meshLoader);
+  SceneLoad InitScene(const std::string& sMesh, models::CMeshFile& meshLoader);
   // The slow half: reads the file and makes the model ready. It touches no
   // scene, only `meshLoader` (and its progress bar), so it may run on a
   // worker thread while the scene is drawn and turned.
-  static BuiltModel buildModel(const std::string& sMesh, CMeshFile& meshLoader);
+  static BuiltModel buildModel(const std::string& sMesh, models::CMeshFile& meshLoader);
   // The quick half: a built model with a builder becomes the scene's, with
   // a new scene around it; the report comes back with `shown` set when it did.
   SceneLoad install(BuiltModel built);
@@ -101,17 +101,17 @@ class Scene {
   const Frame& meshFrame() const { return m_graph->mesh; }
   Frame& meshFrame() { return m_graph->mesh; }
   // The builder attached to the mesh frame; null before the first model.
-  const MeshBuilder* visual() const { return m_graph ? m_graph->visual.get() : nullptr; }
-  MeshBuilder* visual() { return m_graph ? m_graph->visual.get() : nullptr; }
+  const models::MeshBuilder* visual() const { return m_graph ? m_graph->visual.get() : nullptr; }
+  models::MeshBuilder* visual() { return m_graph ? m_graph->visual.get() : nullptr; }
   // A model with an animation: its pose, drawn in place of the builder's
   // vertices once a time is set. Null for a model without animation.
-  const ModelPose* pose() const { return m_graph ? m_graph->pose.get() : nullptr; }
-  ModelPose* pose() { return m_graph ? m_graph->pose.get() : nullptr; }
+  const models::ModelPose* pose() const { return m_graph ? m_graph->pose.get() : nullptr; }
+  models::ModelPose* pose() { return m_graph ? m_graph->pose.get() : nullptr; }
   // The folder of the model file shown, where its textures lie.
   const std::filesystem::path& modelFolder() const { return m_graph->folder; }
   // The stored camera position (the camera frame may sit elsewhere after a
   // toolbar zoom, which re-centres it).
-  Vector3 cameraPosition() const { return m_cameraPosition; }
+  models::Vector3 cameraPosition() const { return m_cameraPosition; }
 
   // The device: render area size and quality. Setting the size is the
   // device set-up after a layout change: Gouraud quality again.
@@ -124,9 +124,9 @@ class Scene {
 
   // From the model's coordinates to OpenGL's clip coordinates (row vectors),
   // and the direction towards the light in world coordinates.
-  Matrix4 modelTransform() const;
-  Matrix4 viewProjection() const;
-  Vector3 towardsLight() const;
+  models::Matrix4 modelTransform() const;
+  models::Matrix4 viewProjection() const;
+  models::Vector3 towardsLight() const;
 
   // The mouse over the render area (pixels). Moves are handled while a
   // button that went down here is held; true when the view changed and
@@ -151,8 +151,8 @@ class Scene {
     Frame camera{&root};
     Frame light{&root};
     Frame mesh{&root};
-    std::unique_ptr<MeshBuilder> visual;
-    std::unique_ptr<ModelPose> pose;
+    std::unique_ptr<models::MeshBuilder> visual;
+    std::unique_ptr<models::ModelPose> pose;
     std::filesystem::path folder;
   };
 
@@ -161,7 +161,7 @@ class Scene {
   void trackball(int x, int y);
 
   std::unique_ptr<Graph> m_graph;
-  Vector3 m_cameraPosition = kStartCamera;
+  models::Vector3 m_cameraPosition = kStartCamera;
   int m_width = 1, m_height = 1;
   RenderQuality m_quality = RenderQuality::Gouraud;
   Projection m_projection;

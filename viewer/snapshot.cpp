@@ -52,7 +52,7 @@ std::string parseSnapshotArguments(const std::vector<std::string>& args, Snapsho
 int runSnapshot(const SnapshotOptions& options, std::ostream& err) {
   Scene scene;
   scene.setDeviceSize(options.width, options.height);
-  CMeshFile meshLoader;
+  models::CMeshFile meshLoader;
   const SceneLoad load = scene.InitScene(options.model, meshLoader);
   if (!load.failure.empty()) {
     err << "Gyrolume: cannot load " << options.model << ": " << load.failure << "\n";

@@ -155,7 +155,7 @@ TEST_F(ModelWindow, TheMouseTurnsAndMovesTheModelByTheViewersRules) {
   // The same file in a viewer scene of the same size, given the same mouse.
   viewer::Scene expected;
   expected.setDeviceSize(preview().view()->width(), preview().view()->height());
-  viewer::CMeshFile loader;
+  models::CMeshFile loader;
   ASSERT_TRUE(expected.InitScene((models / "cube.msh").string(), loader).shown);
   QWidget* view = preview().view();
   auto drag = [&](Qt::MouseButton button, QPoint from, QPoint to) {
@@ -174,9 +174,9 @@ TEST_F(ModelWindow, TheMouseTurnsAndMovesTheModelByTheViewersRules) {
   drag(Qt::LeftButton, {100, 100}, {80, 120});
   EXPECT_TRUE(preview().scene().translatePressed());
   EXPECT_FALSE(preview().rotateAction()->isChecked());
-  const viewer::Matrix4 got = preview().scene().modelTransform(), want = expected.modelTransform();
+  const models::Matrix4 got = preview().scene().modelTransform(), want = expected.modelTransform();
   EXPECT_EQ(0, std::memcmp(&got, &want, sizeof got)) << "the model turned as the viewer turns it";
-  const viewer::Matrix4 gotView = preview().scene().viewProjection(), wantView = expected.viewProjection();
+  const models::Matrix4 gotView = preview().scene().viewProjection(), wantView = expected.viewProjection();
   EXPECT_EQ(0, std::memcmp(&gotView, &wantView, sizeof gotView)) << "the camera moved as the viewer moves it";
   EXPECT_NE(drawn(), before);
 }
@@ -258,7 +258,7 @@ TEST_F(ModelWindow, ANewSelectionStopsTheLoadBeforeIt) {
   ASSERT_TRUE(click("cube.msh"));
   ASSERT_TRUE(shown()) << panel(1).toStdString();
   ASSERT_NE(preview().scene().visual(), nullptr);
-  viewer::CMeshFile loader;
+  models::CMeshFile loader;
   viewer::Scene cube;
   ASSERT_TRUE(cube.InitScene((models / "cube.msh").string(), loader).shown);
   EXPECT_EQ(preview().scene().visual()->GetFaceCount(), cube.visual()->GetFaceCount()) << "the last one chosen is shown";

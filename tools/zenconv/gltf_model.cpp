@@ -9,7 +9,7 @@
 #include <limits>
 #include <sstream>
 
-#include "modelread/model_budget.h"
+#include "models/model_budget.h"
 
 namespace zen::zenconv {
 
@@ -225,7 +225,7 @@ class Gatherer {
         for (std::size_t i = 0; i < count; ++i) indices.push_back(double(i));
       }
       if (indices.size() % 3 != 0) return error = "a triangle list whose length is not a multiple of 3", false;
-      if (std::string over = modelread::overBudget(m_out.triangles.size() + indices.size() / 3, base + count, m_fileBytes); !over.empty())
+      if (std::string over = models::overBudget(m_out.triangles.size() + indices.size() / 3, base + count, m_fileBytes); !over.empty())
         return error = over, false;
 
       const bool moved = place != kIdentity;

@@ -51,7 +51,7 @@ struct GltfReadResult {
 };
 
 // Reads `bytes`, a glTF file in `folder` (where its buffer files lie); the
-// file's size bounds the triangles taken (modelread's budget).
+// file's size bounds the triangles taken (the models' budget, models/model_budget.h).
 GltfReadResult readGltf(std::span<const std::uint8_t> bytes, const std::filesystem::path& folder);
 
 // Latin-1 texts (one character per byte) as UTF-8, and back ('?' for a

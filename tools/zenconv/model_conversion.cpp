@@ -18,9 +18,9 @@
 
 #include "core/limited_child.h"
 #include "core/little_endian.h"
-#include "modelread/model_budget.h"
-#include "modelread/model_files.h"
-#include "modelread/obj_numbers.h"
+#include "models/model_budget.h"
+#include "models/exchange/model_files.h"
+#include "models/exchange/obj_numbers.h"
 #include "mesh/mesh_loader.h"
 #include "mesh/mesh_writer.h"
 #include "tools/zenconv/gltf_model.h"
@@ -39,7 +39,7 @@ constexpr char kNoTextureMaterial[] = "default";
 // Limits of the helper process that reads a model: CPU and wall-clock
 // seconds, memory that starts at the reader's base and grows with the bytes
 // of every file read up to a ceiling, and the largest answer.
-constexpr core::ChildLimits kReaderLimits{60, 120, modelread::kReaderBaseMemory, std::uint64_t{1} << 30,
+constexpr core::ChildLimits kReaderLimits{60, 120, models::kReaderBaseMemory, std::uint64_t{1} << 30,
                                           std::size_t{256} << 20};
 
 // Gathers the triangles of every node's meshes, each placed by the matrices
@@ -68,7 +68,7 @@ class SceneGatherer {
                 std::to_string(kMaxMeshVertices);
         return false;
       }
-      if (std::string over = modelread::overBudget(m_out.polygons.size() + std::uint64_t{m.mNumFaces},
+      if (std::string over = models::overBudget(m_out.polygons.size() + std::uint64_t{m.mNumFaces},
                                                    base + m.mNumVertices, m_fileBytes);
           !over.empty()) {
         error = std::move(over);
@@ -261,7 +261,7 @@ bool readStandardModel(const std::filesystem::path& path, bool obj, mesh::MeshKi
                        std::vector<std::uint8_t>& answer, std::string& error) {
   std::vector<std::uint8_t> bytes;
   if (!readFileLimited(path, kMaxModelFileSize, bytes, error)) return false;
-  core::growChildMemory(modelread::kMemoryPerFileByte * bytes.size());
+  core::growChildMemory(models::kMemoryPerFileByte * bytes.size());
   GltfReadResult read = obj ? readOwnObj({reinterpret_cast<const char*>(bytes.data()), bytes.size()})
                             : readGltf(bytes, path.parent_path());
   if (!read.ok) {
@@ -288,15 +288,15 @@ bool readModel(const std::filesystem::path& path, mesh::MeshKind kind, std::vect
     return readStandardModel(path, extension == ".obj", kind, answer, error);
   if (extension == ".obj") {
     std::ifstream obj(path, std::ios::binary);
-    if (std::string problem = modelread::nonFiniteObjNumber(obj); !problem.empty()) {
+    if (std::string problem = models::nonFiniteObjNumber(obj); !problem.empty()) {
       error = "the model reader refused the file: " + problem;
       return false;
     }
   }
   // The library opens the file, and every file it names, through ModelFiles.
   Assimp::Importer importer;
-  auto* files = new modelread::ModelFiles(
-      [](std::uint64_t size) { core::growChildMemory(modelread::kMemoryPerFileByte * size); });
+  auto* files = new models::ModelFiles(
+      [](std::uint64_t size) { core::growChildMemory(models::kMemoryPerFileByte * size); });
   importer.SetIOHandler(files);  // the importer owns it
   importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
   unsigned flags = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType | aiProcess_ValidateDataStructure;

@@ -211,7 +211,7 @@ class Offscreen : public testing::Test {
   }
   OffscreenRenderer renderer;
   Scene scene;
-  CMeshFile loader;
+  models::CMeshFile loader;
 };
 
 TEST_F(Offscreen, FlatGivesOneColourPerFaceGouraudBlends) {

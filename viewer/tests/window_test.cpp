@@ -36,9 +36,9 @@
 #include "testsupport/temp_dir.h"
 #include "viewer/animation_controls.h"
 #include "viewer/frm_main.h"
-#include "viewer/model_import.h"
+#include "models/exchange/model_import.h"
 #include "viewer/render_view.h"
-#include "viewer/tests/animated_model.h"
+#include "models/tests/animated_model.h"
 
 namespace zen::viewer {
 namespace {
@@ -249,7 +249,7 @@ TEST_F(Window, ListsModelFilesAndDescribesOrLoadsThem) {
   EXPECT_EQ(info(), "");
   ASSERT_TRUE(click("test.x", true));
   EXPECT_TRUE(window->scene().loaded());
-  const MeshBuilder* model = window->scene().visual();
+  const models::MeshBuilder* model = window->scene().visual();
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(info(), "Vertexes : " + std::to_string(model->GetVertexCount()) + "\nPolygons : " + std::to_string(model->GetFaceCount()) + "\n");
   EXPECT_TRUE(modelCommandsOn(true));
@@ -347,7 +347,7 @@ TEST_F(Window, MouseDragsTurnTheModelAndMoveTheCamera) {
   // axis by 30 / sqrt(30² + 50²) radians, its near side to the right.
   drag(Qt::LeftButton, {100, 100}, {{130, 100}});
   const float angle = 30.0f / std::sqrt(30.0f * 30 + 2500);
-  const Vector3 nearSide = window->scene().meshFrame().Transform({0, 0, -1});
+  const models::Vector3 nearSide = window->scene().meshFrame().Transform({0, 0, -1});
   EXPECT_NEAR(nearSide.x, std::sin(angle), 1e-4);
   EXPECT_NEAR(nearSide.y, 0, 1e-4);
   EXPECT_NEAR(nearSide.z, -std::cos(angle), 1e-4);
@@ -356,10 +356,10 @@ TEST_F(Window, MouseDragsTurnTheModelAndMoveTheCamera) {
   window->toolbarButton(13)->trigger();
   EXPECT_TRUE(window->toolbarButton(13)->isChecked());
   EXPECT_FALSE(window->toolbarButton(12)->isChecked());
-  const Matrix4 turned = window->scene().meshFrame().transform();
+  const models::Matrix4 turned = window->scene().meshFrame().transform();
   drag(Qt::LeftButton, {100, 100}, {{110, 100}, {120, 90}});
   EXPECT_EQ(window->scene().meshFrame().transform().m, turned.m);
-  Vector3 camera = window->scene().camera().position();
+  models::Vector3 camera = window->scene().camera().position();
   EXPECT_NEAR(camera.x, -0.1, 1e-6);
   EXPECT_NEAR(camera.y, -0.05, 1e-6);
   EXPECT_NEAR(camera.z, -4, 1e-6);
@@ -377,7 +377,7 @@ TEST_F(Window, MouseDragsTurnTheModelAndMoveTheCamera) {
   EXPECT_TRUE(window->toolbarButton(12)->isChecked());
   EXPECT_FALSE(window->toolbarButton(13)->isChecked());
   // A move without a button held does nothing.
-  const Matrix4 still = window->scene().meshFrame().transform();
+  const models::Matrix4 still = window->scene().meshFrame().transform();
   moveTo({150, 150}, Qt::NoButton);
   EXPECT_EQ(window->scene().meshFrame().transform().m, still.m);
 }
@@ -587,13 +587,13 @@ TEST_F(Window, EventsAreHandledWhileALargeModelLoads) {
   // A second load is refused; the model shown still turns, and a render mode
   // chosen now holds for the model to come.
   window->InitScene(qpath(models / "test.x"));
-  const Matrix4 still = window->scene().meshFrame().transform();
+  const models::Matrix4 still = window->scene().meshFrame().transform();
   drag(Qt::LeftButton, {100, 100}, {{130, 100}});
   EXPECT_NE(window->scene().meshFrame().transform().m, still.m);
   window->mnuSubRender(0)->trigger();
   ASSERT_TRUE(loadEnded());
   EXPECT_EQ(window->scene().visual()->GetFaceCount(), 400000u);
-  EXPECT_EQ(window->scene().meshFrame().transform().m, Matrix4{}.m);  // the new model comes unturned
+  EXPECT_EQ(window->scene().meshFrame().transform().m, models::Matrix4{}.m);  // the new model comes unturned
   EXPECT_EQ(window->scene().quality(), RenderQuality::Wireframe);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(panel2(), "");
@@ -607,7 +607,7 @@ TEST_F(Window, EventsAreHandledWhileALargeModelLoads) {
 
 TEST_F(Window, ClosingTheWindowDuringALoadStopsItOrWaitsForIt) {
   // A large .x model, read in the helper process, and a large game mesh.
-  MeshBuilder grid;
+  models::MeshBuilder grid;
   constexpr int kSide = 200;
   for (int i = 0; i < kSide * kSide; ++i) {
     grid.AddVertex(static_cast<float>(i % kSide), static_cast<float>(i / kSide), 0);
@@ -616,11 +616,11 @@ TEST_F(Window, ClosingTheWindowDuringALoadStopsItOrWaitsForIt) {
   for (int y = 0; y + 1 < kSide; ++y)
     for (int x = 0; x + 1 < kSide; ++x) {
       const auto at = static_cast<std::uint32_t>(y * kSide + x);
-      MeshBuilder::Face face = grid.CreateFace();
+      models::MeshBuilder::Face face = grid.CreateFace();
       for (std::uint32_t corner : {at, at + 1, at + kSide + 1, at + kSide}) face.AddVertexAndNormalIndexed(corner, corner);
     }
   std::string error;
-  ASSERT_TRUE(grid.Save(models / "large.x", XFormat::Text, save_what::kAll, &error)) << error;
+  ASSERT_TRUE(grid.Save(models / "large.x", models::XFormat::Text, zen::models::save_what::kAll, &error)) << error;
   testsupport::writeFile(models / "large.msh", largeMesh(300000));
   // Exit during the .x load: the helper is stopped and the load ends so.
   window->InitScene(qpath(models / "large.x"));
@@ -656,9 +656,9 @@ TEST_F(Window, SavingWhileALoadRunsSavesTheModelShownWhenTheDialogCloses) {
   window->mnuSubFile(1)->trigger();
   EXPECT_FALSE(window->loading());
   ASSERT_TRUE(std::filesystem::exists(path));
-  MeshBuilder saved;
+  models::MeshBuilder saved;
   std::string error;
-  ASSERT_TRUE(importModelHere(path, saved, &error)) << error;
+  ASSERT_TRUE(models::importModelHere(path, saved, &error)) << error;
   EXPECT_EQ(saved.GetFaceCount(), 3732u);  // wuson, not the cube
   EXPECT_EQ(saved.GetFaceCount(), window->scene().visual()->GetFaceCount());
 }
@@ -706,7 +706,7 @@ int litPixels(const QImage& picture) {
 TEST_F(Window, AnAnimatedModelPlaysPausesAndShowsTheSlidersTime) {
   // The skinned quad of animated_model.h: 20 ticks long, 10 ticks a second;
   // at tick 10 it is a triangle of a quarter of its area.
-  const auto quad = xtest::xFile(xtest::skinnedQuad(), XForm::Text);
+  const auto quad = zen::models::xtest::xFile(zen::models::xtest::skinnedQuad(), models::XForm::Text);
   testsupport::writeText(models / "quad.x", std::string(quad.begin(), quad.end()));
   load("cube.msh");
   AnimationControls* animation = window->animationControls();
@@ -750,9 +750,9 @@ TEST_F(Window, AnAnimatedModelPlaysPausesAndShowsTheSlidersTime) {
   const auto saved = dir / "posed.x";
   dialog.choose(saved.string(), 1);
   window->mnuSubFile(1)->trigger();
-  MeshBuilder back;
+  models::MeshBuilder back;
   std::string error;
-  ASSERT_TRUE(importModelHere(saved, back, &error)) << error;
+  ASSERT_TRUE(models::importModelHere(saved, back, &error)) << error;
   EXPECT_EQ(back.vertices(), window->scene().visual()->vertices());
   EXPECT_FALSE(back.animation());
   // From the keyboard too: Home is tick 0, the bind pose again.
