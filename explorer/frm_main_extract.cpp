@@ -20,7 +20,7 @@
 
 #include "archive/member_extraction.h"
 #include "archive/pak_file.h"
-#include "tools/zenconv/export_run.h"
+#include "convert/export_run.h"
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
 #include "explorer/qt_member_list.h"
@@ -110,20 +110,20 @@ void frmMain::exportCommand() {
   if (folder.isEmpty()) return;
   auto stop = std::make_shared<std::atomic<bool>>(false);
   auto done = std::make_shared<std::atomic<std::uint64_t>>(0);
-  const zenconv::RunSummary summary = runWithProgress<zenconv::RunSummary>(
+  const convert::RunSummary summary = runWithProgress<convert::RunSummary>(
       this, "Export", "Exporting ...", static_cast<int>(chosen.size()), stop, [done] { return done->load(); },
       [path, to = toPath(folder), stop, done, chosen = std::move(chosen)] {
-        zenconv::ExportOptions options;
+        convert::ExportOptions options;
         options.outputDir = to;
         options.stop = stop.get();
         options.filesDone = done.get();
         if (!chosen.empty())
           options.chosenMembers = [&](const archive::PakEntry& e) { return chosen.count({e.name, e.offset}) > 0; };
         std::ostringstream unused;  // no progress bar drawn: the dialog shows it
-        return zenconv::runExport({path}, options, unused);
+        return convert::runExport({path}, options, unused);
       });
   m_oFile->refresh();
-  std::string text = zenconv::summaryText(summary);
+  std::string text = convert::summaryText(summary);
   while (!text.empty() && text.back() == '\n') text.pop_back();
   m_messages->show(text, "Export", summary.failures.empty() ? core::MessageIcon::Information : core::MessageIcon::Warning);
 }

@@ -4,17 +4,17 @@
 
 #include <string_view>
 
-#include "tools/zenconv/gltf_model.h"
-#include "tools/zenconv/model_conversion.h"
-#include "tools/zenconv/obj_model.h"
+#include "models/exchange/gltf_model.h"
+#include "models/exchange/model_conversion.h"
+#include "models/exchange/obj_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   // Buffer files are looked up in a folder that has none.
-  zen::zenconv::GltfReadResult gltf = zen::zenconv::readGltf(bytes, "/nonexistent");
+  zen::models::GltfReadResult gltf = zen::models::readGltf(bytes, "/nonexistent");
   std::string note;
-  if (gltf.ok) (void)zen::zenconv::meshFileOfStandard(gltf.mesh, zen::mesh::MeshKind::Msh, "fuzz.glb", note);
-  zen::zenconv::GltfReadResult obj = zen::zenconv::readOwnObj({reinterpret_cast<const char*>(data), size});
-  if (obj.ok) (void)zen::zenconv::meshFileOfStandard(obj.mesh, zen::mesh::MeshKind::Amh, "fuzz.obj", note);
+  if (gltf.ok) (void)zen::models::meshFileOfStandard(gltf.mesh, zen::mesh::MeshKind::Msh, "fuzz.glb", note);
+  zen::models::GltfReadResult obj = zen::models::readOwnObj({reinterpret_cast<const char*>(data), size});
+  if (obj.ok) (void)zen::models::meshFileOfStandard(obj.mesh, zen::mesh::MeshKind::Amh, "fuzz.obj", note);
   return 0;
 }

@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "tools/zenconv/picture_conversion.h"
-#include "tools/zenconv/png_image.h"
+#include "images/picture_conversion.h"
+#include "images/png_image.h"
 
 namespace {
 
@@ -39,10 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> png(data, data + size);
   fixChunkCrcs(png);
   const std::span<const std::uint8_t> bytes(png);
-  const zen::zenconv::PngReadResult read = zen::zenconv::decodePng(bytes);
+  const zen::images::PngReadResult read = zen::images::decodePng(bytes);
   if (read.ok && read.picture.pixels.size() <= (1u << 16)) {
-    (void)zen::zenconv::pngToBitmap(bytes, {}, {});
-    (void)zen::zenconv::pngToBitmap(bytes, {png, std::nullopt, png}, {std::nullopt, true});
+    (void)zen::images::pngToBitmap(bytes, {}, {});
+    (void)zen::images::pngToBitmap(bytes, {png, std::nullopt, png}, {std::nullopt, true});
   }
   return 0;
 }

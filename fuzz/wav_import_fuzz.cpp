@@ -1,9 +1,9 @@
 // Any bytes as a WAV file to import: chunks read with their limits, the
 // samples resampled and encoded into a sound effect.
 
-#include "tools/zenconv/sound_conversion.h"
+#include "sound/sound_conversion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  (void)zen::zenconv::wavToSoundEffect({data, size});
+  (void)zen::sound::wavToSoundEffect({data, size});
   return 0;
 }

@@ -39,6 +39,9 @@ inline constexpr std::uint32_t sectionIdOf(MeshKind kind) {
 // Body record lengths in bytes. Blocks follow each other without gaps:
 // vertices, polygons, short triples, a 4-byte gap, normals, long triples,
 // a 4-byte gap, 24-byte records, texture information records.
+// Vertices a mesh can index: a polygon's corners are signed 16-bit numbers.
+inline constexpr std::size_t kMaxVertices = 32768;
+
 inline constexpr std::size_t kVertexSize = 16;       // f32 x, y, z, 4 bytes not interpreted
 inline constexpr std::size_t kPolygonSize = 8;       // i16 three vertex indices, i16 not interpreted
 inline constexpr std::size_t kShortTripleSize = 6;   // three u16, not interpreted

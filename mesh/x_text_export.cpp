@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/output_file.h"
-
+#include "mesh/mesh_format.h"
 #include "mesh/mesh_number.h"
 
 namespace zen::mesh {
@@ -75,7 +75,7 @@ class IndexTexts {
   }
 
  private:
-  static constexpr int kCount = 32768;
+  static constexpr int kCount = kMaxVertices;
   char m_text[kCount][8] = {};
 };
 

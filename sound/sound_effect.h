@@ -18,12 +18,14 @@
 #include <span>
 #include <vector>
 
+#include "core/file_kind.h"
 #include "sound/gsm_codec.h"
 
 namespace zen::sound {
 
 inline constexpr std::size_t kSoundEffectHeaderSize = 20;
-inline constexpr std::uint32_t kSoundEffectSignature = 0x98765432;
+// Its first word, which tells a sound effect from every other file (core/file_kind.h).
+using core::kSoundEffectSignature;
 
 // Field offsets inside the header.
 namespace sfx_field {

@@ -1,9 +1,9 @@
 #include "tools/zenconv/zenconv.h"
 
 #include "images/palette.h"
-#include "tools/zenconv/conversion.h"
-#include "tools/zenconv/export_run.h"
-#include "tools/zenconv/import_run.h"
+#include "core/whole_file.h"
+#include "convert/export_run.h"
+#include "convert/import_run.h"
 
 namespace zen::zenconv {
 
@@ -61,8 +61,8 @@ int usageError(std::ostream& err, const std::string& message) {
   return kExitUsage;
 }
 
-int finish(const RunSummary& summary, std::ostream& out) {
-  out << summaryText(summary);
+int finish(const convert::RunSummary& summary, std::ostream& out) {
+  out << convert::summaryText(summary);
   return summary.failures.empty() ? kExitDone : kExitFailed;
 }
 
@@ -77,8 +77,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (command != "export" && command != "import") return usageError(err, "unknown command \"" + command + "\"");
   const bool exporting = command == "export";
 
-  ExportOptions exportOptions;
-  ImportOptions importOptions;
+  convert::ExportOptions exportOptions;
+  convert::ImportOptions importOptions;
   bool quiet = false;
   std::vector<std::string> paths;
   bool optionsEnd = false;
@@ -112,7 +112,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       if (!value(v)) return usageError(err, "--palette needs a palette file");
       std::vector<std::uint8_t> bytes;
       std::string error;
-      if (!readFileLimited(v, images::kPaletteBlockSize * 16, bytes, error))
+      if (!core::readFileLimited(v, images::kPaletteBlockSize * 16, bytes, error))
         return usageError(err, "--palette " + v + ": " + error);
       const images::Palette palette = images::readPalette(bytes);
       if (!palette.hasPaletteHeader() || !palette.complete)
@@ -130,9 +130,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
   if (exporting) {
     exportOptions.progress = terminal && !quiet;
-    return finish(runExport(paths, exportOptions, err), out);
+    return finish(convert::runExport(paths, exportOptions, err), out);
   }
-  return finish(runImport(paths, importOptions), out);
+  return finish(convert::runImport(paths, importOptions), out);
 }
 
 }  // namespace zen::zenconv

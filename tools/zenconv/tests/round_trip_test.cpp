@@ -17,13 +17,21 @@
 #include "mesh/mesh_loader.h"
 #include "sound/sound_effect.h"
 #include "sound/sound_effect_writer.h"
+#include "core/file_kind.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
-#include "tools/zenconv/export_run.h"
+#include "convert/export_run.h"
 
 namespace zen::zenconv {
 namespace {
+
+// The kind of a file's bytes, a game mesh of either form as one.
+core::FileKind kindOf(std::span<const std::uint8_t> bytes) {
+  const core::FileKind kind = core::classifyFile(bytes, "").kind;
+  return kind == core::FileKind::AnimatedMesh ? core::FileKind::Mesh : kind;
+}
+
 
 namespace fs = std::filesystem;
 using testsupport::Bytes;
@@ -49,14 +57,14 @@ class RoundTrip : public ::testing::Test {
   }
 
   // Every resource file among the originals, with the folder its exports are in.
-  static std::vector<std::pair<fs::path, fs::path>> originals(ResourceKind kind) {
+  static std::vector<std::pair<fs::path, fs::path>> originals(core::FileKind kind) {
     std::vector<std::pair<fs::path, fs::path>> found;
     const auto scan = [&](const fs::path& root) {
       if (!fs::exists(root)) return;
       for (const auto& e : fs::recursive_directory_iterator(root)) {
         if (!e.is_regular_file()) continue;
         const Bytes head = readFile(e.path());
-        if (classify(head) != kind) continue;
+        if (kindOf(head) != kind) continue;
         found.push_back({e.path(), dir->path() / "out" / root.filename() / e.path().parent_path().lexically_relative(root)});
       }
     };
@@ -98,7 +106,7 @@ TEST_F(RoundTrip, ExportRunsCleanlyAndEveryArchiveGetsItsFolder) {
 }
 
 TEST_F(RoundTrip, BitmapsComeBackWithTheSamePixelBlockAndPalette) {
-  const auto bitmaps = originals(ResourceKind::Bitmap);
+  const auto bitmaps = originals(core::FileKind::Picture);
   ASSERT_GE(bitmaps.size(), 3u);
   for (const auto& [original, folder] : bitmaps) {
     SCOPED_TRACE(original.string());
@@ -123,7 +131,7 @@ TEST_F(RoundTrip, BitmapsComeBackWithTheSamePixelBlockAndPalette) {
 }
 
 TEST_F(RoundTrip, PalettesComeBackInTheirColours) {
-  for (const auto& [original, folder] : originals(ResourceKind::Palette)) {
+  for (const auto& [original, folder] : originals(core::FileKind::Palette)) {
     SCOPED_TRACE(original.string());
     const std::string name = original.filename().string();
     const Bytes after = import({(folder / (name + ".gpl")).string()}, name);
@@ -144,7 +152,7 @@ mesh::Mesh loadMesh(const Bytes& file) {
 }
 
 TEST_F(RoundTrip, MeshesComeBackWithTheSameVerticesTrianglesNormalsAndTextureNames) {
-  const auto meshes = originals(ResourceKind::Mesh);
+  const auto meshes = originals(core::FileKind::Mesh);
   ASSERT_GE(meshes.size(), 3u);
   for (const auto& [original, folder] : meshes) {
     const std::string name = original.filename().string();
@@ -189,7 +197,7 @@ double snr(std::span<const std::int16_t> want, std::span<const std::int16_t> got
 }
 
 TEST_F(RoundTrip, SoundsDifferOnlyByOneMoreEncoding) {
-  const auto sounds = originals(ResourceKind::SoundEffect);
+  const auto sounds = originals(core::FileKind::Sound);
   ASSERT_GE(sounds.size(), 1u);
   for (const auto& [original, folder] : sounds) {
     SCOPED_TRACE(original.string());
@@ -320,12 +328,12 @@ TEST(Export, TheProgressBarCountsFilesAndBytesAndTheOutputFolderIsNotWalkedAgain
   fs::create_directories(dir / "game/sub");
   testsupport::writeFile(dir / "game/a.txt", Bytes(1000, 'a'));
   testsupport::writeFile(dir / "game/sub/b.txt", Bytes(2000, 'b'));
-  ExportOptions options;
+  convert::ExportOptions options;
   options.outputDir = dir / "game/out";  // inside the folder being walked
   options.progress = true;
   options.workers = 2;
   std::ostringstream bar;
-  const RunSummary summary = runExport({(dir / "game").string()}, options, bar);
+  const convert::RunSummary summary = convert::runExport({(dir / "game").string()}, options, bar);
   EXPECT_EQ(summary.copied, 2u);
   EXPECT_TRUE(summary.failures.empty());
   EXPECT_NE(bar.str().find("[##############################] 2/2 files, 0.0/0.0 MB"), std::string::npos) << bar.str();
@@ -342,23 +350,23 @@ TEST(Export, ALibraryCallerCountsFilesAndCanStopTheRun) {
   for (char c : std::string("abc")) testsupport::writeFile(dir / "game" / (std::string(1, c) + ".txt"), Bytes(10, c));
   std::atomic<bool> stop = false;
   std::atomic<std::uint64_t> done = 0;
-  ExportOptions options;
+  convert::ExportOptions options;
   options.outputDir = dir / "out";
   options.stop = &stop;
   options.filesDone = &done;
   std::ostringstream unused;
-  RunSummary summary = runExport({(dir / "game").string()}, options, unused);
+  convert::RunSummary summary = convert::runExport({(dir / "game").string()}, options, unused);
   EXPECT_EQ(summary.copied, 3u);
   EXPECT_EQ(done, 3u);
   EXPECT_FALSE(summary.stopped);
 
   stop = true;
   options.outputDir = dir / "out2";
-  summary = runExport({(dir / "game").string()}, options, unused);
+  summary = convert::runExport({(dir / "game").string()}, options, unused);
   EXPECT_TRUE(summary.stopped);
   EXPECT_EQ(summary.copied, 0u);
   EXPECT_FALSE(fs::exists(dir / "out2/game/a.txt"));
-  EXPECT_NE(summaryText(summary).find("stopped before the end"), std::string::npos);
+  EXPECT_NE(convert::summaryText(summary).find("stopped before the end"), std::string::npos);
 }
 
 TEST(CommandLine, UsageShowsBothDirectionsAndWrongLinesExitWithTwo) {
