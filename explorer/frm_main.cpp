@@ -79,23 +79,23 @@ void frmMain::createActions() {
     a->setEnabled(enabled);
     return a;
   };
-  m_mnuSubFile[0] = action("&Open", false);  // nothing enables it
-  m_mnuSubFile[1] = action("S&ave As", true);
-  m_mnuSubFile[2] = action("&Show", true);
-  m_mnuSubFile[3] = new QAction(this);
-  m_mnuSubFile[3]->setSeparator(true);
-  m_mnuSubFile[4] = action("E&xit", true);
-  m_mnuSubTools[0] = action("&Arcex", false);
-  m_mnuSubTools[0]->setShortcut(QKeySequence("Ctrl+U"));
-  m_mnuSubTools[1] = new QAction(this);
-  m_mnuSubTools[1]->setSeparator(true);
-  m_mnuSubTools[2] = action("O&ptions", true);
-  m_mnuSubTools[2]->setShortcut(QKeySequence("Ctrl+O"));
-  connect(m_mnuSubFile[1], &QAction::triggered, this, &frmMain::saveAs);
-  connect(m_mnuSubFile[2], &QAction::triggered, this, &frmMain::showCommand);
-  connect(m_mnuSubFile[4], &QAction::triggered, this, &QWidget::close);
-  connect(m_mnuSubTools[0], &QAction::triggered, this, &frmMain::arcexCommand);
-  connect(m_mnuSubTools[2], &QAction::triggered, this, &frmMain::optionsCommand);
+  m_mnuSubFile.open = action("&Open", false);  // nothing enables it
+  m_mnuSubFile.saveAs = action("S&ave As", true);
+  m_mnuSubFile.show = action("&Show", true);
+  m_mnuSubFile.separator = new QAction(this);
+  m_mnuSubFile.separator->setSeparator(true);
+  m_mnuSubFile.exit = action("E&xit", true);
+  m_mnuSubTools.arcex = action("&Arcex", false);
+  m_mnuSubTools.arcex->setShortcut(QKeySequence("Ctrl+U"));
+  m_mnuSubTools.separator = new QAction(this);
+  m_mnuSubTools.separator->setSeparator(true);
+  m_mnuSubTools.options = action("O&ptions", true);
+  m_mnuSubTools.options->setShortcut(QKeySequence("Ctrl+O"));
+  connect(m_mnuSubFile.saveAs, &QAction::triggered, this, &frmMain::saveAs);
+  connect(m_mnuSubFile.show, &QAction::triggered, this, &frmMain::showCommand);
+  connect(m_mnuSubFile.exit, &QAction::triggered, this, &QWidget::close);
+  connect(m_mnuSubTools.arcex, &QAction::triggered, this, &frmMain::arcexCommand);
+  connect(m_mnuSubTools.options, &QAction::triggered, this, &frmMain::optionsCommand);
 
   // The toolbar's buttons: 1 a separator, 2 "Extract", 3 "Save as ...", 4 "Quick view ...".
   auto button = [&](QStyle::StandardPixmap icon, const QString& tip) {
@@ -144,10 +144,10 @@ void frmMain::createActions() {
 void frmMain::createMenus() {
   QMenu* file = menuBar()->addMenu("&File");
   file->setObjectName("mnuFile");
-  for (QAction* a : m_mnuSubFile) file->addAction(a);
+  for (QAction* a : m_mnuSubFile.inOrder()) file->addAction(a);
   QMenu* tools = menuBar()->addMenu("&Tools");
   tools->setObjectName("mnuTools");
-  for (QAction* a : m_mnuSubTools) tools->addAction(a);
+  for (QAction* a : m_mnuSubTools.inOrder()) tools->addAction(a);
 }
 
 void frmMain::createToolBars() {
@@ -262,8 +262,8 @@ void frmMain::loadWindow() {
   const QString start = m_options.startFolder.isEmpty() ? m_options.programFolder : m_options.startFolder;
   if (!m_oDir->setPath(start)) m_oDir->setPath(m_options.programFolder);
   // The menu's Save As and Show start enabled (the toolbar's buttons do not).
-  m_mnuSubFile[1]->setEnabled(true);
-  m_mnuSubFile[2]->setEnabled(true);
+  m_mnuSubFile.saveAs->setEnabled(true);
+  m_mnuSubFile.show->setEnabled(true);
   m_lInfo->setText("Zenthar Ripper by Tessary\r\nVersion 0.97");
   fitInfoCaption();
   m_oVScroll->setEnabled(false);

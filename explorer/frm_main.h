@@ -11,6 +11,7 @@
 // frm_main_models.cpp shows models in 3-D in the preview.
 
 #include <QMainWindow>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -92,8 +93,26 @@ class frmMain : public QMainWindow {
   QFrame* fraMain() const { return m_fraMain; }
   QTabWidget* oSSTab() const { return m_oSSTab; }
   QFrame* fraDocMain() const { return m_fraDocMain; }
-  QAction* mnuSubFile(int index) const { return m_mnuSubFile[index]; }
-  QAction* mnuSubTools(int index) const { return m_mnuSubTools[index]; }
+  // The File menu's own items, by name (the commands added later go before
+  // the separator).
+  struct FileMenuItems {
+    QAction* open = nullptr;
+    QAction* saveAs = nullptr;
+    QAction* show = nullptr;
+    QAction* separator = nullptr;  // before Exit
+    QAction* exit = nullptr;
+    std::array<QAction*, 5> inOrder() const { return {open, saveAs, show, separator, exit}; }
+  };
+  // The Tools menu's own items, by name (the commands added later go before
+  // the separator).
+  struct ToolsMenuItems {
+    QAction* arcex = nullptr;
+    QAction* separator = nullptr;  // before Options
+    QAction* options = nullptr;
+    std::array<QAction*, 3> inOrder() const { return {arcex, separator, options}; }
+  };
+  const FileMenuItems& mnuSubFile() const { return m_mnuSubFile; }
+  const ToolsMenuItems& mnuSubTools() const { return m_mnuSubTools; }
   // Toolbar buttons by 1-based index (1 is a separator).
   QAction* toolbarButton(int index) const { return m_toolbarButtons[index - 1]; }
   QAction* folderButton(int index) const { return m_folderButtons[index - 1]; }
@@ -238,8 +257,8 @@ class frmMain : public QMainWindow {
   QScrollBar* m_oVScroll = nullptr;
   PreviewViewport* m_oImg = nullptr;
   QtMemberList* m_oListView = nullptr;
-  QAction* m_mnuSubFile[5] = {};
-  QAction* m_mnuSubTools[3] = {};
+  FileMenuItems m_mnuSubFile;
+  ToolsMenuItems m_mnuSubTools;
   QAction* m_toolbarButtons[4] = {};
   QAction* m_folderButtons[5] = {};
   ScriptRunner* m_scriptRunner = nullptr;  // runs the extraction scripts in the background

@@ -63,7 +63,7 @@ void frmMain::arcexCommand() { makeScriptWindow()->exec(); }
 
 std::unique_ptr<frmScript> frmMain::makeScriptWindow() {
   frmScript::Inputs in;
-  in.memberMode = m_mnuSubFile[1]->isEnabled() && m_oListView->isVisible();
+  in.memberMode = m_mnuSubFile.saveAs->isEnabled() && m_oListView->isVisible();
   in.members = m_oListView;
   in.archivePath = fullPath();
   in.programFolder = m_options.programFolder;

@@ -88,17 +88,17 @@ std::string frmMain::fullPath() const {
 }
 
 void frmMain::setSaveEnabled(bool on) {
-  m_mnuSubFile[1]->setEnabled(on);
+  m_mnuSubFile.saveAs->setEnabled(on);
   m_toolbarButtons[2]->setEnabled(on);
 }
 
 void frmMain::setShowEnabled(bool on) {
-  m_mnuSubFile[2]->setEnabled(on);
+  m_mnuSubFile.show->setEnabled(on);
   m_toolbarButtons[3]->setEnabled(on);
 }
 
 void frmMain::setArcexEnabled(bool on) {
-  m_mnuSubTools[0]->setEnabled(on);
+  m_mnuSubTools.arcex->setEnabled(on);
   m_toolbarButtons[1]->setEnabled(on);
 }
 

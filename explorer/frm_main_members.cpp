@@ -57,14 +57,14 @@ void frmMain::connectMemberPreview() {
   m_extractMembers = new QAction("&Extract members ...", this);
   connect(m_extractMembers, &QAction::triggered, this, &frmMain::extractMembersCommand);
   if (QMenu* file = menuBar()->findChild<QMenu*>("mnuFile")) {
-    file->insertAction(m_mnuSubFile[3], m_quickViewMember);
-    file->insertAction(m_mnuSubFile[3], m_stopSound);
+    file->insertAction(m_mnuSubFile.separator, m_quickViewMember);
+    file->insertAction(m_mnuSubFile.separator, m_stopSound);
   }
   m_export = new QAction("E&xport ...", this);
   connect(m_export, &QAction::triggered, this, &frmMain::exportCommand);
   if (QMenu* tools = menuBar()->findChild<QMenu*>("mnuTools")) {
-    tools->insertAction(m_mnuSubTools[1], m_extractMembers);
-    tools->insertAction(m_mnuSubTools[1], m_export);
+    tools->insertAction(m_mnuSubTools.separator, m_extractMembers);
+    tools->insertAction(m_mnuSubTools.separator, m_export);
   }
   auto* saveMember = new QAction("&Save member as ...", this);
   connect(saveMember, &QAction::triggered, this, &frmMain::saveSelectedMember);

@@ -29,7 +29,7 @@ void frmMain::connectModelPreview() {
   m_openInViewer = new QAction("Open in &Gyrolume", this);
   m_openInViewer->setEnabled(false);
   connect(m_openInViewer, &QAction::triggered, this, &frmMain::openInViewerCommand);
-  if (QMenu* file = menuBar()->findChild<QMenu*>("mnuFile")) file->insertAction(m_mnuSubFile[3], m_openInViewer);
+  if (QMenu* file = menuBar()->findChild<QMenu*>("mnuFile")) file->insertAction(m_mnuSubFile.separator, m_openInViewer);
 }
 
 // Made with the first model, so that the window starts as it did without:
