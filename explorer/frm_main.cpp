@@ -27,7 +27,7 @@
 #include "explorer/qt_member_list.h"
 #include "explorer/qt_ports.h"
 #include "qtports/widget_setup.h"
-#include "explorer/wav_player.h"
+#include "explorer/sound_playback.h"
 #include "explorer/window_placement.h"
 #include "images/binary_dump.h"
 #include "images/image_files.h"
@@ -49,10 +49,8 @@ constexpr int kStatusBarHeight = 300;
 // ---- creation and load
 
 frmMain::frmMain(Options options, QWidget* parent) : QMainWindow(parent), m_options(std::move(options)) {
-  // Creation: the wave player, the settings. (The ZIP wrapper's byte
-  // templates are constants of the archive library, filled at compile time.)
-  m_oWavPlayer = new cWavPlayer(this, m_options.waveOut);
-  m_oWavPlayer->Attach(this);
+  // Creation: the settings. (The ZIP wrapper's byte templates are constants
+  // of the archive library, filled at compile time.)
   readSettings();
   createActions();
   createMenus();
@@ -66,6 +64,8 @@ frmMain::frmMain(Options options, QWidget* parent) : QMainWindow(parent), m_opti
 frmMain::~frmMain() = default;
 
 QtPicture* frmMain::oPicture() const { return m_oImg->oPicture(); }
+cWavPlayer& frmMain::oWavPlayer() const { return m_sound->player(); }
+QAction* frmMain::stopSoundAction() const { return m_sound->stopAction(); }
 
 void frmMain::readSettings() {
   if (!m_options.settingsStore) m_ownStore = std::make_unique<SettingsStore>();
@@ -237,6 +237,7 @@ void frmMain::createControls() {
   if (!m_options.messages) m_ownMessages = std::make_unique<QtMessageBoxes>(this);
   m_fileDialog = m_options.fileDialog ? m_options.fileDialog : m_ownFileDialog.get();
   m_messages = m_options.messages ? m_options.messages : m_ownMessages.get();
+  m_sound = new SoundPlayback(this, m_options.waveOut, m_panels[0], m_messages);
 
   connect(m_oDrive, &DriveList::driveChanged, this, &frmMain::driveChange);
   connect(m_oDir, &FolderList::pathChanged, this, [this] { folderChanged(); });
@@ -248,7 +249,6 @@ void frmMain::createControls() {
   connect(m_oListView, &QtMemberList::doubleClicked, this, &frmMain::saveSelectedMember);
   connect(m_oListView, &QtMemberList::enterPressed, this, &frmMain::saveSelectedMember);
   connect(m_oListView->header(), &QHeaderView::sectionClicked, this, [this](int section) { sortMembers(section + 1); });
-  connect(m_oWavPlayer, &cWavPlayer::Complete, this, &frmMain::waveComplete);
   connectMemberPreview();
   connectModelPreview();
 
@@ -403,12 +403,7 @@ void frmMain::folderToolbarClick(int index) {
 // ---- close
 
 void frmMain::closeEvent(QCloseEvent* event) {
-  try {
-    if (m_oWavPlayer->Playing()) m_oWavPlayer->StopPlay();
-    m_oWavPlayer->CloseFile();
-    m_oWavPlayer->Detach();
-  } catch (const WavPlayerError&) {  // the window closes whatever the player says
-  }
+  m_sound->closeForWindow();
   savePlacement();
   event->accept();
 }

@@ -8,7 +8,8 @@
 // walks the file system, frm_main_dispatch.cpp decides what a selected file
 // is and shows it, frm_main_commands.cpp runs the menu and toolbar commands,
 // the member list's sorting and the preview's and report pane's scrolling;
-// frm_main_models.cpp shows models in 3-D in the preview.
+// frm_main_models.cpp shows models in 3-D in the preview. The sound playback
+// keeps its own state (SoundPlayback); the window tells it what to play.
 
 #include <QMainWindow>
 #include <array>
@@ -54,6 +55,7 @@ class QtMemberList;
 class QtPicture;
 class QtPictureDecoder;
 class ScriptRunner;
+class SoundPlayback;
 class frmScript;
 
 // What the current file list selection is (read by activation and Save As).
@@ -116,7 +118,7 @@ class frmMain : public QMainWindow {
   // Toolbar buttons by 1-based index (1 is a separator).
   QAction* toolbarButton(int index) const { return m_toolbarButtons[index - 1]; }
   QAction* folderButton(int index) const { return m_folderButtons[index - 1]; }
-  cWavPlayer& oWavPlayer() const { return *m_oWavPlayer; }
+  cWavPlayer& oWavPlayer() const;
 
   // ---- window state
   int selectionKind() const { return m_selectionKind; }
@@ -148,7 +150,7 @@ class frmMain : public QMainWindow {
   // the loose file would.
   void previewMember();
   QAction* quickViewMemberAction() const { return m_quickViewMember; }
-  QAction* stopSoundAction() const { return m_stopSound; }
+  QAction* stopSoundAction() const;
   // Extract members into a folder (frm_main_extract.cpp); the folder is asked
   // with the chooser when one is set (tests), else with a folder dialog.
   void extractMembersCommand();
@@ -158,7 +160,8 @@ class frmMain : public QMainWindow {
   // or else the selected file (frm_main_extract.cpp).
   void exportCommand();
   QAction* exportAction() const { return m_export; }
-  void stopSound();
+  // The sound playback: WAV files and sound effects, loose or members.
+  SoundPlayback& soundPlayback() const { return *m_sound; }
   // Models in 3-D in the preview (frm_main_models.cpp): the preview, null
   // before the first model and where OpenGL cannot draw; "Open in Gyrolume"
   // on the model selected.
@@ -171,7 +174,6 @@ class frmMain : public QMainWindow {
   MemberPreview& memberPreview() const { return *m_memberPreview; }
   void reportKeyDown(int key);
   void showCredit();
-  void waveComplete();
 
   // ---- drives, folders and folder shortcuts
   void driveChange(const QString& root);
@@ -263,11 +265,10 @@ class frmMain : public QMainWindow {
   QAction* m_folderButtons[5] = {};
   ScriptRunner* m_scriptRunner = nullptr;  // runs the extraction scripts in the background
 
-  cWavPlayer* m_oWavPlayer = nullptr;
+  SoundPlayback* m_sound = nullptr;
   MemberPreview* m_memberPreview = nullptr;  // the selected member, decoded
   MemberSplit* m_memberSplit = nullptr;      // the member list beside the preview
   QAction* m_quickViewMember = nullptr;
-  QAction* m_stopSound = nullptr;  // enabled while a sound plays
   QAction* m_extractMembers = nullptr;
   QAction* m_export = nullptr;
   ModelPreview* m_modelPreview = nullptr;  // over the picture viewport; null without OpenGL
@@ -281,13 +282,6 @@ class frmMain : public QMainWindow {
   QString askFolder(const QString& title);
   std::function<QString()> m_chooseFolder;
   void showMemberPreview();
-  // Sounds (frm_main_sound.cpp): a WAV file or a sound effect at `path`,
-  // `name` being what the status bar calls it while it plays. While a sound
-  // plays, either only stops it.
-  void playSound(const std::string& path, const std::string& name);
-  void playSoundEffect(const std::string& path, const std::string& name);
-  void showPlaying(const std::string& name, const std::string& description);
-  QString m_panelBeforePlaying, m_panelPlaying;
   std::unique_ptr<core::ReportPane> m_reportPane;
   std::unique_ptr<core::ScrollBar> m_pageBar;
   std::unique_ptr<QtPictureDecoder> m_decoder;

@@ -1,6 +1,6 @@
 // The explorer's commands: Save As, Show, the tool windows, the member
-// list's sorting and saving, the report pane's page keys, the status bar's
-// credit and the end of a wave playback.
+// list's sorting and saving, the report pane's page keys and the status
+// bar's credit.
 
 #include <filesystem>
 
@@ -18,7 +18,6 @@
 #include "explorer/script_runner.h"
 #include "explorer/qt_member_list.h"
 #include "explorer/qt_ports.h"
-#include "explorer/wav_player.h"
 #include "images/image_files.h"
 
 namespace zen::explorer {
@@ -144,15 +143,6 @@ void frmMain::reportKeyDown(int key) {
 void frmMain::showCredit() {
   m_messages->show("Zenthar Ripper, by the Tessary team.\r\nThanks to every modder who mapped the game's files.",
                    "Zenthar Ripper", core::MessageIcon::Information);
-}
-
-void frmMain::waveComplete() {
-  try {
-    m_oWavPlayer->StopPlay();
-    m_oWavPlayer->CloseFile();
-  } catch (const WavPlayerError&) {
-  }
-  showPlaying({}, {});
 }
 
 }  // namespace zen::explorer

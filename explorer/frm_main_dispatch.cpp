@@ -26,7 +26,7 @@
 #include "explorer/qt_ports.h"
 #include "explorer/resource_handlers/resource_handlers.h"
 #include "explorer/sound_effect_wav_file.h"
-#include "explorer/wav_player.h"
+#include "explorer/sound_playback.h"
 #include "images/binary_dump.h"
 #include "images/image_files.h"
 
@@ -176,11 +176,11 @@ void frmMain::activateFile() {
   if (name.empty()) return;
   const std::string path = fullPath();
   if (upperExtension(name) == "WAV") {
-    playSound(path, path);
+    m_sound->playWav(path, path);
     return;
   }
   if (isSoundEffectFile(path)) {
-    playSoundEffect(path, path);
+    m_sound->playSoundEffect(path, path);
     return;
   }
 

@@ -28,6 +28,7 @@
 #include "explorer/qt_member_list.h"
 #include "explorer/qt_ports.h"
 #include "explorer/sound_effect_wav_file.h"
+#include "explorer/sound_playback.h"
 #include "core/vesk_files.h"
 #include "images/binary_dump.h"
 #include "images/image_files.h"
@@ -51,14 +52,11 @@ void frmMain::connectMemberPreview() {
   m_quickViewMember->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   m_oListView->addAction(m_quickViewMember);
   connect(m_quickViewMember, &QAction::triggered, this, &frmMain::previewMember);
-  m_stopSound = new QAction("S&top sound", this);
-  m_stopSound->setEnabled(false);
-  connect(m_stopSound, &QAction::triggered, this, &frmMain::stopSound);
   m_extractMembers = new QAction("&Extract members ...", this);
   connect(m_extractMembers, &QAction::triggered, this, &frmMain::extractMembersCommand);
   if (QMenu* file = menuBar()->findChild<QMenu*>("mnuFile")) {
     file->insertAction(m_mnuSubFile.separator, m_quickViewMember);
-    file->insertAction(m_mnuSubFile.separator, m_stopSound);
+    file->insertAction(m_mnuSubFile.separator, m_sound->stopAction());
   }
   m_export = new QAction("E&xport ...", this);
   connect(m_export, &QAction::triggered, this, &frmMain::exportCommand);
@@ -117,11 +115,11 @@ void frmMain::showMemberPreview() {
   }
   const FileClass found = m_memberPreview->classify();
   if (upperExtension(member.entry.name) == "WAV") {
-    playSound(path, member.entry.name);
+    m_sound->playWav(path, member.entry.name);
     return;
   }
   if (isSoundEffectFile(path)) {
-    playSoundEffect(path, member.entry.name);
+    m_sound->playSoundEffect(path, member.entry.name);
     return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
