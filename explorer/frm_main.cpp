@@ -22,6 +22,7 @@
 #include "core/vesk_files.h"
 #include "explorer/file_system_lists.h"
 #include "explorer/member_split.h"
+#include "explorer/model_preview_pane.h"
 #include "explorer/picture_decoding/qt_picture_decoder.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_member_list.h"
@@ -66,6 +67,9 @@ frmMain::~frmMain() = default;
 QtPicture* frmMain::oPicture() const { return m_oImg->oPicture(); }
 cWavPlayer& frmMain::oWavPlayer() const { return m_sound->player(); }
 QAction* frmMain::stopSoundAction() const { return m_sound->stopAction(); }
+ModelPreview* frmMain::modelPreview() const { return m_modelPane->preview(); }
+QAction* frmMain::openInViewerAction() const { return m_modelPane->openInViewerAction(); }
+void frmMain::setViewerProgram(const QString& program) { m_modelPane->setViewerProgram(program); }
 
 void frmMain::readSettings() {
   if (!m_options.settingsStore) m_ownStore = std::make_unique<SettingsStore>();
@@ -238,6 +242,7 @@ void frmMain::createControls() {
   m_fileDialog = m_options.fileDialog ? m_options.fileDialog : m_ownFileDialog.get();
   m_messages = m_options.messages ? m_options.messages : m_ownMessages.get();
   m_sound = new SoundPlayback(this, m_options.waveOut, m_panels[0], m_messages);
+  m_modelPane = new ModelPreviewPane(this, m_oImg, m_panels[0]);
 
   connect(m_oDrive, &DriveList::driveChanged, this, &frmMain::driveChange);
   connect(m_oDir, &FolderList::pathChanged, this, [this] { folderChanged(); });
@@ -250,7 +255,6 @@ void frmMain::createControls() {
   connect(m_oListView, &QtMemberList::enterPressed, this, &frmMain::saveSelectedMember);
   connect(m_oListView->header(), &QHeaderView::sectionClicked, this, [this](int section) { sortMembers(section + 1); });
   connectMemberPreview();
-  connectModelPreview();
 
   applyRects();
   resize(toPixels(9135), toPixels(7830) + menuBar()->sizeHint().height());

@@ -7,9 +7,11 @@
 // Its work is split by topic: frm_main.cpp builds and lays out the window and
 // walks the file system, frm_main_dispatch.cpp decides what a selected file
 // is and shows it, frm_main_commands.cpp runs the menu and toolbar commands,
-// the member list's sorting and the preview's and report pane's scrolling;
-// frm_main_models.cpp shows models in 3-D in the preview. The sound playback
-// keeps its own state (SoundPlayback); the window tells it what to play.
+// the member list's sorting and the preview's and report pane's scrolling,
+// frm_main_members.cpp shows archive members and frm_main_extract.cpp
+// extracts and exports them. Two parts keep their own state: the sound
+// playback (SoundPlayback) and the model selected with its 3-D preview
+// (ModelPreviewPane); the window tells them what was chosen.
 
 #include <QMainWindow>
 #include <array>
@@ -49,6 +51,7 @@ class FileList;
 class FolderList;
 class MemberPreview;
 class ModelPreview;
+class ModelPreviewPane;
 class MemberSplit;
 class PreviewViewport;
 class QtMemberList;
@@ -162,14 +165,13 @@ class frmMain : public QMainWindow {
   QAction* exportAction() const { return m_export; }
   // The sound playback: WAV files and sound effects, loose or members.
   SoundPlayback& soundPlayback() const { return *m_sound; }
-  // Models in 3-D in the preview (frm_main_models.cpp): the preview, null
-  // before the first model and where OpenGL cannot draw; "Open in Gyrolume"
-  // on the model selected.
-  ModelPreview* modelPreview() const { return m_modelPreview; }
-  QAction* openInViewerAction() const { return m_openInViewer; }
-  void openInViewerCommand();
+  // Models in 3-D in the preview: the preview, null before the first model
+  // and where OpenGL cannot draw; "Open in Gyrolume" on the model selected.
+  ModelPreviewPane& modelPreviewPane() const { return *m_modelPane; }
+  ModelPreview* modelPreview() const;
+  QAction* openInViewerAction() const;
   // The Gyrolume that command starts; the one beside this program unless set (tests).
-  void setViewerProgram(const QString& program) { m_viewerProgram = program; }
+  void setViewerProgram(const QString& program);
   MemberSplit* memberSplit() const { return m_memberSplit; }
   MemberPreview& memberPreview() const { return *m_memberPreview; }
   void reportKeyDown(int key);
@@ -214,16 +216,10 @@ class frmMain : public QMainWindow {
   // Empties the preview picture and the member list.
   void clearFilePanes();
   void connectMemberPreview();
-  void connectModelPreview();
-  ModelPreview* ensureModelPreview();
-  void sayNoModelPreview(const QString& why);  // after the file's class in panel 1, once
   // Makes the model at `path` (a loose file, or `member`'s in-memory file)
   // the one "Open in Gyrolume" opens, and shows it in the preview; where
   // there is none, an activation (`activated`) says why in the status bar.
   void previewModel(const std::string& path, const std::string& name, const SharedFd& member, bool activated);
-  void rememberModel(const std::string& path, const std::string& name, const SharedFd& member);
-  void forgetModel();
-  bool previewShowsModel(const std::string& path) const;
 
   core::CVeskFiles& registry();
   images::CImageFiles& imageFiles();
@@ -266,19 +262,12 @@ class frmMain : public QMainWindow {
   ScriptRunner* m_scriptRunner = nullptr;  // runs the extraction scripts in the background
 
   SoundPlayback* m_sound = nullptr;
+  ModelPreviewPane* m_modelPane = nullptr;
   MemberPreview* m_memberPreview = nullptr;  // the selected member, decoded
   MemberSplit* m_memberSplit = nullptr;      // the member list beside the preview
   QAction* m_quickViewMember = nullptr;
   QAction* m_extractMembers = nullptr;
   QAction* m_export = nullptr;
-  ModelPreview* m_modelPreview = nullptr;  // over the picture viewport; null without OpenGL
-  bool m_modelPreviewTried = false;        // whether OpenGL was asked
-  QString m_noModelPreview;                // why there is none
-  QAction* m_openInViewer = nullptr;
-  QString m_viewerProgram;
-  std::string m_modelPath;                 // the model selected, for the preview and Gyrolume; "" when none
-  std::string m_modelName;
-  SharedFd m_modelMember;                  // a member's in-memory file, while it is the model
   QString askFolder(const QString& title);
   std::function<QString()> m_chooseFolder;
   void showMemberPreview();

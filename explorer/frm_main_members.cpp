@@ -23,6 +23,7 @@
 #include "explorer/member_preview.h"
 #include "explorer/member_split.h"
 #include "explorer/model_preview.h"
+#include "explorer/model_preview_pane.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_picture.h"
 #include "explorer/qt_member_list.h"
@@ -57,6 +58,7 @@ void frmMain::connectMemberPreview() {
   if (QMenu* file = menuBar()->findChild<QMenu*>("mnuFile")) {
     file->insertAction(m_mnuSubFile.separator, m_quickViewMember);
     file->insertAction(m_mnuSubFile.separator, m_sound->stopAction());
+    file->insertAction(m_mnuSubFile.separator, m_modelPane->openInViewerAction());
   }
   m_export = new QAction("E&xport ...", this);
   connect(m_export, &QAction::triggered, this, &frmMain::exportCommand);
@@ -74,13 +76,13 @@ void frmMain::connectMemberPreview() {
     menu.addAction(saveMember);
     menu.addAction(m_extractMembers);
     menu.addAction(m_export);
-    menu.addAction(m_openInViewer);
+    menu.addAction(m_modelPane->openInViewerAction());
     menu.exec(m_oListView->viewport()->mapToGlobal(at));
   });
 }
 
 void frmMain::memberSelected() {
-  forgetModel();  // until the new member is decoded, no model is selected
+  m_modelPane->forget();  // until the new member is decoded, no model is selected
   const QModelIndex current = m_oListView->currentIndex();
   if (!current.isValid() || m_panesFile.empty() || current.row() >= m_oListView->count()) {
     m_memberPreview->clear();
@@ -136,8 +138,8 @@ void frmMain::showMemberPreview() {
       case kMeshOrNothing:
         m_oVScroll->hide();
         m_memberPreview->registry().Show(nullptr);  // a mesh's report
-        if (!m_modelPath.empty() && m_modelMember.get() == member.file.get()) {  // and the model in 3-D
-          if (ensureModelPreview()) openPreview();
+        if (m_modelPane->isSelectedMember(member.file)) {  // and the model in 3-D
+          if (m_modelPane->ensurePreview()) openPreview();
           previewModel(path, member.entry.name, member.file, true);
         }
         break;
@@ -193,9 +195,9 @@ void frmMain::showDecodedMember() {
     dumped = false;
   }
   if (!dumped) m_tReport->clear();
-  forgetModel();
+  m_modelPane->forget();
   if (found.selectionKind == kMeshOrNothing && isPreviewableModel(member.entry.name, found.extension))
-    rememberModel(path, member.entry.name, member.file);
+    m_modelPane->select(path, member.entry.name, member.file);
   if (m_memberPreview->previewWanted()) showMemberPreview();
 }
 
