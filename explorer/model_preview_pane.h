@@ -46,8 +46,11 @@ class ModelPreviewPane final : public QObject {
   // No model is selected; the preview stops loading and hides.
   void forget();
   bool isSelected(const std::string& path) const { return !m_path.empty() && m_path == path; }
-  // Whether the selected model is the in-memory file `member`.
-  bool isSelectedMember(const SharedFd& member) const { return !m_path.empty() && m_member.get() == member.get(); }
+  // Whether the selected model is the in-memory file `member` (never when
+  // `member` holds no file).
+  bool isSelectedMember(const SharedFd& member) const {
+    return !m_path.empty() && member.get() >= 0 && m_member.get() == member.get();
+  }
   // Whether the preview shows, or is loading, the selected model at `path`.
   bool shows(const std::string& path) const;
   // Loads the selected model into the preview (made before).
