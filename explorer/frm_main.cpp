@@ -22,12 +22,13 @@
 #include "core/vesk_files.h"
 #include "explorer/file_system_lists.h"
 #include "explorer/member_split.h"
+#include "explorer/model_preview_pane.h"
 #include "explorer/picture_decoding/qt_picture_decoder.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_member_list.h"
 #include "explorer/qt_ports.h"
 #include "qtports/widget_setup.h"
-#include "explorer/wav_player.h"
+#include "explorer/sound_playback.h"
 #include "explorer/window_placement.h"
 #include "images/binary_dump.h"
 #include "images/image_files.h"
@@ -49,10 +50,8 @@ constexpr int kStatusBarHeight = 300;
 // ---- creation and load
 
 frmMain::frmMain(Options options, QWidget* parent) : QMainWindow(parent), m_options(std::move(options)) {
-  // Creation: the wave player, the settings. (The ZIP wrapper's byte
-  // templates are constants of the archive library, filled at compile time.)
-  m_oWavPlayer = new cWavPlayer(this, m_options.waveOut);
-  m_oWavPlayer->Attach(this);
+  // Creation: the settings. (The ZIP wrapper's byte templates are constants
+  // of the archive library, filled at compile time.)
   readSettings();
   createActions();
   createMenus();
@@ -66,6 +65,11 @@ frmMain::frmMain(Options options, QWidget* parent) : QMainWindow(parent), m_opti
 frmMain::~frmMain() = default;
 
 QtPicture* frmMain::oPicture() const { return m_oImg->oPicture(); }
+cWavPlayer& frmMain::oWavPlayer() const { return m_sound->player(); }
+QAction* frmMain::stopSoundAction() const { return m_sound->stopAction(); }
+ModelPreview* frmMain::modelPreview() const { return m_modelPane->preview(); }
+QAction* frmMain::openInViewerAction() const { return m_modelPane->openInViewerAction(); }
+void frmMain::setViewerProgram(const QString& program) { m_modelPane->setViewerProgram(program); }
 
 void frmMain::readSettings() {
   if (!m_options.settingsStore) m_ownStore = std::make_unique<SettingsStore>();
@@ -79,23 +83,23 @@ void frmMain::createActions() {
     a->setEnabled(enabled);
     return a;
   };
-  m_mnuSubFile[0] = action("&Open", false);  // nothing enables it
-  m_mnuSubFile[1] = action("S&ave As", true);
-  m_mnuSubFile[2] = action("&Show", true);
-  m_mnuSubFile[3] = new QAction(this);
-  m_mnuSubFile[3]->setSeparator(true);
-  m_mnuSubFile[4] = action("E&xit", true);
-  m_mnuSubTools[0] = action("&Arcex", false);
-  m_mnuSubTools[0]->setShortcut(QKeySequence("Ctrl+U"));
-  m_mnuSubTools[1] = new QAction(this);
-  m_mnuSubTools[1]->setSeparator(true);
-  m_mnuSubTools[2] = action("O&ptions", true);
-  m_mnuSubTools[2]->setShortcut(QKeySequence("Ctrl+O"));
-  connect(m_mnuSubFile[1], &QAction::triggered, this, &frmMain::saveAs);
-  connect(m_mnuSubFile[2], &QAction::triggered, this, &frmMain::showCommand);
-  connect(m_mnuSubFile[4], &QAction::triggered, this, &QWidget::close);
-  connect(m_mnuSubTools[0], &QAction::triggered, this, &frmMain::arcexCommand);
-  connect(m_mnuSubTools[2], &QAction::triggered, this, &frmMain::optionsCommand);
+  m_mnuSubFile.open = action("&Open", false);  // nothing enables it
+  m_mnuSubFile.saveAs = action("S&ave As", true);
+  m_mnuSubFile.show = action("&Show", true);
+  m_mnuSubFile.separator = new QAction(this);
+  m_mnuSubFile.separator->setSeparator(true);
+  m_mnuSubFile.exit = action("E&xit", true);
+  m_mnuSubTools.arcex = action("&Arcex", false);
+  m_mnuSubTools.arcex->setShortcut(QKeySequence("Ctrl+U"));
+  m_mnuSubTools.separator = new QAction(this);
+  m_mnuSubTools.separator->setSeparator(true);
+  m_mnuSubTools.options = action("O&ptions", true);
+  m_mnuSubTools.options->setShortcut(QKeySequence("Ctrl+O"));
+  connect(m_mnuSubFile.saveAs, &QAction::triggered, this, &frmMain::saveAs);
+  connect(m_mnuSubFile.show, &QAction::triggered, this, &frmMain::showCommand);
+  connect(m_mnuSubFile.exit, &QAction::triggered, this, &QWidget::close);
+  connect(m_mnuSubTools.arcex, &QAction::triggered, this, &frmMain::arcexCommand);
+  connect(m_mnuSubTools.options, &QAction::triggered, this, &frmMain::optionsCommand);
 
   // The toolbar's buttons: 1 a separator, 2 "Extract", 3 "Save as ...", 4 "Quick view ...".
   auto button = [&](QStyle::StandardPixmap icon, const QString& tip) {
@@ -144,10 +148,10 @@ void frmMain::createActions() {
 void frmMain::createMenus() {
   QMenu* file = menuBar()->addMenu("&File");
   file->setObjectName("mnuFile");
-  for (QAction* a : m_mnuSubFile) file->addAction(a);
+  for (QAction* a : m_mnuSubFile.inOrder()) file->addAction(a);
   QMenu* tools = menuBar()->addMenu("&Tools");
   tools->setObjectName("mnuTools");
-  for (QAction* a : m_mnuSubTools) tools->addAction(a);
+  for (QAction* a : m_mnuSubTools.inOrder()) tools->addAction(a);
 }
 
 void frmMain::createToolBars() {
@@ -237,6 +241,8 @@ void frmMain::createControls() {
   if (!m_options.messages) m_ownMessages = std::make_unique<QtMessageBoxes>(this);
   m_fileDialog = m_options.fileDialog ? m_options.fileDialog : m_ownFileDialog.get();
   m_messages = m_options.messages ? m_options.messages : m_ownMessages.get();
+  m_sound = new SoundPlayback(this, m_options.waveOut, m_panels[0], m_messages);
+  m_modelPane = new ModelPreviewPane(this, m_oImg, m_panels[0]);
 
   connect(m_oDrive, &DriveList::driveChanged, this, &frmMain::driveChange);
   connect(m_oDir, &FolderList::pathChanged, this, [this] { folderChanged(); });
@@ -248,9 +254,7 @@ void frmMain::createControls() {
   connect(m_oListView, &QtMemberList::doubleClicked, this, &frmMain::saveSelectedMember);
   connect(m_oListView, &QtMemberList::enterPressed, this, &frmMain::saveSelectedMember);
   connect(m_oListView->header(), &QHeaderView::sectionClicked, this, [this](int section) { sortMembers(section + 1); });
-  connect(m_oWavPlayer, &cWavPlayer::Complete, this, &frmMain::waveComplete);
   connectMemberPreview();
-  connectModelPreview();
 
   applyRects();
   resize(toPixels(9135), toPixels(7830) + menuBar()->sizeHint().height());
@@ -262,8 +266,8 @@ void frmMain::loadWindow() {
   const QString start = m_options.startFolder.isEmpty() ? m_options.programFolder : m_options.startFolder;
   if (!m_oDir->setPath(start)) m_oDir->setPath(m_options.programFolder);
   // The menu's Save As and Show start enabled (the toolbar's buttons do not).
-  m_mnuSubFile[1]->setEnabled(true);
-  m_mnuSubFile[2]->setEnabled(true);
+  m_mnuSubFile.saveAs->setEnabled(true);
+  m_mnuSubFile.show->setEnabled(true);
   m_lInfo->setText("Zenthar Ripper by Tessary\r\nVersion 0.97");
   fitInfoCaption();
   m_oVScroll->setEnabled(false);
@@ -403,12 +407,7 @@ void frmMain::folderToolbarClick(int index) {
 // ---- close
 
 void frmMain::closeEvent(QCloseEvent* event) {
-  try {
-    if (m_oWavPlayer->Playing()) m_oWavPlayer->StopPlay();
-    m_oWavPlayer->CloseFile();
-    m_oWavPlayer->Detach();
-  } catch (const WavPlayerError&) {  // the window closes whatever the player says
-  }
+  m_sound->closeForWindow();
   savePlacement();
   event->accept();
 }

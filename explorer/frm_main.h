@@ -7,10 +7,14 @@
 // Its work is split by topic: frm_main.cpp builds and lays out the window and
 // walks the file system, frm_main_dispatch.cpp decides what a selected file
 // is and shows it, frm_main_commands.cpp runs the menu and toolbar commands,
-// the member list's sorting and the preview's and report pane's scrolling;
-// frm_main_models.cpp shows models in 3-D in the preview.
+// the member list's sorting and the preview's and report pane's scrolling,
+// frm_main_members.cpp shows archive members and frm_main_extract.cpp
+// extracts and exports them. Two parts keep their own state: the sound
+// playback (SoundPlayback) and the model selected with its 3-D preview
+// (ModelPreviewPane); the window tells them what was chosen.
 
 #include <QMainWindow>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -47,12 +51,14 @@ class FileList;
 class FolderList;
 class MemberPreview;
 class ModelPreview;
+class ModelPreviewPane;
 class MemberSplit;
 class PreviewViewport;
 class QtMemberList;
 class QtPicture;
 class QtPictureDecoder;
 class ScriptRunner;
+class SoundPlayback;
 class frmScript;
 
 // What the current file list selection is (read by activation and Save As).
@@ -92,12 +98,30 @@ class frmMain : public QMainWindow {
   QFrame* fraMain() const { return m_fraMain; }
   QTabWidget* oSSTab() const { return m_oSSTab; }
   QFrame* fraDocMain() const { return m_fraDocMain; }
-  QAction* mnuSubFile(int index) const { return m_mnuSubFile[index]; }
-  QAction* mnuSubTools(int index) const { return m_mnuSubTools[index]; }
+  // The File menu's own items, by name (the commands added later go before
+  // the separator).
+  struct FileMenuItems {
+    QAction* open = nullptr;
+    QAction* saveAs = nullptr;
+    QAction* show = nullptr;
+    QAction* separator = nullptr;  // before Exit
+    QAction* exit = nullptr;
+    std::array<QAction*, 5> inOrder() const { return {open, saveAs, show, separator, exit}; }
+  };
+  // The Tools menu's own items, by name (the commands added later go before
+  // the separator).
+  struct ToolsMenuItems {
+    QAction* arcex = nullptr;
+    QAction* separator = nullptr;  // before Options
+    QAction* options = nullptr;
+    std::array<QAction*, 3> inOrder() const { return {arcex, separator, options}; }
+  };
+  const FileMenuItems& mnuSubFile() const { return m_mnuSubFile; }
+  const ToolsMenuItems& mnuSubTools() const { return m_mnuSubTools; }
   // Toolbar buttons by 1-based index (1 is a separator).
   QAction* toolbarButton(int index) const { return m_toolbarButtons[index - 1]; }
   QAction* folderButton(int index) const { return m_folderButtons[index - 1]; }
-  cWavPlayer& oWavPlayer() const { return *m_oWavPlayer; }
+  cWavPlayer& oWavPlayer() const;
 
   // ---- window state
   int selectionKind() const { return m_selectionKind; }
@@ -129,7 +153,7 @@ class frmMain : public QMainWindow {
   // the loose file would.
   void previewMember();
   QAction* quickViewMemberAction() const { return m_quickViewMember; }
-  QAction* stopSoundAction() const { return m_stopSound; }
+  QAction* stopSoundAction() const;
   // Extract members into a folder (frm_main_extract.cpp); the folder is asked
   // with the chooser when one is set (tests), else with a folder dialog.
   void extractMembersCommand();
@@ -139,20 +163,19 @@ class frmMain : public QMainWindow {
   // or else the selected file (frm_main_extract.cpp).
   void exportCommand();
   QAction* exportAction() const { return m_export; }
-  void stopSound();
-  // Models in 3-D in the preview (frm_main_models.cpp): the preview, null
-  // before the first model and where OpenGL cannot draw; "Open in Gyrolume"
-  // on the model selected.
-  ModelPreview* modelPreview() const { return m_modelPreview; }
-  QAction* openInViewerAction() const { return m_openInViewer; }
-  void openInViewerCommand();
+  // The sound playback: WAV files and sound effects, loose or members.
+  SoundPlayback& soundPlayback() const { return *m_sound; }
+  // Models in 3-D in the preview: the preview, null before the first model
+  // and where OpenGL cannot draw; "Open in Gyrolume" on the model selected.
+  ModelPreviewPane& modelPreviewPane() const { return *m_modelPane; }
+  ModelPreview* modelPreview() const;
+  QAction* openInViewerAction() const;
   // The Gyrolume that command starts; the one beside this program unless set (tests).
-  void setViewerProgram(const QString& program) { m_viewerProgram = program; }
+  void setViewerProgram(const QString& program);
   MemberSplit* memberSplit() const { return m_memberSplit; }
   MemberPreview& memberPreview() const { return *m_memberPreview; }
   void reportKeyDown(int key);
   void showCredit();
-  void waveComplete();
 
   // ---- drives, folders and folder shortcuts
   void driveChange(const QString& root);
@@ -193,16 +216,10 @@ class frmMain : public QMainWindow {
   // Empties the preview picture and the member list.
   void clearFilePanes();
   void connectMemberPreview();
-  void connectModelPreview();
-  ModelPreview* ensureModelPreview();
-  void sayNoModelPreview(const QString& why);  // after the file's class in panel 1, once
   // Makes the model at `path` (a loose file, or `member`'s in-memory file)
   // the one "Open in Gyrolume" opens, and shows it in the preview; where
   // there is none, an activation (`activated`) says why in the status bar.
   void previewModel(const std::string& path, const std::string& name, const SharedFd& member, bool activated);
-  void rememberModel(const std::string& path, const std::string& name, const SharedFd& member);
-  void forgetModel();
-  bool previewShowsModel(const std::string& path) const;
 
   core::CVeskFiles& registry();
   images::CImageFiles& imageFiles();
@@ -238,37 +255,22 @@ class frmMain : public QMainWindow {
   QScrollBar* m_oVScroll = nullptr;
   PreviewViewport* m_oImg = nullptr;
   QtMemberList* m_oListView = nullptr;
-  QAction* m_mnuSubFile[5] = {};
-  QAction* m_mnuSubTools[3] = {};
+  FileMenuItems m_mnuSubFile;
+  ToolsMenuItems m_mnuSubTools;
   QAction* m_toolbarButtons[4] = {};
   QAction* m_folderButtons[5] = {};
   ScriptRunner* m_scriptRunner = nullptr;  // runs the extraction scripts in the background
 
-  cWavPlayer* m_oWavPlayer = nullptr;
+  SoundPlayback* m_sound = nullptr;
+  ModelPreviewPane* m_modelPane = nullptr;
   MemberPreview* m_memberPreview = nullptr;  // the selected member, decoded
   MemberSplit* m_memberSplit = nullptr;      // the member list beside the preview
   QAction* m_quickViewMember = nullptr;
-  QAction* m_stopSound = nullptr;  // enabled while a sound plays
   QAction* m_extractMembers = nullptr;
   QAction* m_export = nullptr;
-  ModelPreview* m_modelPreview = nullptr;  // over the picture viewport; null without OpenGL
-  bool m_modelPreviewTried = false;        // whether OpenGL was asked
-  QString m_noModelPreview;                // why there is none
-  QAction* m_openInViewer = nullptr;
-  QString m_viewerProgram;
-  std::string m_modelPath;                 // the model selected, for the preview and Gyrolume; "" when none
-  std::string m_modelName;
-  SharedFd m_modelMember;                  // a member's in-memory file, while it is the model
   QString askFolder(const QString& title);
   std::function<QString()> m_chooseFolder;
   void showMemberPreview();
-  // Sounds (frm_main_sound.cpp): a WAV file or a sound effect at `path`,
-  // `name` being what the status bar calls it while it plays. While a sound
-  // plays, either only stops it.
-  void playSound(const std::string& path, const std::string& name);
-  void playSoundEffect(const std::string& path, const std::string& name);
-  void showPlaying(const std::string& name, const std::string& description);
-  QString m_panelBeforePlaying, m_panelPlaying;
   std::unique_ptr<core::ReportPane> m_reportPane;
   std::unique_ptr<core::ScrollBar> m_pageBar;
   std::unique_ptr<QtPictureDecoder> m_decoder;

@@ -1,6 +1,6 @@
 // The explorer's commands: Save As, Show, the tool windows, the member
-// list's sorting and saving, the report pane's page keys, the status bar's
-// credit and the end of a wave playback.
+// list's sorting and saving, the report pane's page keys and the status
+// bar's credit.
 
 #include <filesystem>
 
@@ -18,7 +18,6 @@
 #include "explorer/script_runner.h"
 #include "explorer/qt_member_list.h"
 #include "explorer/qt_ports.h"
-#include "explorer/wav_player.h"
 #include "images/image_files.h"
 
 namespace zen::explorer {
@@ -63,7 +62,7 @@ void frmMain::arcexCommand() { makeScriptWindow()->exec(); }
 
 std::unique_ptr<frmScript> frmMain::makeScriptWindow() {
   frmScript::Inputs in;
-  in.memberMode = m_mnuSubFile[1]->isEnabled() && m_oListView->isVisible();
+  in.memberMode = m_mnuSubFile.saveAs->isEnabled() && m_oListView->isVisible();
   in.members = m_oListView;
   in.archivePath = fullPath();
   in.programFolder = m_options.programFolder;
@@ -144,15 +143,6 @@ void frmMain::reportKeyDown(int key) {
 void frmMain::showCredit() {
   m_messages->show("Zenthar Ripper, by the Tessary team.\r\nThanks to every modder who mapped the game's files.",
                    "Zenthar Ripper", core::MessageIcon::Information);
-}
-
-void frmMain::waveComplete() {
-  try {
-    m_oWavPlayer->StopPlay();
-    m_oWavPlayer->CloseFile();
-  } catch (const WavPlayerError&) {
-  }
-  showPlaying({}, {});
 }
 
 }  // namespace zen::explorer

@@ -20,13 +20,14 @@
 #include "explorer/member_preview.h"
 #include "explorer/member_split.h"
 #include "explorer/model_preview.h"
+#include "explorer/model_preview_pane.h"
 #include "explorer/picture_decoding/qt_picture_decoder.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_member_list.h"
 #include "explorer/qt_ports.h"
 #include "explorer/resource_handlers/resource_handlers.h"
 #include "explorer/sound_effect_wav_file.h"
-#include "explorer/wav_player.h"
+#include "explorer/sound_playback.h"
 #include "images/binary_dump.h"
 #include "images/image_files.h"
 
@@ -88,17 +89,17 @@ std::string frmMain::fullPath() const {
 }
 
 void frmMain::setSaveEnabled(bool on) {
-  m_mnuSubFile[1]->setEnabled(on);
+  m_mnuSubFile.saveAs->setEnabled(on);
   m_toolbarButtons[2]->setEnabled(on);
 }
 
 void frmMain::setShowEnabled(bool on) {
-  m_mnuSubFile[2]->setEnabled(on);
+  m_mnuSubFile.show->setEnabled(on);
   m_toolbarButtons[3]->setEnabled(on);
 }
 
 void frmMain::setArcexEnabled(bool on) {
-  m_mnuSubTools[0]->setEnabled(on);
+  m_mnuSubTools.arcex->setEnabled(on);
   m_toolbarButtons[1]->setEnabled(on);
 }
 
@@ -146,16 +147,16 @@ void frmMain::selectFile() {
     }
   }
   if (!dumped && !(m_selectionKind == kTextFile && panesShowIt)) m_tReport->clear();
-  // A model shows in 3-D at once (frm_main_models.cpp).
+  // A model shows in 3-D at once.
   if (m_selectionKind == kMeshOrNothing && isPreviewableModel(name, found.extension))
     previewModel(path, name, {}, false);
   else
-    forgetModel();
+    m_modelPane->forget();
 }
 
 void frmMain::clearFilePanes() {
   m_memberPreview->clear();
-  if (m_modelPath != fullPath()) forgetModel();  // the model selected stays when activated
+  if (!m_modelPane->isSelected(fullPath())) m_modelPane->forget();  // the model selected stays when activated
   if (m_memberSplit->isOpen()) {
     m_memberSplit->close();
     applyRects();
@@ -163,6 +164,24 @@ void frmMain::clearFilePanes() {
   oPicture()->resize(0, 0);
   m_oImg->layoutScrollBars();
   m_oListView->clear();
+}
+
+// A loose model shows as soon as it is selected, and stays when activated;
+// a member shows where quick view shows members. Where OpenGL cannot draw,
+// everything is as without the preview.
+void frmMain::previewModel(const std::string& path, const std::string& name, const SharedFd& member, bool activated) {
+  if (m_modelPane->shows(path)) return;
+  m_modelPane->select(path, name, member);
+  if (!m_modelPane->ensurePreview()) {
+    if (activated) m_modelPane->sayUnavailable();
+    return;
+  }
+  // Shown where pictures show; an open archive's member list makes way.
+  if (!m_memberSplit->isOpen()) {
+    m_oListView->hide();
+    m_oImg->show();
+  }
+  m_modelPane->showSelected();
 }
 
 // ---- activation
@@ -176,11 +195,11 @@ void frmMain::activateFile() {
   if (name.empty()) return;
   const std::string path = fullPath();
   if (upperExtension(name) == "WAV") {
-    playSound(path, path);
+    m_sound->playWav(path, path);
     return;
   }
   if (isSoundEffectFile(path)) {
-    playSoundEffect(path, path);
+    m_sound->playSoundEffect(path, path);
     return;
   }
 
@@ -193,7 +212,7 @@ void frmMain::activateFile() {
         m_oVScroll->hide();
         clearFilePanes();  // a mesh, or nothing known: no picture, no members
         registry().Show(nullptr);  // a mesh writes its report; with no handler nothing happens
-        if (!m_modelPath.empty() && m_modelPath == path) previewModel(path, name, {}, true);  // and shows in 3-D
+        if (m_modelPane->isSelected(path)) previewModel(path, name, {}, true);  // and shows in 3-D
         break;
       case kTextFile:
         clearFilePanes();

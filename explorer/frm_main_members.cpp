@@ -23,11 +23,13 @@
 #include "explorer/member_preview.h"
 #include "explorer/member_split.h"
 #include "explorer/model_preview.h"
+#include "explorer/model_preview_pane.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_picture.h"
 #include "explorer/qt_member_list.h"
 #include "explorer/qt_ports.h"
 #include "explorer/sound_effect_wav_file.h"
+#include "explorer/sound_playback.h"
 #include "core/vesk_files.h"
 #include "images/binary_dump.h"
 #include "images/image_files.h"
@@ -51,20 +53,18 @@ void frmMain::connectMemberPreview() {
   m_quickViewMember->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   m_oListView->addAction(m_quickViewMember);
   connect(m_quickViewMember, &QAction::triggered, this, &frmMain::previewMember);
-  m_stopSound = new QAction("S&top sound", this);
-  m_stopSound->setEnabled(false);
-  connect(m_stopSound, &QAction::triggered, this, &frmMain::stopSound);
   m_extractMembers = new QAction("&Extract members ...", this);
   connect(m_extractMembers, &QAction::triggered, this, &frmMain::extractMembersCommand);
   if (QMenu* file = menuBar()->findChild<QMenu*>("mnuFile")) {
-    file->insertAction(m_mnuSubFile[3], m_quickViewMember);
-    file->insertAction(m_mnuSubFile[3], m_stopSound);
+    file->insertAction(m_mnuSubFile.separator, m_quickViewMember);
+    file->insertAction(m_mnuSubFile.separator, m_sound->stopAction());
+    file->insertAction(m_mnuSubFile.separator, m_modelPane->openInViewerAction());
   }
   m_export = new QAction("E&xport ...", this);
   connect(m_export, &QAction::triggered, this, &frmMain::exportCommand);
   if (QMenu* tools = menuBar()->findChild<QMenu*>("mnuTools")) {
-    tools->insertAction(m_mnuSubTools[1], m_extractMembers);
-    tools->insertAction(m_mnuSubTools[1], m_export);
+    tools->insertAction(m_mnuSubTools.separator, m_extractMembers);
+    tools->insertAction(m_mnuSubTools.separator, m_export);
   }
   auto* saveMember = new QAction("&Save member as ...", this);
   connect(saveMember, &QAction::triggered, this, &frmMain::saveSelectedMember);
@@ -76,13 +76,13 @@ void frmMain::connectMemberPreview() {
     menu.addAction(saveMember);
     menu.addAction(m_extractMembers);
     menu.addAction(m_export);
-    menu.addAction(m_openInViewer);
+    menu.addAction(m_modelPane->openInViewerAction());
     menu.exec(m_oListView->viewport()->mapToGlobal(at));
   });
 }
 
 void frmMain::memberSelected() {
-  forgetModel();  // until the new member is decoded, no model is selected
+  m_modelPane->forget();  // until the new member is decoded, no model is selected
   const QModelIndex current = m_oListView->currentIndex();
   if (!current.isValid() || m_panesFile.empty() || current.row() >= m_oListView->count()) {
     m_memberPreview->clear();
@@ -117,11 +117,11 @@ void frmMain::showMemberPreview() {
   }
   const FileClass found = m_memberPreview->classify();
   if (upperExtension(member.entry.name) == "WAV") {
-    playSound(path, member.entry.name);
+    m_sound->playWav(path, member.entry.name);
     return;
   }
   if (isSoundEffectFile(path)) {
-    playSoundEffect(path, member.entry.name);
+    m_sound->playSoundEffect(path, member.entry.name);
     return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -138,8 +138,8 @@ void frmMain::showMemberPreview() {
       case kMeshOrNothing:
         m_oVScroll->hide();
         m_memberPreview->registry().Show(nullptr);  // a mesh's report
-        if (!m_modelPath.empty() && m_modelMember.get() == member.file.get()) {  // and the model in 3-D
-          if (ensureModelPreview()) openPreview();
+        if (m_modelPane->isSelectedMember(member.file)) {  // and the model in 3-D
+          if (m_modelPane->ensurePreview()) openPreview();
           previewModel(path, member.entry.name, member.file, true);
         }
         break;
@@ -195,9 +195,9 @@ void frmMain::showDecodedMember() {
     dumped = false;
   }
   if (!dumped) m_tReport->clear();
-  forgetModel();
+  m_modelPane->forget();
   if (found.selectionKind == kMeshOrNothing && isPreviewableModel(member.entry.name, found.extension))
-    rememberModel(path, member.entry.name, member.file);
+    m_modelPane->select(path, member.entry.name, member.file);
   if (m_memberPreview->previewWanted()) showMemberPreview();
 }
 

@@ -142,23 +142,24 @@ void frmMain::closeEvent(QCloseEvent* event) {
 
 void frmMain::createActions() {
   auto action = [&](const QString& text) { return new QAction(text, this); };
-  m_mnuSubFile[0] = action("&Open");
-  m_mnuSubFile[1] = action("&Save As");
-  m_mnuSubFile[2] = action({});
-  m_mnuSubFile[2]->setSeparator(true);
-  m_mnuSubFile[3] = action("E&xit");
-  m_mnuSubRender[0] = action("&Wireframe");
-  m_mnuSubRender[1] = action("&Flat");
-  m_mnuSubRender[2] = action("&Gouraud");
+  m_mnuSubFile.open = action("&Open");
+  m_mnuSubFile.saveAs = action("&Save As");
+  m_mnuSubFile.separator = action({});
+  m_mnuSubFile.separator->setSeparator(true);
+  m_mnuSubFile.exit = action("E&xit");
+  m_mnuSubRender.wireframe = action("&Wireframe");
+  m_mnuSubRender.flat = action("&Flat");
+  m_mnuSubRender.gouraud = action("&Gouraud");
   m_mnuAbout = action("&About");
-  connect(m_mnuSubFile[0], &QAction::triggered, this, &frmMain::openCommand);
-  connect(m_mnuSubFile[1], &QAction::triggered, this, &frmMain::saveAsCommand);
-  connect(m_mnuSubFile[3], &QAction::triggered, this, &QWidget::close);
+  connect(m_mnuSubFile.open, &QAction::triggered, this, &frmMain::openCommand);
+  connect(m_mnuSubFile.saveAs, &QAction::triggered, this, &frmMain::saveAsCommand);
+  connect(m_mnuSubFile.exit, &QAction::triggered, this, &QWidget::close);
   auto* renderModes = new QActionGroup(this);  // one mode checked at a time
+  const auto modes = m_mnuSubRender.byMode();
   for (int mode = 0; mode < 3; ++mode) {
-    m_mnuSubRender[mode]->setCheckable(true);
-    renderModes->addAction(m_mnuSubRender[mode]);
-    connect(m_mnuSubRender[mode], &QAction::triggered, this, [this, mode] { setRenderMode(mode); });
+    modes[mode]->setCheckable(true);
+    renderModes->addAction(modes[mode]);
+    connect(modes[mode], &QAction::triggered, this, [this, mode] { setRenderMode(mode); });
   }
   connect(m_mnuAbout, &QAction::triggered, this, &frmMain::aboutCommand);
   m_animation = new AnimationControls(m_scene, this);
@@ -196,10 +197,10 @@ void frmMain::createActions() {
 void frmMain::createMenus() {
   QMenu* file = menuBar()->addMenu("&File");
   file->setObjectName("mnuFile");
-  for (QAction* a : m_mnuSubFile) file->addAction(a);
+  for (QAction* a : m_mnuSubFile.inOrder()) file->addAction(a);
   QMenu* render = menuBar()->addMenu("&Render");
   render->setObjectName("mnuRender");
-  for (QAction* a : m_mnuSubRender) render->addAction(a);
+  for (QAction* a : m_mnuSubRender.byMode()) render->addAction(a);
   QMenu* animation = menuBar()->addMenu("A&nimation");
   animation->setObjectName("mnuAnimation");
   animation->addAction(m_animation->playPause());

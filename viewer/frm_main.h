@@ -16,6 +16,7 @@
 // window asks a running load to stop and waits for it.
 
 #include <QMainWindow>
+#include <array>
 #include <memory>
 #include <thread>
 
@@ -75,8 +76,24 @@ class frmMain final : public QMainWindow {
   // ---- controls, by their names
   QToolBar* oTb() const { return m_oTb; }
   QAction* toolbarButton(int index) const { return m_toolbarButtons[index - 1]; }  // 1-based, as listed
-  QAction* mnuSubFile(int index) const { return m_mnuSubFile[index]; }
-  QAction* mnuSubRender(int index) const { return m_mnuSubRender[index]; }
+  // The File menu's items, by name.
+  struct FileMenuItems {
+    QAction* open = nullptr;
+    QAction* saveAs = nullptr;
+    QAction* separator = nullptr;  // before Exit
+    QAction* exit = nullptr;
+    std::array<QAction*, 4> inOrder() const { return {open, saveAs, separator, exit}; }
+  };
+  // The Render menu's items, by name: one for each render mode.
+  struct RenderMenuItems {
+    QAction* wireframe = nullptr;
+    QAction* flat = nullptr;
+    QAction* gouraud = nullptr;
+    // By render mode (0, 1 or 2, as setRenderMode takes it), which is also their order in the menu.
+    std::array<QAction*, 3> byMode() const { return {wireframe, flat, gouraud}; }
+  };
+  const FileMenuItems& mnuSubFile() const { return m_mnuSubFile; }
+  const RenderMenuItems& mnuSubRender() const { return m_mnuSubRender; }
   QAction* mnuAbout() const { return m_mnuAbout; }
   // Play/Pause and the time slider (in the Animation menu and the toolbar).
   AnimationControls* animationControls() const { return m_animation; }
@@ -178,8 +195,8 @@ class frmMain final : public QMainWindow {
   QWidget* m_client = nullptr;
   QToolBar* m_oTb = nullptr;
   QAction* m_toolbarButtons[13] = {};
-  QAction* m_mnuSubFile[4] = {};
-  QAction* m_mnuSubRender[3] = {};
+  FileMenuItems m_mnuSubFile;
+  RenderMenuItems m_mnuSubRender;
   QAction* m_mnuAbout = nullptr;
   AnimationControls* m_animation = nullptr;
   QStatusBar* m_oSB = nullptr;

@@ -24,8 +24,8 @@ namespace zen::viewer {
 
 void frmMain::SetUI(bool bEnable) {
   for (int i : {3, 5, 6, 7, 9, 10, 12, 13}) toolbarButton(i)->setEnabled(bEnable);
-  m_mnuSubFile[1]->setEnabled(bEnable);
-  for (QAction* a : m_mnuSubRender) a->setEnabled(bEnable);
+  m_mnuSubFile.saveAs->setEnabled(bEnable);
+  for (QAction* a : m_mnuSubRender.byMode()) a->setEnabled(bEnable);
 }
 
 void frmMain::InitScene(const QString& sMesh) {
@@ -96,7 +96,8 @@ void frmMain::setRenderMode(int mode) {
 }
 
 void frmMain::showRenderMode() {
-  for (int mode = 0; mode < 3; ++mode) m_mnuSubRender[mode]->setChecked(qualityOfMode(mode) == m_scene.quality());
+  const auto modes = m_mnuSubRender.byMode();
+  for (int mode = 0; mode < 3; ++mode) modes[mode]->setChecked(qualityOfMode(mode) == m_scene.quality());
 }
 
 void frmMain::toolbarClick(int index) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 namespace zen::viewer {
@@ -127,46 +126,6 @@ struct GpuVertex {
   std::uint8_t diffuse[4];  // red, green, blue, alpha
 };
 
-std::uint8_t colourByte(float c) {
-  return static_cast<std::uint8_t>(std::lround(std::clamp(std::isfinite(c) ? c : 1.0f, 0.0f, 1.0f) * 255));
-}
-
-// What colours a corner: its vertex's colour when the model has vertex
-// colours (all corners of a vertex agree), otherwise its face's material.
-class CornerColours {
- public:
-  explicit CornerColours(const models::MeshBuilder& b) : m_b(b) {
-    for (const models::Material& m : b.materials()) m_materials.push_back(pack(m.faceColor[0], m.faceColor[1], m.faceColor[2], m.faceColor[3]));
-    if (m_materials.empty()) m_materials.push_back(pack(1, 1, 1, 1));  // a game mesh: white
-    for (const models::VertexColor& c : b.vertexColors()) m_vertices.push_back(pack(c.r, c.g, c.b, c.a));
-  }
-  // Which colour a corner of face f has: the same key, the same colour.
-  std::uint32_t key(std::size_t face) const {
-    if (!m_vertices.empty() || m_b.faceMaterials().empty()) return 0;
-    return m_b.faceMaterials()[face];
-  }
-  std::uint32_t colour(std::uint32_t vertex, std::uint32_t key) const {
-    return m_vertices.empty() ? m_materials[key] : m_vertices[vertex];
-  }
-
- private:
-  static std::uint32_t pack(float r, float g, float b, float a) {
-    return colourByte(r) | colourByte(g) << 8 | colourByte(b) << 16 | std::uint32_t{colourByte(a)} << 24;
-  }
-  const models::MeshBuilder& m_b;
-  std::vector<std::uint32_t> m_materials, m_vertices;
-};
-
-struct CornerKey {
-  std::uint32_t vertex, normal, colour;
-  bool operator==(const CornerKey&) const = default;
-};
-struct CornerKeyHash {
-  std::size_t operator()(const CornerKey& k) const {
-    return std::hash<std::uint64_t>()((std::uint64_t{k.vertex} << 32 | k.normal) ^ (std::uint64_t{k.colour} * 0x9E3779B97F4A7C15u));
-  }
-};
-
 // The shaders with or without a texture: a model without textures pays
 // nothing for them.
 bool build(QOpenGLShaderProgram& program, const char* geometry, const char* fragment, bool textured, std::string* error) {
@@ -233,79 +192,27 @@ std::vector<int> SceneRenderer::loadTextures(const models::MeshBuilder& b, const
 }
 
 void SceneRenderer::upload(const models::MeshBuilder& b, const std::filesystem::path& folder) {
-  // One GPU vertex per distinct (vertex, normal, colour) of the corners.
-  // Most vertices have a single one: the first of each vertex is found
-  // through a per-vertex slot, only further ones through a hash map.
-  const auto& corners = b.cornerVertices();
-  const auto& cornerNormals = b.cornerNormals();
-  const CornerColours colours(b);
+  const std::vector<int> textureOf = loadTextures(b, folder);  // per material, -1 for none
+  models::DrawBatches batches = models::buildDrawBatches(b, textureOf);
   // Texture coordinates go in a buffer of their own, made only for a model
   // with textures: a model without keeps its vertices small.
-  const std::vector<int> textureOf = loadTextures(b, folder);  // per material, -1 for none
   const bool textured = !m_textures.empty();
+  const bool animated = b.animation() != nullptr;
   std::vector<models::TextureCoord> uv;
   std::vector<GpuVertex> vertices;
-  vertices.reserve(b.GetVertexCount());
-  constexpr std::uint32_t kNone = UINT32_MAX;
-  std::vector<std::uint32_t> firstNormal(b.GetVertexCount(), kNone), firstColour(b.GetVertexCount(), kNone),
-      firstIndex(b.GetVertexCount(), kNone);
-  std::unordered_map<CornerKey, std::uint32_t, CornerKeyHash> more;
-  m_cornerIndex.assign(corners.size(), 0);
-  const bool animated = b.animation() != nullptr;
+  vertices.reserve(batches.vertices.size());
   m_vertexSources.clear();
-  for (std::size_t f = 0; f < b.GetFaceCount(); ++f) {
-    const std::uint32_t colourKey = colours.key(f);
-    for (std::uint32_t c = b.faceStart()[f]; c < b.faceStart()[f + 1]; ++c) {
-      const std::uint32_t v = corners[c], n = cornerNormals[c];
-      std::uint32_t index;
-      if (firstNormal[v] == n && firstColour[v] == colourKey) {
-        index = firstIndex[v];
-      } else {
-        const CornerKey key{v, n, colourKey};
-        auto it = firstNormal[v] == kNone ? more.end() : more.find(key);
-        if (it != more.end()) {
-          index = it->second;
-        } else {
-          index = static_cast<std::uint32_t>(vertices.size());
-          const models::Vector3 p = b.vertices()[v], nn = b.normals()[n];
-          GpuVertex g{{p.x, p.y, p.z}, {nn.x, nn.y, nn.z}, {}};
-          if (textured) uv.push_back(b.textureCoords()[v]);
-          const std::uint32_t rgba = colours.colour(v, colourKey);
-          for (int i = 0; i < 4; ++i) g.diffuse[i] = static_cast<std::uint8_t>(rgba >> (8 * i));  // red first
-          vertices.push_back(g);
-          if (animated) m_vertexSources.push_back({v, n});
-          if (firstNormal[v] == kNone) {
-            firstNormal[v] = n;
-            firstColour[v] = colourKey;
-            firstIndex[v] = index;
-          } else {
-            more.emplace(key, index);
-          }
-        }
-      }
-      m_cornerIndex[c] = index;
-    }
+  for (const models::DrawVertex& d : batches.vertices) {
+    const models::Vector3 p = b.vertices()[d.vertex], n = b.normals()[d.normal];
+    GpuVertex g{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {}};
+    for (int i = 0; i < 4; ++i) g.diffuse[i] = static_cast<std::uint8_t>(d.colour >> (8 * i));  // red first
+    vertices.push_back(g);
+    if (textured) uv.push_back(b.textureCoords()[d.vertex]);
+    if (animated) m_vertexSources.push_back({d.vertex, d.normal});
   }
-  // Faces as fans of triangles, corners in their order; the faces of each
-  // textured material together, after the others.
-  const auto groupOf = [&](std::size_t f) {
-    if (m_textures.empty()) return -1;
-    const std::uint32_t m = b.faceMaterials().empty() ? 0 : b.faceMaterials()[f];
-    return m < textureOf.size() ? textureOf[m] : -1;
-  };
-  std::vector<std::uint32_t> indices;
-  indices.reserve(corners.size() * 3 / 2 + 3);
-  m_groups.clear();
-  for (int group = -1; group < static_cast<int>(m_textures.size()); ++group) {
-    const std::size_t first = indices.size();
-    for (std::size_t f = 0; f < b.GetFaceCount(); ++f) {
-      if (groupOf(f) != group) continue;
-      const std::uint32_t begin = b.faceStart()[f], end = b.faceStart()[f + 1];
-      for (std::uint32_t i = begin + 1; i + 1 < end; ++i)
-        indices.insert(indices.end(), {m_cornerIndex[begin], m_cornerIndex[i], m_cornerIndex[i + 1]});
-    }
-    if (indices.size() > first) m_groups.push_back({group, first, indices.size() - first});
-  }
+  m_cornerIndex = std::move(batches.cornerVertex);
+  const std::vector<std::uint32_t>& indices = batches.indices;
+  m_groups = std::move(batches.groups);
 
   m_revision = b.revision();
   m_poseRevision = 0;
@@ -425,7 +332,7 @@ void SceneRenderer::render(const Scene& scene, double pixelRatio) {
     return;
   }
   m_vao.bind();
-  for (const Group& g : m_groups) {
+  for (const models::DrawGroup& g : m_groups) {
     QOpenGLShaderProgram& program = (quality == RenderQuality::Flat ? m_flat : m_smooth)[g.texture >= 0];
     use(program);
     if (g.texture >= 0) {

@@ -2,10 +2,9 @@
 // Draws a Scene with OpenGL (3.3 core, through Qt): the device of the view.
 // Geometry goes to the GPU once per model, in one vertex buffer and one index
 // buffer, and every frame is a single draw call, whatever the model's size.
-//
-// Colours: each corner has its vertex's colour when the model has vertex
-// colours, otherwise its face material's diffuse colour; a model without
-// materials (a game mesh) is white.
+// What goes up (merged corners, triangles, texture groups, colours) is
+// worked out by models::buildDrawBatches (models/draw_batches.h); this class holds only
+// what lives on the GPU.
 //
 // Qualities: Gouraud lights each vertex's colour with its normal and blends
 // across the face; flat lights each face's first corner colour with the
@@ -26,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "models/draw_batches.h"
 #include "viewer/scene.h"
 
 namespace zen::viewer {
@@ -75,12 +75,7 @@ class SceneRenderer : protected QOpenGLFunctions_3_3_Core {
   // The GPU vertex of each corner of the model last uploaded, for its edges.
   std::vector<std::uint32_t> m_cornerIndex;
   bool m_edgesMade = false;
-  // Index ranges drawn with one texture (-1: none).
-  struct Group {
-    int texture;
-    std::size_t first, count;
-  };
-  std::vector<Group> m_groups;
+  std::vector<models::DrawGroup> m_groups;  // index ranges drawn with one texture
   std::vector<std::unique_ptr<QOpenGLTexture>> m_textures;
   std::vector<std::string> m_textureNotes;
   std::size_t m_edgeIndexCount = 0;

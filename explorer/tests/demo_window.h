@@ -67,9 +67,9 @@ class Window : public ::testing::Test {
     return true;
   }
   QString panel(int p) { return window->statusPanel(p)->text(); }
-  bool saveOn() { return window->mnuSubFile(1)->isEnabled() && window->toolbarButton(3)->isEnabled(); }
-  bool showOn() { return window->mnuSubFile(2)->isEnabled() && window->toolbarButton(4)->isEnabled(); }
-  bool arcexOn() { return window->mnuSubTools(0)->isEnabled() && window->toolbarButton(2)->isEnabled(); }
+  bool saveOn() { return window->mnuSubFile().saveAs->isEnabled() && window->toolbarButton(3)->isEnabled(); }
+  bool showOn() { return window->mnuSubFile().show->isEnabled() && window->toolbarButton(4)->isEnabled(); }
+  bool arcexOn() { return window->mnuSubTools().arcex->isEnabled() && window->toolbarButton(2)->isEnabled(); }
   QString report() { return window->tReport()->toPlainText(); }
   // The names the member list shows, top to bottom.
   std::vector<std::string> shownMembers() {

@@ -49,12 +49,12 @@ TEST_F(Window, StartsOnTheFolderGivenWithItsControlsInPlace) {
   EXPECT_EQ(window->lInfo()->text().split("\r\n").value(1), "Version 0.97");
   EXPECT_TRUE(panel(1).isEmpty());
   EXPECT_TRUE(panel(2).isEmpty());
-  EXPECT_FALSE(window->mnuSubFile(0)->isEnabled());
-  EXPECT_TRUE(window->mnuSubFile(1)->isEnabled());
-  EXPECT_TRUE(window->mnuSubFile(2)->isEnabled());
-  EXPECT_FALSE(window->mnuSubTools(0)->isEnabled());
-  EXPECT_EQ(window->mnuSubTools(0)->shortcut(), QKeySequence("Ctrl+U"));
-  EXPECT_EQ(window->mnuSubTools(2)->shortcut(), QKeySequence("Ctrl+O"));
+  EXPECT_FALSE(window->mnuSubFile().open->isEnabled());
+  EXPECT_TRUE(window->mnuSubFile().saveAs->isEnabled());
+  EXPECT_TRUE(window->mnuSubFile().show->isEnabled());
+  EXPECT_FALSE(window->mnuSubTools().arcex->isEnabled());
+  EXPECT_EQ(window->mnuSubTools().arcex->shortcut(), QKeySequence("Ctrl+U"));
+  EXPECT_EQ(window->mnuSubTools().options->shortcut(), QKeySequence("Ctrl+O"));
   for (int b = 2; b <= 4; ++b) EXPECT_FALSE(window->toolbarButton(b)->isEnabled()) << b;
   EXPECT_EQ(window->toolbarButton(2)->toolTip(), "Extract");
   EXPECT_EQ(window->toolbarButton(3)->toolTip(), "Save as ...");
@@ -263,7 +263,7 @@ TEST_F(Window, AMeshIsSavableAtOnceAndReportedOnActivation) {
     EXPECT_TRUE(saveOn()) << file;
     EXPECT_TRUE(showOn());
     const bool pictureShown = window->oImg()->isVisible();
-    window->mnuSubFile(2)->trigger();  // "&Show"
+    window->mnuSubFile().show->trigger();  // "&Show"
     EXPECT_FALSE(window->oVScroll()->isVisible());
     EXPECT_FALSE(report().startsWith("71 6E 00 00")) << file << ": still the dump";
     EXPECT_FALSE(report().isEmpty());

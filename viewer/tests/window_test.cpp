@@ -181,9 +181,9 @@ class Window : public ::testing::Test {
     return names;
   }
   bool modelCommandsOn(bool on) {
-    bool all = window->mnuSubFile(1)->isEnabled() == on;
+    bool all = window->mnuSubFile().saveAs->isEnabled() == on;
     for (int i : {3, 5, 6, 7, 9, 10, 12, 13}) all &= window->toolbarButton(i)->isEnabled() == on;
-    for (int m = 0; m < 3; ++m) all &= window->mnuSubRender(m)->isEnabled() == on;
+    for (int m = 0; m < 3; ++m) all &= window->mnuSubRender().byMode()[m]->isEnabled() == on;
     return all;
   }
 
@@ -201,7 +201,7 @@ TEST_F(Window, StartsOnTheProgramFolderWithTheModelCommandsOff) {
   EXPECT_EQ(window->windowTitle(), "Gyrolume");
   EXPECT_EQ(window->txtFileLocation()->text(), qpath(dir / "bin"));
   EXPECT_TRUE(modelCommandsOn(false));
-  for (QAction* always : {window->mnuSubFile(0), window->mnuSubFile(3), window->mnuAbout(), window->toolbarButton(2)})
+  for (QAction* always : {window->mnuSubFile().open, window->mnuSubFile().exit, window->mnuAbout(), window->toolbarButton(2)})
     EXPECT_TRUE(always->isEnabled()) << always->text().toStdString();
   EXPECT_FALSE(window->scene().loaded());
   EXPECT_EQ(info(), "");
@@ -209,10 +209,10 @@ TEST_F(Window, StartsOnTheProgramFolderWithTheModelCommandsOff) {
   QStringList menus;
   for (QAction* a : window->menuBar()->actions()) menus << a->text();
   EXPECT_EQ(menus, QStringList({"&File", "&Render", "A&nimation", "&About"}));
-  EXPECT_EQ(window->mnuSubFile(0)->text(), "&Open");
-  EXPECT_EQ(window->mnuSubFile(1)->text(), "&Save As");
-  EXPECT_TRUE(window->mnuSubFile(2)->isSeparator());
-  EXPECT_EQ(window->mnuSubFile(3)->text(), "E&xit");
+  EXPECT_EQ(window->mnuSubFile().open->text(), "&Open");
+  EXPECT_EQ(window->mnuSubFile().saveAs->text(), "&Save As");
+  EXPECT_TRUE(window->mnuSubFile().separator->isSeparator());
+  EXPECT_EQ(window->mnuSubFile().exit->text(), "E&xit");
   const char* tips[] = {"", "Open mesh file", "Save as ...", "", "Wireframe", "Flat", "Gouraud", "", "Zoom in", "Zoom out", "", "Rotate", "Translate"};
   for (int i = 1; i <= 13; ++i) {
     EXPECT_EQ(window->toolbarButton(i)->isSeparator(), *tips[i - 1] == 0) << i;
@@ -274,20 +274,20 @@ TEST_F(Window, TheRenderMenuDrawsAtOnceAndChecksTheMode) {
   for (int m = 0; m < 3; ++m) {
     QTest::qWait(100);  // what was asked before has been drawn
     QSignalSpy drawnAgain(window->picImgMain(), &QOpenGLWidget::frameSwapped);
-    window->mnuSubRender(m)->trigger();
+    window->mnuSubRender().byMode()[m]->trigger();
     EXPECT_TRUE(drawnAgain.wait(5000)) << m;  // no drag needed
     for (int other = 0; other < 3; ++other) {
-      EXPECT_TRUE(window->mnuSubRender(other)->isCheckable());
-      EXPECT_EQ(window->mnuSubRender(other)->isChecked(), other == m) << m << " " << other;
+      EXPECT_TRUE(window->mnuSubRender().byMode()[other]->isCheckable());
+      EXPECT_EQ(window->mnuSubRender().byMode()[other]->isChecked(), other == m) << m << " " << other;
     }
   }
   // The toolbar's buttons and a layout change (back to Gouraud) show in the menu too.
   window->toolbarButton(5)->trigger();
-  EXPECT_TRUE(window->mnuSubRender(0)->isChecked());
+  EXPECT_TRUE(window->mnuSubRender().wireframe->isChecked());
   window->resize(window->width() + 40, window->height());
   QApplication::processEvents();
-  EXPECT_TRUE(window->mnuSubRender(2)->isChecked());
-  EXPECT_FALSE(window->mnuSubRender(0)->isChecked());
+  EXPECT_TRUE(window->mnuSubRender().gouraud->isChecked());
+  EXPECT_FALSE(window->mnuSubRender().wireframe->isChecked());
 }
 
 TEST_F(Window, LoadFailuresShowInTheStatusBarAndTheWindowGoesOn) {
@@ -319,7 +319,7 @@ TEST_F(Window, TheRenderAreaDrawsWhatTheSnapshotDraws) {
   const char* modes[] = {"wireframe", "flat", "gouraud"};
   std::vector<QImage> pictures;
   for (int m = 0; m < 3; ++m) {
-    window->mnuSubRender(m)->trigger();
+    window->mnuSubRender().byMode()[m]->trigger();
     const QImage picture = drawn();
     EXPECT_EQ(picture, snapshot("cube.msh", modes[m])) << modes[m];
     pictures.push_back(picture);
@@ -336,7 +336,7 @@ TEST_F(Window, TheRenderAreaDrawsWhatTheSnapshotDraws) {
   window->resize(900, 650);
   QApplication::processEvents();
   ASSERT_TRUE(click("test_cube_binary.x", true));
-  window->mnuSubRender(1)->trigger();
+  window->mnuSubRender().flat->trigger();
   EXPECT_EQ(drawn(), snapshot("test_cube_binary.x", "flat"));
 }
 
@@ -400,7 +400,7 @@ TEST_F(Window, SavesTheThreeFormsAndLoadsEachBack) {
     EXPECT_EQ(testsupport::readText(path).substr(0, 12), heads[form - 1]);
     // Opened back through the Open dialog.
     dialog.choose(path.string());
-    window->mnuSubFile(0)->trigger();
+    window->mnuSubFile().open->trigger();
     ASSERT_TRUE(loadEnded());
     EXPECT_EQ(dialog.shown.back().title, "Choose A Mesh File");
     EXPECT_EQ(dialog.shown.back().filter,
@@ -414,10 +414,10 @@ TEST_F(Window, SavesTheThreeFormsAndLoadsEachBack) {
   // glTF and OBJ: the same triangles (wuson has no other faces) opened again.
   for (const auto& [form, name] : {std::pair{4, "saved.glb"}, {5, "saved.obj"}}) {
     dialog.choose((dir / name).string(), form);
-    window->mnuSubFile(1)->trigger();
+    window->mnuSubFile().saveAs->trigger();
     ASSERT_TRUE(std::filesystem::exists(dir / name)) << name;
     dialog.choose((dir / name).string());
-    window->mnuSubFile(0)->trigger();
+    window->mnuSubFile().open->trigger();
     ASSERT_TRUE(loadEnded());
     EXPECT_EQ(panel2(), "") << name;
     EXPECT_EQ(window->scene().visual()->GetFaceCount(), faces) << name;
@@ -434,17 +434,17 @@ TEST_F(Window, SavingOverAFileAsksFirstAndNeverLosesIt) {
   // No: nothing is written. Cancel: not even a question.
   dialog.choose(old.string(), 2);
   messages.answers.push_back(false);
-  window->mnuSubFile(1)->trigger();
+  window->mnuSubFile().saveAs->trigger();
   ASSERT_EQ(messages.questions.size(), 1u);
   EXPECT_EQ(messages.questions[0], core::overwriteQuestion(old.string()));
   EXPECT_EQ(testsupport::readText(old), "the old file");
   dialog.cancel();
-  window->mnuSubFile(1)->trigger();
+  window->mnuSubFile().saveAs->trigger();
   EXPECT_EQ(messages.questions.size(), 1u);
   // Yes: replaced.
   dialog.choose(old.string(), 1);
   messages.answers.push_back(true);
-  window->mnuSubFile(1)->trigger();
+  window->mnuSubFile().saveAs->trigger();
   EXPECT_EQ(testsupport::readText(old).substr(0, 12), "xof 0302txt ");
   // A place that cannot be written: a message, and what was there stays.
   const auto folder = dir / "taken.x";
@@ -452,20 +452,20 @@ TEST_F(Window, SavingOverAFileAsksFirstAndNeverLosesIt) {
   testsupport::writeText(folder / "inside", "kept");
   dialog.choose(folder.string(), 1);
   messages.answers.push_back(true);
-  window->mnuSubFile(1)->trigger();
+  window->mnuSubFile().saveAs->trigger();
   ASSERT_EQ(messages.messages.size(), 1u);
   EXPECT_NE(messages.messages[0].text.find("Cannot save " + folder.string()), std::string::npos);
   EXPECT_EQ(testsupport::readText(folder / "inside"), "kept");
   dialog.choose((dir / "no such folder" / "m.x").string(), 1);
-  window->mnuSubFile(1)->trigger();
+  window->mnuSubFile().saveAs->trigger();
   EXPECT_EQ(messages.messages.size(), 2u);
-  EXPECT_TRUE(window->mnuSubFile(1)->isEnabled());
+  EXPECT_TRUE(window->mnuSubFile().saveAs->isEnabled());
   // An OBJ's material library is asked about too: No keeps it, and the OBJ
   // is not written without it.
   testsupport::writeText(dir / "shape.mtl", "my materials");
   dialog.choose((dir / "shape.obj").string(), 5);
   messages.answers.push_back(false);
-  window->mnuSubFile(1)->trigger();
+  window->mnuSubFile().saveAs->trigger();
   ASSERT_EQ(messages.questions.size(), 4u);
   EXPECT_EQ(messages.questions[3], core::overwriteQuestion((dir / "shape.mtl").string()));
   EXPECT_EQ(testsupport::readText(dir / "shape.mtl"), "my materials");
@@ -536,7 +536,7 @@ TEST_F(Window, AboutShowsTheVersionAndExitCloses) {
   ASSERT_EQ(about.shown.size(), 1u);
   EXPECT_EQ(about.shown[0].first, "Gyrolume");
   EXPECT_EQ(about.shown[0].second, "Version: 1.00.0000");
-  window->mnuSubFile(3)->trigger();
+  window->mnuSubFile().exit->trigger();
   EXPECT_FALSE(window->isVisible());
 }
 
@@ -590,7 +590,7 @@ TEST_F(Window, EventsAreHandledWhileALargeModelLoads) {
   const models::Matrix4 still = window->scene().meshFrame().transform();
   drag(Qt::LeftButton, {100, 100}, {{130, 100}});
   EXPECT_NE(window->scene().meshFrame().transform().m, still.m);
-  window->mnuSubRender(0)->trigger();
+  window->mnuSubRender().wireframe->trigger();
   ASSERT_TRUE(loadEnded());
   EXPECT_EQ(window->scene().visual()->GetFaceCount(), 400000u);
   EXPECT_EQ(window->scene().meshFrame().transform().m, models::Matrix4{}.m);  // the new model comes unturned
@@ -620,11 +620,11 @@ TEST_F(Window, ClosingTheWindowDuringALoadStopsItOrWaitsForIt) {
       for (std::uint32_t corner : {at, at + 1, at + kSide + 1, at + kSide}) face.AddVertexAndNormalIndexed(corner, corner);
     }
   std::string error;
-  ASSERT_TRUE(grid.Save(models / "large.x", models::XFormat::Text, zen::models::save_what::kAll, &error)) << error;
+  ASSERT_TRUE(grid.Save(models / "large.x", models::XFormat::Text, models::save_what::kAll, &error)) << error;
   testsupport::writeFile(models / "large.msh", largeMesh(300000));
   // Exit during the .x load: the helper is stopped and the load ends so.
   window->InitScene(qpath(models / "large.x"));
-  window->mnuSubFile(3)->trigger();
+  window->mnuSubFile().exit->trigger();
   EXPECT_FALSE(window->isVisible());
   ASSERT_TRUE(loadEnded());
   EXPECT_NE(panel2().find("the load was stopped"), std::string::npos) << panel2();
@@ -653,7 +653,7 @@ TEST_F(Window, SavingWhileALoadRunsSavesTheModelShownWhenTheDialogCloses) {
   };
   showModels();
   window->InitScene(qpath(models / "wuson.msh"));
-  window->mnuSubFile(1)->trigger();
+  window->mnuSubFile().saveAs->trigger();
   EXPECT_FALSE(window->loading());
   ASSERT_TRUE(std::filesystem::exists(path));
   models::MeshBuilder saved;
@@ -706,7 +706,7 @@ int litPixels(const QImage& picture) {
 TEST_F(Window, AnAnimatedModelPlaysPausesAndShowsTheSlidersTime) {
   // The skinned quad of animated_model.h: 20 ticks long, 10 ticks a second;
   // at tick 10 it is a triangle of a quarter of its area.
-  const auto quad = zen::models::xtest::xFile(zen::models::xtest::skinnedQuad(), models::XForm::Text);
+  const auto quad = models::xtest::xFile(models::xtest::skinnedQuad(), models::XForm::Text);
   testsupport::writeText(models / "quad.x", std::string(quad.begin(), quad.end()));
   load("cube.msh");
   AnimationControls* animation = window->animationControls();
@@ -749,7 +749,7 @@ TEST_F(Window, AnAnimatedModelPlaysPausesAndShowsTheSlidersTime) {
   // Save As writes the bind pose, whatever time is shown (the animation is not saved).
   const auto saved = dir / "posed.x";
   dialog.choose(saved.string(), 1);
-  window->mnuSubFile(1)->trigger();
+  window->mnuSubFile().saveAs->trigger();
   models::MeshBuilder back;
   std::string error;
   ASSERT_TRUE(models::importModelHere(saved, back, &error)) << error;
