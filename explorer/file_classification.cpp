@@ -7,7 +7,6 @@
 
 #include "archive/path_helpers.h"
 #include "core/vesk_files.h"
-#include "explorer/frm_main.h"
 #include "explorer/sound_description.h"
 #include "images/image_files.h"
 
@@ -38,12 +37,9 @@ FileClass classifyFile(const std::string& path, const std::string& fileName, cor
   const std::string extension = upperExtension(fileName);
   try {
     if (registry.Initialize(path, picture, members)) {
-      c.selectionKind = kResource;
-      const std::string ext = upper(registry.Extension());
-      if (ext == "MSH" || ext == "AMH") {
-        c.selectionKind = kMeshOrNothing;
-        c.savable = registry.IsAble2Save();
-      }
+      c.kind = core::classifyResource(static_cast<std::uint32_t>(registry.Id()));
+      c.selectionKind = c.kind.isGameMesh() ? kMeshOrNothing : kResource;
+      if (c.kind.isGameMesh()) c.savable = registry.IsAble2Save();
       c.extension = registry.Extension();
       c.information = registry.Information();
       c.showable = registry.IsAble2Show();
@@ -52,10 +48,13 @@ FileClass classifyFile(const std::string& path, const std::string& fileName, cor
       c.extension = pictures.Extension();
       c.information = pictures.Information();
       c.showable = pictures.IsAble2Show();
-    } else if (isTextExtension(extension)) {
-      c.selectionKind = kTextFile;
-      c.showable = true;
-      c.information = "ASCII Formated File";
+    } else {
+      c.kind = core::classifyFile({}, fileName);  // no header of ours: a `.x` model goes by its name
+      if (isTextExtension(extension)) {
+        c.selectionKind = kTextFile;
+        c.showable = true;
+        c.information = "ASCII Formated File";
+      }
     }
   } catch (const std::exception&) {
   }

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "core/file_kind.h"
+
 namespace zen::core {
 class CVeskFiles;
 class MemberList;
@@ -18,8 +20,12 @@ class CImageFiles;
 
 namespace zen::explorer {
 
+// What the current file list selection is (read by activation and Save As).
+enum SelectionKind : int { kMeshOrNothing = 0, kTextFile = 1, kStandardPicture = 2, kResource = 3 };
+
 struct FileClass {
-  int selectionKind = 0;    // a frmMain SelectionKind
+  SelectionKind selectionKind = kMeshOrNothing;
+  core::FileClassification kind;  // what the file is, as every program sees it
   std::string information;  // status bar panel 1
   std::string extension;    // status bar panel 2
   bool showable = false;

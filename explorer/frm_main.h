@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "core/ports/dialogs.h"
+#include "explorer/file_classification.h"
 #include "explorer/memory_file.h"
 #include "explorer/settings.h"
 #include "explorer/window_layout.h"
@@ -60,9 +61,6 @@ class QtPictureDecoder;
 class ScriptRunner;
 class SoundPlayback;
 class frmScript;
-
-// What the current file list selection is (read by activation and Save As).
-enum SelectionKind : int { kMeshOrNothing = 0, kTextFile = 1, kStandardPicture = 2, kResource = 3 };
 
 class frmMain : public QMainWindow {
   Q_OBJECT

@@ -148,7 +148,7 @@ void frmMain::selectFile() {
   }
   if (!dumped && !(m_selectionKind == kTextFile && panesShowIt)) m_tReport->clear();
   // A model shows in 3-D at once.
-  if (m_selectionKind == kMeshOrNothing && isPreviewableModel(name, found.extension))
+  if (m_selectionKind == kMeshOrNothing && found.kind.previewsIn3d())
     previewModel(path, name, {}, false);
   else
     m_modelPane->forget();

@@ -196,7 +196,7 @@ void frmMain::showDecodedMember() {
   }
   if (!dumped) m_tReport->clear();
   m_modelPane->forget();
-  if (found.selectionKind == kMeshOrNothing && isPreviewableModel(member.entry.name, found.extension))
+  if (found.selectionKind == kMeshOrNothing && found.kind.previewsIn3d())
     m_modelPane->select(path, member.entry.name, member.file);
   if (m_memberPreview->previewWanted()) showMemberPreview();
 }

@@ -10,10 +10,8 @@
 #include <QProgressBar>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <cctype>
 #include <new>
 
-#include "explorer/file_classification.h"
 #include "viewer/load_priority.h"
 #include "models/mesh_file.h"
 #include "viewer/qt_progress.h"
@@ -45,12 +43,6 @@ bool modelPreviewAvailable(QString* why) {
   context.doneCurrent();
   if (!modern) return refuse("OpenGL 3.3 is not there");
   return true;
-}
-
-bool isPreviewableModel(const std::string& fileName, const std::string& meshClass) {
-  std::string upper = meshClass;
-  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return upper == "MSH" || upper == "AMH" || upperExtension(fileName) == "X";
 }
 
 ModelPreview::ModelPreview(QWidget* viewport) : QWidget(viewport) {

@@ -34,11 +34,6 @@ namespace zen::explorer {
 // for the status bar, when not.
 bool modelPreviewAvailable(QString* why);
 
-// A model file by its name, as the explorer lists it: a game mesh by its
-// class (`meshClass`, the registry's extension when it knows the file) or a
-// `.x` model by its extension.
-bool isPreviewableModel(const std::string& fileName, const std::string& meshClass);
-
 class ModelPreview final : public QWidget {
   Q_OBJECT
  public:
