@@ -17,7 +17,7 @@
 #include "models/x/x_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace zen::viewer;
+  using namespace zen::models;
   const std::span<const std::uint8_t> bytes(data, size);
   XForm form;
   MeshBuilder builder;
