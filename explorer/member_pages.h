@@ -23,12 +23,12 @@
 #include "archive/byte_stream.h"
 #include "archive/explode.h"
 #include "archive/pak_directory.h"
-#include "images/byte_source.h"
+#include "core/byte_source.h"
 #include "images/read_only_file.h"
 
 namespace zen::explorer {
 
-class MemberPages final : public images::ByteSource {
+class MemberPages final : public core::ByteSource {
  public:
   static constexpr std::size_t kWindow = 8 << 20;
   static constexpr std::size_t kAhead = 64 << 10;  // decoded at once past a page asked for

@@ -31,7 +31,7 @@ bool CBINFile::Initialize(const std::string& lpPathName, core::Picture* hDesDC, 
   return m_hFile.open(lpPathName) == 0;
 }
 
-void CBINFile::InitializeSource(std::shared_ptr<ByteSource> source) {
+void CBINFile::InitializeSource(std::shared_ptr<core::ByteSource> source) {
   m_hFile.close();
   m_sPath.clear();
   m_source.reset();  // no page of the one before is shown on the way
@@ -40,7 +40,7 @@ void CBINFile::InitializeSource(std::shared_ptr<ByteSource> source) {
 }
 
 bool CBINFile::Show(core::Picture*) {
-  ByteSource* shown = m_source ? m_source.get() : m_hFile.isOpen() ? &m_hFile : nullptr;
+  core::ByteSource* shown = m_source ? m_source.get() : m_hFile.isOpen() ? &m_hFile : nullptr;
   if (!shown) return false;
   m_bShowing = true;
   m_oVScroll.setMaximum(dump::scrollMaximum(shown->size()));

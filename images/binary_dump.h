@@ -39,7 +39,7 @@ class CBINFile : public core::CVeskFile {
   // Dumps `source` in place of a file, from page 0: bytes read as they are
   // asked for, such as an archive member too large to hold. The dump keeps
   // the source until another is given.
-  void InitializeSource(std::shared_ptr<ByteSource> source);
+  void InitializeSource(std::shared_ptr<core::ByteSource> source);
   // Sets the scroll maximum to the last page and puts the page at the bar's
   // position into the report pane, in one step. True when a full page was read.
   bool Show(core::Picture* hDesDC) override;
@@ -61,7 +61,7 @@ class CBINFile : public core::CVeskFile {
   core::MemberList* m_oLv = nullptr;   // held, not used
   std::string m_sPath;
   ReadOnlyFile m_hFile;
-  std::shared_ptr<ByteSource> m_source;  // shown in place of m_hFile when set
+  std::shared_ptr<core::ByteSource> m_source;  // shown in place of m_hFile when set
   bool m_bShowing = false;  // a change notification while Show runs needs no second Show
 };
 

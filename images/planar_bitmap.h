@@ -24,8 +24,8 @@
 #include <span>
 #include <vector>
 
+#include "core/byte_source.h"
 #include "core/ports/picture.h"
-#include "images/byte_source.h"
 #include "images/palette.h"
 
 namespace zen::images {
@@ -130,7 +130,7 @@ struct BitmapLayout {
 };
 
 // Reads the header and decides the palette, the colours and the pixel count.
-BitmapLayout readBitmapLayout(ByteSource& file, const ReadOptions& options);
+BitmapLayout readBitmapLayout(core::ByteSource& file, const ReadOptions& options);
 
 // Delivers the planes of a layout whose status is Ok, in order, in pieces of
 // at most `piecePixels` pixels: byte 0 of each pixel to `colour` and, when
@@ -138,7 +138,7 @@ BitmapLayout readBitmapLayout(ByteSource& file, const ReadOptions& options);
 // that the pixel block does not hold read as 0. `deliver` returns false to
 // stop; so does readPlanes.
 using PlaneSink = std::function<bool(std::span<const std::uint8_t> colour, std::span<const std::uint8_t> second)>;
-bool readPlanes(ByteSource& file, const BitmapLayout& layout, std::size_t piecePixels, const PlaneSink& deliver);
+bool readPlanes(core::ByteSource& file, const BitmapLayout& layout, std::size_t piecePixels, const PlaneSink& deliver);
 
 // A whole picture in memory.
 struct PlanarBitmap {
@@ -155,7 +155,7 @@ struct BitmapReadResult {
 };
 
 // Reads the whole picture, its planes in memory.
-BitmapReadResult readPlanarBitmap(ByteSource& file, const ReadOptions& options);
+BitmapReadResult readPlanarBitmap(core::ByteSource& file, const ReadOptions& options);
 BitmapReadResult readPlanarBitmap(std::span<const std::uint8_t> file, const ReadOptions& options);
 
 }  // namespace zen::images

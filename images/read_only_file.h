@@ -13,12 +13,12 @@
 #include <optional>
 #include <span>
 
+#include "core/byte_source.h"
 #include "core/regular_file.h"
-#include "images/byte_source.h"
 
 namespace zen::images {
 
-class ReadOnlyFile final : public ByteSource {
+class ReadOnlyFile final : public core::ByteSource {
  public:
   ReadOnlyFile() = default;
   ~ReadOnlyFile() override { close(); }
