@@ -61,7 +61,7 @@ std::string CBINFile::Information() {
 std::string CBINFile::ReadAll(std::string& sFileName) {
   for (auto at = sFileName.find(":\\\\"); at != std::string::npos; at = sFileName.find(":\\\\", at + 2))
     sFileName.erase(at + 1, 1);
-  ReadOnlyFile file;
+  core::ReadOnlyFile file;
   if (const int error = file.open(sFileName)) return std::to_string(error);
   if (file.size() > kReadAllLimit) return std::to_string(EFBIG);
   std::string text(static_cast<std::size_t>(file.size()), '\0');

@@ -15,8 +15,8 @@
 
 #include "core/ports/report_pane.h"
 #include "core/ports/scroll_bar.h"
+#include "core/read_only_file.h"
 #include "core/vesk_file.h"
-#include "images/read_only_file.h"
 
 namespace zen::images {
 
@@ -60,7 +60,7 @@ class CBINFile : public core::CVeskFile {
   core::Picture* m_hDesDC = nullptr;   // held, not used
   core::MemberList* m_oLv = nullptr;   // held, not used
   std::string m_sPath;
-  ReadOnlyFile m_hFile;
+  core::ReadOnlyFile m_hFile;
   std::shared_ptr<core::ByteSource> m_source;  // shown in place of m_hFile when set
   bool m_bShowing = false;  // a change notification while Show runs needs no second Show
 };

@@ -25,7 +25,7 @@
 #include "core/byte_source.h"
 #include "core/ports/dialogs.h"
 #include "core/ports/picture.h"
-#include "images/read_only_file.h"
+#include "core/read_only_file.h"
 #include "images/tga_writer.h"  // kTgaHeaderSize
 
 namespace zen::images {
@@ -121,7 +121,7 @@ class CTGAFile {
 
   core::MessageBoxes* m_messages;
   std::uint64_t m_allocationLimit;
-  ReadOnlyFile m_hFile;
+  core::ReadOnlyFile m_hFile;
   bool m_bBuilt = false;
   std::string m_sPath;
   TgaHeader m_header;

@@ -1,8 +1,6 @@
 #include "images/binary_dump.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +9,6 @@
 
 #include "images/dump_layout.h"
 #include "images/dump_text.h"
-#include "images/read_only_file.h"
 #include "testsupport/port_fakes.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/unavailable.h"
@@ -20,21 +17,10 @@ namespace zen::images {
 namespace {
 
 using testsupport::Bytes;
+using testsupport::makeSparseFile;
 using testsupport::TempDir;
 
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
-
-// A sparse file of `size` bytes whose last bytes are `tail`; skips the test
-// when the folder's file system cannot hold it.
-bool makeSparseFile(const std::filesystem::path& path, std::uint64_t size, const std::string& tail) {
-  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
-            ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size())) ==
-                static_cast<ssize_t>(tail.size());
-  ::close(fd);
-  return ok;
-}
 
 std::string blankLine() { return std::string(49, ' '); }
 
@@ -109,31 +95,6 @@ TEST(DumpText, EmptyAndFullPages) {
   for (const auto& line : l) EXPECT_EQ(line.size(), 65u);
   EXPECT_EQ(l[2], "20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F  .!\"#$%&'()*+,-./");
   EXPECT_EQ(l[15].substr(0, 6), "F0 F1 ");
-}
-
-// ---- byte source ----
-
-TEST(ReadOnlyFile, ReadsAtOffsetsPast4GiBInASparseFile) {
-  TempDir dir;
-  const std::uint64_t size = 5 * kGiB + 3;
-  if (!makeSparseFile(dir / "big", size, "xyz")) ZEN_SKIP_UNAVAILABLE("a sparse 5 GiB file in the temporary folder");
-  ReadOnlyFile file;
-  ASSERT_EQ(file.open(dir / "big"), 0);
-  EXPECT_EQ(file.size(), size);
-  std::array<std::uint8_t, 8> b;
-  EXPECT_EQ(file.read(size - 5, b), 5u);
-  EXPECT_EQ(b, (std::array<std::uint8_t, 8>{0, 0, 'x', 'y', 'z', 0, 0, 0}));
-  EXPECT_EQ(file.read(size + 100, b), 0u);
-}
-
-TEST(ReadOnlyFile, RefusesWhatIsNoRegularFileWithoutBlocking) {
-  TempDir dir;
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  ReadOnlyFile file;
-  EXPECT_EQ(file.open(dir / "fifo"), EINVAL);
-  EXPECT_EQ(file.open(dir.path()), EISDIR);
-  EXPECT_EQ(file.open(dir / "missing"), ENOENT);
-  EXPECT_FALSE(file.isOpen());
 }
 
 // ---- the handler ----

@@ -16,9 +16,9 @@
 #include "core/byte_source.h"
 #include "core/regular_file.h"
 
-namespace zen::images {
+namespace zen::core {
 
-class ReadOnlyFile final : public core::ByteSource {
+class ReadOnlyFile final : public ByteSource {
  public:
   ReadOnlyFile() = default;
   ~ReadOnlyFile() override { close(); }
@@ -32,7 +32,7 @@ class ReadOnlyFile final : public core::ByteSource {
   bool isOpen() const { return m_fd >= 0; }
   // True while `path` still names the file that was opened, unchanged (not
   // replaced by a save, not edited since).
-  bool stillNamedBy(const std::filesystem::path& path) const { return isOpen() && core::fileStamp(path) == m_stamp; }
+  bool stillNamedBy(const std::filesystem::path& path) const { return isOpen() && fileStamp(path) == m_stamp; }
 
   std::uint64_t size() const override { return m_size; }
   // Fills `into` from `offset` on with as many bytes as the file holds there
@@ -42,7 +42,7 @@ class ReadOnlyFile final : public core::ByteSource {
  private:
   int m_fd = -1;
   std::uint64_t m_size = 0;
-  std::optional<core::FileStamp> m_stamp;
+  std::optional<FileStamp> m_stamp;
 };
 
-}  // namespace zen::images
+}  // namespace zen::core
