@@ -29,7 +29,7 @@
 #include "qtports/widget_setup.h"
 #include "explorer/wav_player.h"
 #include "explorer/window_placement.h"
-#include "images/binary_dump.h"
+#include "dump/binary_dump.h"
 #include "images/image_files.h"
 
 namespace zen::explorer {

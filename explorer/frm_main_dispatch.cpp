@@ -27,7 +27,7 @@
 #include "explorer/resource_handlers/resource_handlers.h"
 #include "explorer/sound_effect_wav_file.h"
 #include "explorer/wav_player.h"
-#include "images/binary_dump.h"
+#include "dump/binary_dump.h"
 #include "images/image_files.h"
 
 namespace zen::explorer {

@@ -29,7 +29,7 @@
 #include "explorer/qt_ports.h"
 #include "explorer/sound_effect_wav_file.h"
 #include "core/vesk_files.h"
-#include "images/binary_dump.h"
+#include "dump/binary_dump.h"
 #include "images/image_files.h"
 
 namespace zen::explorer {

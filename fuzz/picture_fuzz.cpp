@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "core/byte_source.h"
-#include "images/dump_text.h"
+#include "dump/dump_text.h"
 #include "images/picture_kind.h"
 #include "images/tga_file.h"
 
@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)zen::images::isShowableTga(header);
     (void)zen::images::buildTgaPicture(source, header, kFuzzAllocationLimit);
   }
-  (void)zen::images::dump::pageText({data, std::min<std::size_t>(size, 256)});
+  (void)zen::dump::pageText({data, std::min<std::size_t>(size, 256)});
   return 0;
 }

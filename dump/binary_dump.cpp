@@ -1,13 +1,13 @@
-#include "images/binary_dump.h"
+#include "dump/binary_dump.h"
 
 #include <array>
 #include <cerrno>
 #include <vector>
 
-#include "images/dump_layout.h"
-#include "images/dump_text.h"
+#include "dump/dump_layout.h"
+#include "dump/dump_text.h"
 
-namespace zen::images {
+namespace zen::dump {
 
 CBINFile::CBINFile(core::ReportPane& report, core::ScrollBar& scroll) : m_tReport(report), m_oVScroll(scroll) {
   m_oVScroll.setOnChange([this] {
@@ -43,14 +43,14 @@ bool CBINFile::Show(core::Picture*) {
   core::ByteSource* shown = m_source ? m_source.get() : m_hFile.isOpen() ? &m_hFile : nullptr;
   if (!shown) return false;
   m_bShowing = true;
-  m_oVScroll.setMaximum(dump::scrollMaximum(shown->size()));
-  const std::uint64_t offset = dump::pageOffset(m_oVScroll.value());
+  m_oVScroll.setMaximum(scrollMaximum(shown->size()));
+  const std::uint64_t offset = pageOffset(m_oVScroll.value());
   m_bShowing = false;
 
-  std::array<std::uint8_t, dump::kPageSize> page;
+  std::array<std::uint8_t, kPageSize> page;
   const std::size_t count = shown->read(offset, page);
-  m_tReport.setText(dump::pageText(std::span(page).first(count)));
-  return count == dump::kPageSize;
+  m_tReport.setText(pageText(std::span(page).first(count)));
+  return count == kPageSize;
 }
 
 std::string CBINFile::Information() {
@@ -71,4 +71,4 @@ std::string CBINFile::ReadAll(std::string& sFileName) {
   return text;
 }
 
-}  // namespace zen::images
+}  // namespace zen::dump

@@ -18,7 +18,7 @@
 #include "core/read_only_file.h"
 #include "core/vesk_file.h"
 
-namespace zen::images {
+namespace zen::dump {
 
 class CBINFile : public core::CVeskFile {
  public:
@@ -65,4 +65,14 @@ class CBINFile : public core::CVeskFile {
   bool m_bShowing = false;  // a change notification while Show runs needs no second Show
 };
 
+}  // namespace zen::dump
+
+// The explorer window still names the dump by its old place, images::CBINFile
+// (frm_main.h declares it ahead); this name goes once the window says
+// dump::CBINFile.
+namespace zen::images {
+class CBINFile : public dump::CBINFile {
+ public:
+  using dump::CBINFile::CBINFile;
+};
 }  // namespace zen::images

@@ -1,4 +1,4 @@
-#include "images/binary_dump.h"
+#include "dump/binary_dump.h"
 
 #include <sys/stat.h>
 
@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <climits>
 
-#include "images/dump_layout.h"
-#include "images/dump_text.h"
+#include "dump/dump_layout.h"
+#include "dump/dump_text.h"
 #include "testsupport/port_fakes.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/unavailable.h"
 
-namespace zen::images {
+namespace zen::dump {
 namespace {
 
 using testsupport::Bytes;
@@ -55,14 +55,14 @@ TEST(DumpLayout, LastPageOfEveryLengthIsReachable) {
       {512 * kGiB + 1, (std::uint64_t{1} << 31) + 1, INT_MAX},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(dump::pageCount(c.length), c.pages) << c.length;
-    EXPECT_EQ(dump::scrollMaximum(c.length), c.maximum) << c.length;
+    EXPECT_EQ(pageCount(c.length), c.pages) << c.length;
+    EXPECT_EQ(scrollMaximum(c.length), c.maximum) << c.length;
   }
-  EXPECT_EQ(dump::pageOffset(INT_MAX), std::uint64_t{INT_MAX} * 256);
-  EXPECT_EQ(dump::pageOffset(-5), 0u);
-  EXPECT_EQ(dump::bytesOnPage(256, 257), 1u);
-  EXPECT_EQ(dump::bytesOnPage(512, 257), 0u);
-  EXPECT_EQ(dump::bytesOnPage(0, 257), 256u);
+  EXPECT_EQ(pageOffset(INT_MAX), std::uint64_t{INT_MAX} * 256);
+  EXPECT_EQ(pageOffset(-5), 0u);
+  EXPECT_EQ(bytesOnPage(256, 257), 1u);
+  EXPECT_EQ(bytesOnPage(512, 257), 0u);
+  EXPECT_EQ(bytesOnPage(0, 257), 256u);
 }
 
 // ---- page text ----
@@ -70,7 +70,7 @@ TEST(DumpLayout, LastPageOfEveryLengthIsReachable) {
 TEST(DumpText, SixteenLettersFillTheFirstLineAndLeaveFifteenBlankOnes) {
   Bytes letters;
   for (std::uint8_t b = 0x41; b <= 0x50; ++b) letters.push_back(b);
-  const auto l = lines(dump::pageText(letters));
+  const auto l = lines(pageText(letters));
   ASSERT_EQ(l.size(), 16u);
   EXPECT_EQ(l[0], "41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50  ABCDEFGHIJKLMNOP");
   for (int i = 1; i < 16; ++i) EXPECT_EQ(l[i], blankLine()) << i;
@@ -78,19 +78,19 @@ TEST(DumpText, SixteenLettersFillTheFirstLineAndLeaveFifteenBlankOnes) {
 
 TEST(DumpText, CharactersAbove32ShowThemselvesOthersADot) {
   const Bytes bytes = {0x0A, 0x20, 0x21, 0x00, 0x7F, 0xE9, 0xFF};
-  const auto l = lines(dump::pageText(bytes));
+  const auto l = lines(pageText(bytes));
   EXPECT_EQ(l[0], "0A 20 21 00 7F E9 FF " + std::string(27, ' ') + " ..!.\x7F\xE9\xFF");
 }
 
 TEST(DumpText, EmptyAndFullPages) {
-  const std::string empty = dump::pageText({});
+  const std::string empty = pageText({});
   EXPECT_EQ(lines(empty), std::vector<std::string>(16, blankLine()));
   EXPECT_EQ(empty.size(), 16 * 49 + 15 * 2u);
   EXPECT_NE(empty.substr(empty.size() - 2), "\r\n");
 
   Bytes page(256);
   for (int i = 0; i < 256; ++i) page[i] = static_cast<std::uint8_t>(i);
-  const auto l = lines(dump::pageText(page));
+  const auto l = lines(pageText(page));
   ASSERT_EQ(l.size(), 16u);
   for (const auto& line : l) EXPECT_EQ(line.size(), 65u);
   EXPECT_EQ(l[2], "20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F  .!\"#$%&'()*+,-./");
@@ -134,8 +134,8 @@ TEST_F(DumpFixture, LengthsAroundOnePage) {
     scroll.setValue(c.maximum);  // the bar's notification shows the last page
     Bytes expected(c.shownOnLastPage);
     for (std::size_t i = 0; i < expected.size(); ++i)
-      expected[i] = static_cast<std::uint8_t>('a' + (dump::pageOffset(c.maximum) + i) % 26);
-    EXPECT_EQ(report.text(), dump::pageText(expected));
+      expected[i] = static_cast<std::uint8_t>('a' + (pageOffset(c.maximum) + i) % 26);
+    EXPECT_EQ(report.text(), pageText(expected));
   }
 }
 
@@ -197,13 +197,13 @@ TEST_F(DumpFixture, LastPageOfASparseFilePast4GiB) {
   if (!makeSparseFile(dir / "big", size, "THE END")) ZEN_SKIP_UNAVAILABLE("a sparse 5 GiB file in the temporary folder");
   ASSERT_TRUE(dump.Initialize((dir / "big").string(), nullptr, nullptr));
   EXPECT_TRUE(dump.Show(nullptr));
-  ASSERT_EQ(scroll.maximum(), static_cast<int>(dump::pageCount(size) - 1));
+  ASSERT_EQ(scroll.maximum(), static_cast<int>(pageCount(size) - 1));
   scroll.setValue(scroll.maximum());
   // 100 bytes on the last page, the last seven of them "THE END".
   Bytes last(100);
   const std::string tail = "THE END";
   std::copy(tail.begin(), tail.end(), last.end() - 7);
-  EXPECT_EQ(report.text(), dump::pageText(last));
+  EXPECT_EQ(report.text(), pageText(last));
   EXPECT_EQ(lines(report.text())[6], "20 45 4E 44 " + std::string(36, ' ') + " .END");
 }
 
@@ -250,4 +250,4 @@ TEST(DumpLifetime, TheBarNoLongerCallsAnEndedHandler) {
 }
 
 }  // namespace
-}  // namespace zen::images
+}  // namespace zen::dump
