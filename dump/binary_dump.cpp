@@ -1,7 +1,6 @@
 #include "dump/binary_dump.h"
 
 #include <array>
-#include <cerrno>
 #include <vector>
 
 #include "dump/dump_layout.h"
@@ -56,19 +55,6 @@ bool CBINFile::Show(core::Picture*) {
 std::string CBINFile::Information() {
   const auto dot = m_sPath.rfind('.');
   return dot == std::string::npos ? std::string() : m_sPath.substr(dot + 1);
-}
-
-std::string CBINFile::ReadAll(std::string& sFileName) {
-  for (auto at = sFileName.find(":\\\\"); at != std::string::npos; at = sFileName.find(":\\\\", at + 2))
-    sFileName.erase(at + 1, 1);
-  core::ReadOnlyFile file;
-  if (const int error = file.open(sFileName)) return std::to_string(error);
-  if (file.size() > kReadAllLimit) return std::to_string(EFBIG);
-  std::string text(static_cast<std::size_t>(file.size()), '\0');
-  const std::size_t count =
-      file.read(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
-  text.resize(count);  // a file that became shorter gives what it still holds
-  return text;
 }
 
 }  // namespace zen::dump

@@ -1,6 +1,7 @@
 #pragma once
 // The binary dump handler: any selected file shown as a hexadecimal dump in
-// the report pane, one 256-byte page at a time, and text files read whole.
+// the report pane, one 256-byte page at a time (text files are read whole
+// instead: read_all.h).
 //
 // The window keeps one CBINFile for its whole life. The report pane's scroll
 // bar position is the page number; every change of the position (the page
@@ -17,14 +18,12 @@
 #include "core/ports/scroll_bar.h"
 #include "core/read_only_file.h"
 #include "core/vesk_file.h"
+#include "dump/read_all.h"
 
 namespace zen::dump {
 
 class CBINFile : public core::CVeskFile {
  public:
-  // Largest file ReadAll takes into memory; a longer one gives EFBIG's number.
-  static constexpr std::uint64_t kReadAllLimit = std::uint64_t{256} << 20;
-
   // Attaches to the bar's change notification; the destructor detaches.
   CBINFile(core::ReportPane& report, core::ScrollBar& scroll);
   ~CBINFile() override;
@@ -49,11 +48,6 @@ class CBINFile : public core::CVeskFile {
   std::int32_t Width() override { return -1; }
   std::int32_t Height() override { return -1; }
 
-  // The whole file as text, one Latin-1 character per byte (zero bytes
-  // included), or the errno of the failure written in decimal. Every ":\\"
-  // in the name becomes ":\" first, in the caller's variable too.
-  static std::string ReadAll(std::string& sFileName);
-
  private:
   core::ReportPane& m_tReport;
   core::ScrollBar& m_oVScroll;
@@ -68,11 +62,12 @@ class CBINFile : public core::CVeskFile {
 }  // namespace zen::dump
 
 // The explorer window still names the dump by its old place, images::CBINFile
-// (frm_main.h declares it ahead); this name goes once the window says
-// dump::CBINFile.
+// (frm_main.h declares it ahead), and reads text files through it; this name
+// goes once the window says dump::CBINFile and dump::readAll.
 namespace zen::images {
 class CBINFile : public dump::CBINFile {
  public:
   using dump::CBINFile::CBINFile;
+  static std::string ReadAll(std::string& sFileName) { return dump::readAll(sFileName); }
 };
 }  // namespace zen::images

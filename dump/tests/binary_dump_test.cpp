@@ -1,10 +1,7 @@
 #include "dump/binary_dump.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <climits>
 
 #include "dump/dump_layout.h"
@@ -205,23 +202,6 @@ TEST_F(DumpFixture, LastPageOfASparseFilePast4GiB) {
   std::copy(tail.begin(), tail.end(), last.end() - 7);
   EXPECT_EQ(report.text(), pageText(last));
   EXPECT_EQ(lines(report.text())[6], "20 45 4E 44 " + std::string(36, ' ') + " .END");
-}
-
-TEST(DumpReadAll, WholeFilesAndErrorNumbers) {
-  TempDir dir;
-  const Bytes bytes = {'a', 0, 0xE9, '\r', '\n', 0xFF};
-  testsupport::writeFile(dir / "x:\\name", bytes);
-  std::string name = (dir / "x:\\\\name").string();
-  EXPECT_EQ(CBINFile::ReadAll(name), std::string(bytes.begin(), bytes.end()));
-  EXPECT_EQ(name, (dir / "x:\\name").string());
-
-  std::string missing = (dir / "missing.txt").string();
-  EXPECT_EQ(CBINFile::ReadAll(missing), std::to_string(ENOENT));
-  std::string folder = dir.path().string();
-  EXPECT_EQ(CBINFile::ReadAll(folder), std::to_string(EISDIR));
-  ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
-  std::string fifo = (dir / "fifo.txt").string();
-  EXPECT_EQ(CBINFile::ReadAll(fifo), std::to_string(EINVAL));
 }
 
 TEST(DumpInformation, IsTheTextAfterTheLastDot) {
