@@ -27,6 +27,7 @@
 #include "core/byte_source.h"
 #include "core/ports/picture.h"
 #include "images/palette.h"
+#include "images/picture_limits.h"
 
 namespace zen::images {
 
@@ -45,9 +46,6 @@ inline constexpr std::size_t kDataSize = 48;
 
 // Format code of a grey-level picture that has no palette block.
 inline constexpr std::uint32_t kGreyFormatCode = 8;
-
-// Largest picture (width × height) the explorer's reading builds planes for.
-inline constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{1} << 26;
 
 struct BitmapHeader {
   std::uint32_t magic = 0;
@@ -97,7 +95,8 @@ struct ReadOptions {
   // The allocation limit: the largest picture (width × height) a reading of
   // PixelCount::WidthTimesHeight builds planes for; pixels beyond the file
   // read as 0 and still take memory. (A reading of PixelCount::DataSize takes
-  // only the pixels the file holds.)
+  // only the pixels the file holds.) By default the largest picture of all
+  // (picture_limits.h).
   std::uint64_t maxPicturePixels = kMaxPicturePixels;
 };
 

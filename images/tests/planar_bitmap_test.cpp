@@ -175,7 +175,7 @@ TEST(PlanarBitmap, PixelBlockCutShortByTheEndOfTheFile) {
 }
 
 TEST(PlanarBitmap, ExplorerRefusesSizesItCannotShow) {
-  constexpr std::uint32_t kLargest = 1u << 26;  // pixels
+  constexpr auto kLargest = static_cast<std::uint32_t>(kMaxPicturePixels);
   const struct {
     std::uint32_t width, height;
     bool shown;
