@@ -55,7 +55,7 @@ void setBytes(benchmark::State& state) {
 // The planes delivered piece by piece, nothing kept.
 void BM_ReadPlanes(benchmark::State& state) {
   for (auto _ : state) {
-    images::FileSource file(bitmapPath());
+    core::FileSource file(bitmapPath());
     const images::BitmapLayout layout = images::readBitmapLayout(file, images::kExplorerReading);
     std::uint64_t sum = 0;
     images::readPlanes(file, layout, std::size_t{1} << 16, [&](auto colour, auto second) {
@@ -71,7 +71,7 @@ BENCHMARK(BM_ReadPlanes)->Unit(benchmark::kMillisecond)->Repetitions(5);
 // The planes read into memory, as the converter holds them.
 void BM_ReadPlanarBitmap(benchmark::State& state) {
   for (auto _ : state) {
-    images::FileSource file(bitmapPath());
+    core::FileSource file(bitmapPath());
     const auto read = images::readPlanarBitmap(file, images::kExplorerReading);
     benchmark::DoNotOptimize(read.bitmap.colourPlane.data());
   }

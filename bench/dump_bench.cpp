@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "images/binary_dump.h"
+#include "dump/binary_dump.h"
 #include "testsupport/port_fakes.h"
 
 namespace {
@@ -37,7 +37,7 @@ double timeLastPage(const std::string& path, int count) {
   for (int i = 0; i < count; ++i) {
     zen::testsupport::MemoryReportPane report;
     zen::testsupport::MemoryScrollBar scroll;
-    zen::images::CBINFile dump(report, scroll);
+    zen::dump::CBINFile dump(report, scroll);
     if (!dump.Initialize(path, nullptr, nullptr)) std::abort();
     dump.Show(nullptr);
     scroll.setValue(scroll.maximum());

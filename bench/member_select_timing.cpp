@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/best_time.h"
-#include "bench/member_bytes.h"
 #include "archive/implode.h"
 #include "archive/pak_writer.h"
+#include "bench/best_time.h"
+#include "bench/member_bytes.h"
 #include "core/output_file.h"
+#include "dump/binary_dump.h"
 #include "explorer/member_preview.h"
-#include "images/binary_dump.h"
 #include "testsupport/port_fakes.h"
 
 extern char** environ;
@@ -59,7 +59,7 @@ bool arcexExtract(const std::string& arcex, const std::string& archive, const st
 
 // What selecting the member does: decode it off this thread, classify it,
 // dump its first page.
-bool selectMember(zen::explorer::MemberPreview& preview, zen::images::CBINFile& dump, const std::string& archive,
+bool selectMember(zen::explorer::MemberPreview& preview, zen::dump::CBINFile& dump, const std::string& archive,
                   const zen::archive::PakEntry& entry) {
   QEventLoop loop;
   const auto connection = QObject::connect(&preview, &zen::explorer::MemberPreview::decoded, &loop, &QEventLoop::quit);
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     const auto directory = zen::archive::readPakDirectory(archive);
     zen::testsupport::MemoryReportPane report;
     zen::testsupport::MemoryScrollBar bar;
-    zen::images::CBINFile dump(report, bar);
+    zen::dump::CBINFile dump(report, bar);
     zen::explorer::MemberPreview preview({});
     std::printf("archive of %d members; best of %d runs\n", members, kRuns);
     result = 0;

@@ -30,7 +30,7 @@
 #include "qtports/widget_setup.h"
 #include "explorer/sound_playback.h"
 #include "explorer/window_placement.h"
-#include "images/binary_dump.h"
+#include "dump/binary_dump.h"
 #include "images/image_files.h"
 
 namespace zen::explorer {

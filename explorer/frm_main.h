@@ -39,9 +39,11 @@ class WaveOut;
 class ReportPane;
 class ScrollBar;
 }  // namespace zen::core
+namespace zen::dump {
+class CBINFile;
+}  // namespace zen::dump
 namespace zen::images {
 class CImageFiles;
-class CBINFile;
 }  // namespace zen::images
 
 namespace zen::explorer {
@@ -221,7 +223,7 @@ class frmMain : public QMainWindow {
 
   core::CVeskFiles& registry();
   images::CImageFiles& imageFiles();
-  images::CBINFile& binFile();
+  dump::CBINFile& binFile();
 
   Options m_options;
   ProgramSettings m_settings;
@@ -275,7 +277,7 @@ class frmMain : public QMainWindow {
   // The handler objects, each made when first needed and kept for the window's life.
   std::unique_ptr<core::CVeskFiles> m_registry;
   std::unique_ptr<images::CImageFiles> m_imageFiles;
-  std::unique_ptr<images::CBINFile> m_binFile;
+  std::unique_ptr<dump::CBINFile> m_binFile;
 };
 
 }  // namespace zen::explorer

@@ -27,8 +27,9 @@
 #include "explorer/qt_ports.h"
 #include "explorer/resource_handlers/resource_handlers.h"
 #include "explorer/sound_effect_wav_file.h"
+#include "dump/binary_dump.h"
+#include "dump/read_all.h"
 #include "explorer/sound_playback.h"
-#include "images/binary_dump.h"
 #include "images/image_files.h"
 
 namespace zen::explorer {
@@ -74,8 +75,8 @@ images::CImageFiles& frmMain::imageFiles() {
   return *m_imageFiles;
 }
 
-images::CBINFile& frmMain::binFile() {
-  if (!m_binFile) m_binFile = std::make_unique<images::CBINFile>(*m_reportPane, *m_pageBar);
+dump::CBINFile& frmMain::binFile() {
+  if (!m_binFile) m_binFile = std::make_unique<dump::CBINFile>(*m_reportPane, *m_pageBar);
   return *m_binFile;
 }
 
@@ -138,7 +139,7 @@ void frmMain::selectFile() {
   bool dumped = false;
   if (m_selectionKind != kTextFile) {
     try {
-      images::CBINFile& dump = binFile();
+      dump::CBINFile& dump = binFile();
       if (dump.Initialize(path, nullptr, m_oListView)) {
         dump.Show(nullptr);  // false for a short last page, which shows all the same
         dumped = true;
@@ -279,7 +280,7 @@ void frmMain::showTextFile(const std::string& path) {
   std::string name = path;
   std::string text;
   try {
-    text = images::CBINFile::ReadAll(name);
+    text = dump::readAll(name);
     m_reportPane->setText(text);
   } catch (const std::exception&) {  // out of memory, most likely
     m_reportPane->setText(text.substr(0, kTextCut) + "\r\n...");

@@ -31,7 +31,7 @@
 #include "explorer/sound_effect_wav_file.h"
 #include "explorer/sound_playback.h"
 #include "core/vesk_files.h"
-#include "images/binary_dump.h"
+#include "dump/binary_dump.h"
 #include "images/image_files.h"
 
 namespace zen::explorer {
@@ -180,7 +180,7 @@ void frmMain::showDecodedMember() {
   m_panels[1]->setText(fromLatin1(found.extension.empty() ? found.sound : found.extension));
   m_panels[0]->setText(fromLatin1(member.problem.empty() ? found.information : member.problem));
   m_oVScroll->show();
-  images::CBINFile& dump = binFile();
+  dump::CBINFile& dump = binFile();
   const std::string path = member.file.procPath();
   bool dumped = false;
   try {

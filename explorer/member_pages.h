@@ -23,12 +23,12 @@
 #include "archive/byte_stream.h"
 #include "archive/explode.h"
 #include "archive/pak_directory.h"
-#include "images/byte_source.h"
-#include "images/read_only_file.h"
+#include "core/byte_source.h"
+#include "core/read_only_file.h"
 
 namespace zen::explorer {
 
-class MemberPages final : public images::ByteSource {
+class MemberPages final : public core::ByteSource {
  public:
   static constexpr std::size_t kWindow = 8 << 20;
   static constexpr std::size_t kAhead = 64 << 10;  // decoded at once past a page asked for
@@ -48,11 +48,11 @@ class MemberPages final : public images::ByteSource {
   // The archive from a place on, as the decoder reads it.
   class ArchiveStream final : public archive::ByteStream {
    public:
-    ArchiveStream(images::ReadOnlyFile& file, std::uint64_t at) : m_file(file), m_at(at) {}
+    ArchiveStream(core::ReadOnlyFile& file, std::uint64_t at) : m_file(file), m_at(at) {}
     std::size_t read(std::uint8_t* dst, std::size_t max) override;
 
    private:
-    images::ReadOnlyFile& m_file;
+    core::ReadOnlyFile& m_file;
     std::uint64_t m_at;
   };
 
@@ -60,7 +60,7 @@ class MemberPages final : public images::ByteSource {
   // Decodes on until `end` bytes have been produced, or the stream stops.
   void decodeTo(std::uint64_t end);
 
-  images::ReadOnlyFile m_archive;
+  core::ReadOnlyFile m_archive;
   archive::PakEntry m_entry;
   std::vector<std::uint8_t> m_window;  // circular: byte n of the member at n % size
   std::vector<std::uint8_t> m_block;   // what the decoder gives, before it goes into the window

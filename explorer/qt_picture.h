@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "core/ports/picture.h"
+#include "images/picture_limits.h"
 
 namespace zen::explorer {
 
@@ -15,7 +16,7 @@ class QtPicture final : public QWidget, public core::Picture {
  public:
   // The largest picture the preview takes; a larger size leaves it empty.
   static constexpr int kMaxSide = 32768;
-  static constexpr long long kMaxPixels = 1ll << 27;  // 512 MB of pixels
+  static constexpr long long kMaxPixels = images::kMaxPicturePixels;
 
   explicit QtPicture(QWidget* parent = nullptr);
 

@@ -7,11 +7,11 @@
 
 #include "core/regular_file.h"
 #include "explorer/memory_file.h"
-#include "explorer/riff_reader.h"
-#include "explorer/wave_file.h"
+#include "sound/riff_reader.h"
 #include "sound/sound_effect.h"
 #include "sound/sound_effect_wav.h"
 #include "sound/wav_writer.h"
+#include "sound/wave_file.h"
 
 namespace zen::explorer {
 namespace {
@@ -43,10 +43,10 @@ std::string soundDescription(const std::string& path) {
            (effect.isMono() ? "mono" : "stereo") + "), " + seconds(samples / sound::kWavSampleRate);
   }
   // The player's own reading of the file, on the descriptor already open.
-  const auto riff = RiffReader::open(file.procPath());
+  const auto riff = sound::RiffReader::open(file.procPath());
   if (!riff) return {};
-  const WaveLayoutResult read = readWaveLayout(*riff, 0.1f);
-  if (read.error != wav_player_error::kNone) return {};
+  const sound::WaveLayoutResult read = sound::readWaveLayout(*riff, 0.1f);
+  if (read.error != sound::wav_player_error::kNone) return {};
   const core::WaveFormat& f = read.layout.format;
   std::string text = f.formatTag == 1 ? "PCM" : "format " + std::to_string(f.formatTag);
   text += ", " + std::to_string(f.samplesPerSec) + " Hz, " + std::to_string(f.bitsPerSample) + " bits, " +

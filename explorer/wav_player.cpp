@@ -10,8 +10,8 @@
 #include <new>
 
 #include "explorer/qt_wave_out.h"
-#include "explorer/riff_reader.h"
-#include "explorer/wave_file.h"
+#include "sound/riff_reader.h"
+#include "sound/wave_file.h"
 
 namespace zen::explorer {
 
@@ -30,7 +30,7 @@ constexpr const char* kDescriptions[] = {
     "No wave file playing",
     "Buffer time out of range, choose a number of second between 0.001 and 10",
 };
-using namespace wav_player_error;
+using namespace sound::wav_player_error;
 
 constexpr std::size_t kMaxDeviceText = 260;
 
@@ -100,11 +100,11 @@ void cWavPlayer::Detach() {
 bool cWavPlayer::OpenFile(const std::string& path) {
   CloseFile();
   if (path.empty()) return false;
-  auto file = RiffReader::open(path);
+  auto file = sound::RiffReader::open(path);
   if (!file) raise(kCannotOpen);
-  const WaveLayoutResult read = readWaveLayout(*file, m_bufferLength);
-  if (read.error != wav_player_error::kNone) raise(read.error);
-  const WaveLayout& layout = read.layout;
+  const sound::WaveLayoutResult read = sound::readWaveLayout(*file, m_bufferLength);
+  if (read.error != sound::wav_player_error::kNone) raise(read.error);
+  const sound::WaveLayout& layout = read.layout;
   const std::size_t n = layout.bufferSize;
 
   // A device still returning the buffers of an earlier playback lets go of them first.

@@ -26,9 +26,11 @@
 
 class QWidget;
 
-namespace zen::explorer {
-
+namespace zen::sound {
 class RiffReader;
+}  // namespace zen::sound
+
+namespace zen::explorer {
 
 class WavPlayerError : public std::runtime_error {
  public:
@@ -99,7 +101,7 @@ class cWavPlayer final : public QObject {
   core::WaveOut* m_device = nullptr;
   std::unique_ptr<core::WaveOut> m_ownDevice;
   QWidget* m_window = nullptr;
-  std::unique_ptr<RiffReader> m_file;
+  std::unique_ptr<sound::RiffReader> m_file;
   bool m_playing = false;
   bool m_deviceOpen = false;
   std::uint64_t m_serial = 0;  // tells the messages of one playback from those of an earlier one

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "images/byte_source.h"
-#include "images/dump_text.h"
+#include "core/byte_source.h"
+#include "dump/dump_text.h"
 #include "images/picture_kind.h"
 #include "images/tga_file.h"
 
@@ -15,13 +15,13 @@ constexpr std::uint64_t kFuzzAllocationLimit = std::uint64_t{4} << 20;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  zen::images::MemorySource source({data, size});
+  zen::core::MemorySource source({data, size});
   (void)zen::images::recogniseStandardPicture(source);
   const auto [header, count] = zen::images::readTgaHeader(source);
   if (count == zen::images::kTgaHeaderSize) {
     (void)zen::images::isShowableTga(header);
     (void)zen::images::buildTgaPicture(source, header, kFuzzAllocationLimit);
   }
-  (void)zen::images::dump::pageText({data, std::min<std::size_t>(size, 256)});
+  (void)zen::dump::pageText({data, std::min<std::size_t>(size, 256)});
   return 0;
 }

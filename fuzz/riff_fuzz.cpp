@@ -5,11 +5,11 @@
 #include <memory>
 #include <sstream>
 
-#include "explorer/riff_reader.h"
-#include "explorer/wave_file.h"
+#include "sound/riff_reader.h"
+#include "sound/wave_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace zen::explorer;
+  using namespace zen::sound;
   RiffReader file(std::make_unique<std::istringstream>(std::string(reinterpret_cast<const char*>(data), size)));
   const WaveLayoutResult read = readWaveLayout(file, 0.1f);
   if (read.error != wav_player_error::kNone) return 0;

@@ -5,19 +5,19 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tools/zipex/member_decoder.h"
-#include "tools/zipex/zip_directory.h"
+#include "archive/zip_directory.h"
+#include "archive/zip_member_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   std::FILE* archive = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
   if (!archive) return 0;
-  zen::zipex::ZipDirectory directory(archive);
-  for (zen::zipex::ZipEntry entry; directory.next(entry);) {
+  zen::archive::ZipDirectory directory(archive);
+  for (zen::archive::ZipEntry entry; directory.next(entry);) {
     std::uint64_t offset = 0;
     if (!directory.dataOffset(entry, offset)) continue;
     std::uint64_t produced = 0;
-    const auto result = zen::zipex::decodeMember(archive, offset, entry, [&](auto block) {
+    const auto result = zen::archive::decodeMember(archive, offset, entry, [&](auto block) {
       produced += block.size();
       return true;
     });

@@ -3,19 +3,14 @@
 #include <cerrno>
 #include <vector>
 
+#include "core/little_endian.h"
 #include "core/output_file.h"
 
 namespace zen::images {
 namespace {
 
-void put16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-  put16(p, v);
-  put16(p + 2, v >> 16);
-}
+using core::writeU16le;
+using core::writeU32le;
 
 // Writes the headers, then asks `fillRow(y, bgr)` for the bytes of picture
 // row y (counted from the top), bottom row first.
@@ -49,16 +44,16 @@ bool bmpHeader(std::uint32_t width, std::uint32_t height, std::array<std::uint8_
   header.fill(0);
   header[0] = 'B';
   header[1] = 'M';
-  put32(&header[2], static_cast<std::uint32_t>(kBmpHeaderSize + imageSize));
-  put32(&header[10], kBmpHeaderSize);
-  put32(&header[14], 40);
-  put32(&header[18], width);
-  put32(&header[22], height);
-  put16(&header[26], 1);
-  put16(&header[28], 24);
-  put32(&header[34], static_cast<std::uint32_t>(imageSize));
-  put32(&header[38], 2835);
-  put32(&header[42], 2835);
+  writeU32le(&header[2], static_cast<std::uint32_t>(kBmpHeaderSize + imageSize));
+  writeU32le(&header[10], kBmpHeaderSize);
+  writeU32le(&header[14], 40);
+  writeU32le(&header[18], width);
+  writeU32le(&header[22], height);
+  writeU16le(&header[26], 1);
+  writeU16le(&header[28], 24);
+  writeU32le(&header[34], static_cast<std::uint32_t>(imageSize));
+  writeU32le(&header[38], 2835);
+  writeU32le(&header[42], 2835);
   return true;
 }
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "core/ports/dialogs.h"
+#include "core/read_only_file.h"
 #include "core/regular_file.h"
 #include "images/bmp_writer.h"
-#include "images/read_only_file.h"
 
 namespace zen::images {
 
@@ -33,7 +33,7 @@ bool CImageFiles::Initialize(const std::string& lpPathName) {
   m_sPath = lpPathName;
 
   m_stamp = core::fileStamp(lpPathName);
-  ReadOnlyFile file;
+  core::ReadOnlyFile file;
   if (file.open(lpPathName) != 0) return false;
   const RecognitionResult found = recogniseStandardPicture(file);
   if (found.recognition == Recognition::Picture) {

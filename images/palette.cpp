@@ -1,10 +1,13 @@
 #include "images/palette.h"
 
+#include "core/byte_reader.h"
 #include "core/little_endian.h"
 #include "core/resource_header.h"
-#include "images/byte_reader.h"
 
 namespace zen::images {
+
+using core::bytesAt;
+using core::u32At;
 
 bool Palette::hasPaletteHeader() const {
   return magic == core::kResourceMagic && classId == core::class_id::kPalette;

@@ -10,7 +10,7 @@ namespace {
 // Reads a source forward in blocks; bytes past its end are 0.
 class ForwardReader {
  public:
-  ForwardReader(ByteSource& source, std::uint64_t position) : m_source(source), m_position(position) {}
+  ForwardReader(core::ByteSource& source, std::uint64_t position) : m_source(source), m_position(position) {}
   std::uint64_t position() const { return m_position; }
   std::uint8_t next() {
     if (m_position < m_blockStart || m_position - m_blockStart >= m_block.size()) {
@@ -21,13 +21,13 @@ class ForwardReader {
   }
 
  private:
-  ByteSource& m_source;
+  core::ByteSource& m_source;
   std::uint64_t m_position;
   std::uint64_t m_blockStart = UINT64_MAX;  // nothing buffered yet
   std::vector<std::uint8_t> m_block = std::vector<std::uint8_t>(std::size_t{1} << 16);
 };
 
-std::array<std::uint8_t, 8> bytesAt(ByteSource& source, std::uint64_t offset) {
+std::array<std::uint8_t, 8> bytesAt(core::ByteSource& source, std::uint64_t offset) {
   std::array<std::uint8_t, 8> b;
   source.read(offset, b);
   return b;
@@ -39,7 +39,7 @@ std::string sizeText(std::int32_t width, std::int32_t height) {
 
 }  // namespace
 
-std::optional<std::pair<std::int32_t, std::int32_t>> jpegFrameSize(ByteSource& source) {
+std::optional<std::pair<std::int32_t, std::int32_t>> jpegFrameSize(core::ByteSource& source) {
   const std::uint64_t length = source.size();
   ForwardReader in(source, 2);
   // The loop of the original counted r = length - position down and stopped
@@ -53,7 +53,7 @@ std::optional<std::pair<std::int32_t, std::int32_t>> jpegFrameSize(ByteSource& s
   return std::pair{static_cast<std::int32_t>(b[2] << 8 | b[3]), static_cast<std::int32_t>(b[0] << 8 | b[1])};
 }
 
-RecognitionResult recogniseStandardPicture(ByteSource& source) {
+RecognitionResult recogniseStandardPicture(core::ByteSource& source) {
   RecognitionResult result;
   StandardPicture& p = result.picture;
   const auto head = bytesAt(source, 0);

@@ -21,7 +21,7 @@
 #include <optional>
 #include <string>
 
-#include "images/byte_source.h"
+#include "core/byte_source.h"
 
 namespace zen::images {
 
@@ -50,10 +50,10 @@ struct RecognitionResult {
   StandardPicture picture;  // with Recognition::Picture
 };
 
-RecognitionResult recogniseStandardPicture(ByteSource& source);
+RecognitionResult recogniseStandardPicture(core::ByteSource& source);
 
 // The width and height of the first baseline frame marker of a JPEG stream,
 // scanned from offset 2 on through a buffer; nothing when there is none.
-std::optional<std::pair<std::int32_t, std::int32_t>> jpegFrameSize(ByteSource& source);
+std::optional<std::pair<std::int32_t, std::int32_t>> jpegFrameSize(core::ByteSource& source);
 
 }  // namespace zen::images

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "core/byte_reader.h"
 #include "core/resource_header.h"
-#include "images/byte_reader.h"
 
 namespace zen::images {
+
+using core::u32At;
 
 bool BitmapHeader::isPlanarBitmap() const {
   return magic == core::kResourceMagic && classId == core::class_id::kPlanarBitmap;
@@ -35,13 +37,13 @@ std::uint64_t paletteBlockOffset(const BitmapHeader& header) {
 }
 
 // The pixel block bytes the file holds: the data size, or less when the file ends first.
-std::uint64_t pixelBytesPresent(const ByteSource& file, const BitmapHeader& header) {
+std::uint64_t pixelBytesPresent(const core::ByteSource& file, const BitmapHeader& header) {
   const std::uint64_t afterHeader = file.size() > kBitmapHeaderSize ? file.size() - kBitmapHeaderSize : 0;
   return std::min<std::uint64_t>(header.dataSize, afterHeader);
 }
 
 // Colours of the picture's 256 values, and whether a palette gave them.
-void readColours(ByteSource& file, const ReadOptions& options, BitmapLayout& layout) {
+void readColours(core::ByteSource& file, const ReadOptions& options, BitmapLayout& layout) {
   std::array<std::uint8_t, kPaletteBlockSize> block;
   const std::size_t present = file.read(paletteBlockOffset(layout.header), block);
   if (options.palette == PaletteDetection::ByPaletteHeader) {
@@ -59,7 +61,7 @@ void readColours(ByteSource& file, const ReadOptions& options, BitmapLayout& lay
 
 }  // namespace
 
-BitmapLayout readBitmapLayout(ByteSource& file, const ReadOptions& options) {
+BitmapLayout readBitmapLayout(core::ByteSource& file, const ReadOptions& options) {
   BitmapLayout layout;
   std::array<std::uint8_t, kBitmapHeaderSize> head;
   file.read(0, head);
@@ -98,7 +100,7 @@ BitmapLayout readBitmapLayout(ByteSource& file, const ReadOptions& options) {
   return layout;
 }
 
-bool readPlanes(ByteSource& file, const BitmapLayout& layout, std::size_t piecePixels, const PlaneSink& deliver) {
+bool readPlanes(core::ByteSource& file, const BitmapLayout& layout, std::size_t piecePixels, const PlaneSink& deliver) {
   const std::uint64_t step = layout.pixelStep;
   const std::uint64_t blockBytes = pixelBytesPresent(file, layout.header);
   const std::size_t pieceSize = std::max<std::size_t>(piecePixels, 1);
@@ -141,7 +143,7 @@ bool readPlanes(ByteSource& file, const BitmapLayout& layout, std::size_t pieceP
   return true;
 }
 
-BitmapReadResult readPlanarBitmap(ByteSource& file, const ReadOptions& options) {
+BitmapReadResult readPlanarBitmap(core::ByteSource& file, const ReadOptions& options) {
   BitmapReadResult result;
   const BitmapLayout layout = readBitmapLayout(file, options);
   result.status = layout.status;
@@ -161,7 +163,7 @@ BitmapReadResult readPlanarBitmap(ByteSource& file, const ReadOptions& options) 
 }
 
 BitmapReadResult readPlanarBitmap(std::span<const std::uint8_t> file, const ReadOptions& options) {
-  MemorySource source(file);
+  core::MemorySource source(file);
   return readPlanarBitmap(source, options);
 }
 

@@ -24,9 +24,10 @@
 #include <span>
 #include <vector>
 
+#include "core/byte_source.h"
 #include "core/ports/picture.h"
-#include "images/byte_source.h"
 #include "images/palette.h"
+#include "images/picture_limits.h"
 
 namespace zen::images {
 
@@ -45,9 +46,6 @@ inline constexpr std::size_t kDataSize = 48;
 
 // Format code of a grey-level picture that has no palette block.
 inline constexpr std::uint32_t kGreyFormatCode = 8;
-
-// Largest picture (width × height) the explorer's reading builds planes for.
-inline constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{1} << 26;
 
 struct BitmapHeader {
   std::uint32_t magic = 0;
@@ -97,7 +95,8 @@ struct ReadOptions {
   // The allocation limit: the largest picture (width × height) a reading of
   // PixelCount::WidthTimesHeight builds planes for; pixels beyond the file
   // read as 0 and still take memory. (A reading of PixelCount::DataSize takes
-  // only the pixels the file holds.)
+  // only the pixels the file holds.) By default the largest picture of all
+  // (picture_limits.h).
   std::uint64_t maxPicturePixels = kMaxPicturePixels;
 };
 
@@ -130,7 +129,7 @@ struct BitmapLayout {
 };
 
 // Reads the header and decides the palette, the colours and the pixel count.
-BitmapLayout readBitmapLayout(ByteSource& file, const ReadOptions& options);
+BitmapLayout readBitmapLayout(core::ByteSource& file, const ReadOptions& options);
 
 // Delivers the planes of a layout whose status is Ok, in order, in pieces of
 // at most `piecePixels` pixels: byte 0 of each pixel to `colour` and, when
@@ -138,7 +137,7 @@ BitmapLayout readBitmapLayout(ByteSource& file, const ReadOptions& options);
 // that the pixel block does not hold read as 0. `deliver` returns false to
 // stop; so does readPlanes.
 using PlaneSink = std::function<bool(std::span<const std::uint8_t> colour, std::span<const std::uint8_t> second)>;
-bool readPlanes(ByteSource& file, const BitmapLayout& layout, std::size_t piecePixels, const PlaneSink& deliver);
+bool readPlanes(core::ByteSource& file, const BitmapLayout& layout, std::size_t piecePixels, const PlaneSink& deliver);
 
 // A whole picture in memory.
 struct PlanarBitmap {
@@ -155,7 +154,7 @@ struct BitmapReadResult {
 };
 
 // Reads the whole picture, its planes in memory.
-BitmapReadResult readPlanarBitmap(ByteSource& file, const ReadOptions& options);
+BitmapReadResult readPlanarBitmap(core::ByteSource& file, const ReadOptions& options);
 BitmapReadResult readPlanarBitmap(std::span<const std::uint8_t> file, const ReadOptions& options);
 
 }  // namespace zen::images

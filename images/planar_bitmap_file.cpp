@@ -39,7 +39,7 @@ bool CBtm::Initialize(const std::string& lpPathName, core::Picture* hDesDC, core
   m_oHeader = {};
   m_hFile.reset();
 
-  auto file = std::make_unique<FileSource>(lpPathName);
+  auto file = std::make_unique<core::FileSource>(lpPathName);
   if (!file->isOpen()) return false;
   // The whole header must be there: a short one is refused, not padded.
   std::array<std::uint8_t, kBitmapHeaderSize> head;

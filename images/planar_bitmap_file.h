@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
+#include "core/byte_source.h"
 #include "core/ports/handler_services.h"
 #include "core/vesk_file.h"
 #include "images/bmp_writer.h"
-#include "images/byte_source.h"
 #include "images/indexed_bitmap.h"
 #include "images/planar_bitmap.h"
 
@@ -66,7 +66,7 @@ class CBtm final : public core::CVeskFile {
   ReadOptions m_reading;
   core::Picture* m_hDesDC = nullptr;  // held, not used
   core::MemberList* m_oLv = nullptr;  // held, not used
-  std::unique_ptr<FileSource> m_hFile;
+  std::unique_ptr<core::FileSource> m_hFile;
   std::string m_sPath;
   bool m_bLastResult = false;  // what Initialize answered for m_sPath
   bool m_bBuilt = false;

@@ -129,9 +129,9 @@ PngReadResult decodePng(std::span<const std::uint8_t> file) {
 
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
-  if (std::uint64_t{width} * height > kMaxPngPixels) {
+  if (std::uint64_t{width} * height > kMaxPicturePixels) {
     state->error = "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                   " pixels, more than the " + std::to_string(kMaxPngPixels) + " taken";
+                   " pixels, more than the " + std::to_string(kMaxPicturePixels) + " taken";
     png_longjmp(png, 1);
   }
   const int colourType = png_get_color_type(png, info);

@@ -6,8 +6,8 @@
 // a table of up to 256 colours), grey (one level per pixel) and RGB (three
 // bytes per pixel). Reading brings every PNG to one of them: smaller bit
 // depths are widened to 8 bits, 16-bit samples cut to their high byte, alpha
-// dropped. A picture larger than kMaxPngPixels is refused before its pixels
-// are allocated; so is one with a side over kMaxPngSide (libpng's own check,
+// dropped. A picture larger than kMaxPicturePixels (picture_limits.h) is
+// refused before its pixels are allocated; so is one with a side over kMaxPngSide (libpng's own check,
 // run on the header).
 
 #include <array>
@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "core/ports/picture.h"
+#include "images/picture_limits.h"
 
 namespace zen::images {
 
-inline constexpr std::uint64_t kMaxPngPixels = std::uint64_t{1} << 24;  // 16 Mi pixels, 48 MiB as RGB
 // A picture of one row (or one column) may be as long as the pixel limit.
-inline constexpr std::uint32_t kMaxPngSide = static_cast<std::uint32_t>(kMaxPngPixels);
+inline constexpr std::uint32_t kMaxPngSide = static_cast<std::uint32_t>(kMaxPicturePixels);
 
 enum class PngKind { Indexed, Grey, Rgb };
 

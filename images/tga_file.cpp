@@ -2,9 +2,12 @@
 
 #include <array>
 
-#include "images/byte_reader.h"
+#include "core/byte_reader.h"
 
 namespace zen::images {
+
+using core::byteAt;
+
 namespace {
 
 std::uint16_t u16At(std::span<const std::uint8_t> data, std::size_t offset) {
@@ -13,7 +16,7 @@ std::uint16_t u16At(std::span<const std::uint8_t> data, std::size_t offset) {
 
 }  // namespace
 
-std::pair<TgaHeader, std::size_t> readTgaHeader(ByteSource& source) {
+std::pair<TgaHeader, std::size_t> readTgaHeader(core::ByteSource& source) {
   std::array<std::uint8_t, kTgaHeaderSize> b;
   const std::size_t count = source.read(0, b);
   TgaHeader h;
@@ -43,7 +46,7 @@ std::uint64_t tgaPixelOffset(const TgaHeader& h) {
   return offset;
 }
 
-std::optional<TgaPicture> buildTgaPicture(ByteSource& source, const TgaHeader& h, std::uint64_t allocationLimit) {
+std::optional<TgaPicture> buildTgaPicture(core::ByteSource& source, const TgaHeader& h, std::uint64_t allocationLimit) {
   if ((h.pixelDepth != 8 && h.pixelDepth != 24) || h.width <= 0 || h.height <= 0) return std::nullopt;
   const auto width = static_cast<std::uint64_t>(h.width), height = static_cast<std::uint64_t>(h.height);
   const std::uint64_t bytesPerPixel = h.pixelDepth / 8u;

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_source.h"
 #include "core/ports/dialogs.h"
 #include "core/ports/picture.h"
-#include "images/byte_source.h"
-#include "images/read_only_file.h"
+#include "core/read_only_file.h"
 #include "images/tga_writer.h"  // kTgaHeaderSize
 
 namespace zen::images {
@@ -68,7 +68,7 @@ struct TgaHeader {
 
 // Reads the header from the start of `source`; the result's second part is
 // how many header bytes the source held (18 for a whole header).
-std::pair<TgaHeader, std::size_t> readTgaHeader(ByteSource& source);
+std::pair<TgaHeader, std::size_t> readTgaHeader(core::ByteSource& source);
 
 // The header is one of the pictures the reader can show.
 bool isShowableTga(const TgaHeader& header);
@@ -86,7 +86,7 @@ struct TgaPicture {
 // Builds the picture from `source`; nothing when the depth is not 8 or 24,
 // the width or height is not positive, the pixels would take more than
 // `allocationLimit` bytes, or the source ends before the last pixel.
-std::optional<TgaPicture> buildTgaPicture(ByteSource& source, const TgaHeader& header,
+std::optional<TgaPicture> buildTgaPicture(core::ByteSource& source, const TgaHeader& header,
                                           std::uint64_t allocationLimit = kTgaAllocationLimit);
 
 class CTGAFile {
@@ -121,7 +121,7 @@ class CTGAFile {
 
   core::MessageBoxes* m_messages;
   std::uint64_t m_allocationLimit;
-  ReadOnlyFile m_hFile;
+  core::ReadOnlyFile m_hFile;
   bool m_bBuilt = false;
   std::string m_sPath;
   TgaHeader m_header;

@@ -3,17 +3,13 @@
 #include <bit>
 #include <cstring>
 
+#include "core/little_endian.h"
+
 namespace zen::sound {
 
 namespace {
-void put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-  put16(p, static_cast<std::uint16_t>(v));
-  put16(p + 2, static_cast<std::uint16_t>(v >> 16));
-}
+using core::writeU16le;
+using core::writeU32le;
 
 constexpr std::uint16_t kPcm = 1;
 constexpr std::uint16_t kChannels = 1;
@@ -26,19 +22,19 @@ std::array<std::uint8_t, kWavHeaderSize> wavHeader(std::uint32_t dataSize) {
   std::array<std::uint8_t, kWavHeaderSize> h{};
   std::uint8_t* p = h.data();
   std::memcpy(p + 0, "RIFF", 4);
-  put32(p + 4, dataSize + static_cast<std::uint32_t>(kWavHeaderSize - 8));
+  writeU32le(p + 4, dataSize + static_cast<std::uint32_t>(kWavHeaderSize - 8));
   std::memcpy(p + 8, "WAVE", 4);
   std::memcpy(p + 12, "fmt ", 4);
-  put32(p + 16, kFormatChunkSize);
-  put16(p + 20, kPcm);
-  put16(p + 22, kChannels);
-  put32(p + 24, kWavSampleRate);
-  put32(p + 28, kWavSampleRate * kBlockAlign);
-  put16(p + 32, kBlockAlign);
-  put16(p + 34, kBitsPerSample);
-  put16(p + 36, 0);  // no extra format bytes
+  writeU32le(p + 16, kFormatChunkSize);
+  writeU16le(p + 20, kPcm);
+  writeU16le(p + 22, kChannels);
+  writeU32le(p + 24, kWavSampleRate);
+  writeU32le(p + 28, kWavSampleRate * kBlockAlign);
+  writeU16le(p + 32, kBlockAlign);
+  writeU16le(p + 34, kBitsPerSample);
+  writeU16le(p + 36, 0);  // no extra format bytes
   std::memcpy(p + 38, "data", 4);
-  put32(p + 42, dataSize);
+  writeU32le(p + 42, dataSize);
   return h;
 }
 
@@ -51,7 +47,7 @@ void appendSamples(std::vector<std::uint8_t>& out, std::span<const std::int16_t>
     return;
   }
   for (std::int16_t s : samples) {
-    put16(p, static_cast<std::uint16_t>(s));
+    writeU16le(p, static_cast<std::uint16_t>(s));
     p += 2;
   }
 }

@@ -1,5 +1,8 @@
 #include "testsupport/temp_dir.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -56,6 +59,16 @@ void overwriteUnnoticed(const std::filesystem::path& path, const Bytes& bytes) {
   out.close();
   if (!out) throw std::runtime_error("cannot write " + path.string());
   std::filesystem::last_write_time(path, modified);
+}
+
+bool makeSparseFile(const std::filesystem::path& path, std::uint64_t size, const std::string& tail) {
+  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+  if (fd < 0) return false;
+  bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+            ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size())) ==
+                static_cast<ssize_t>(tail.size());
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace zen::testsupport

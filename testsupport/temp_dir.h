@@ -35,5 +35,8 @@ void replaceFile(const std::filesystem::path& path, const Bytes& bytes);
 // modification time back: nothing about the file tells that it changed, so
 // what a reader shows after it tells whether the reader read it again.
 void overwriteUnnoticed(const std::filesystem::path& path, const Bytes& bytes);
+// Makes a sparse file of `size` bytes whose last bytes are `tail`; false when
+// the folder's file system cannot hold it (the caller skips its test).
+bool makeSparseFile(const std::filesystem::path& path, std::uint64_t size, const std::string& tail);
 
 }  // namespace zen::testsupport

@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
+#include "core/byte_source.h"
 #include "core/regular_file.h"
-#include "images/byte_source.h"
 #include "images/planar_bitmap.h"
 #include "images/tga_file.h"
 
@@ -95,7 +95,7 @@ TextureFile decodeTexture(std::span<const std::uint8_t> bytes, const std::string
   if (bitmap.status != images::ReadStatus::NotPlanarBitmap) return failed("a damaged planar bitmap");
 
   if (endsWithNoCase(name, ".tga")) {
-    images::MemorySource source(bytes);
+    core::MemorySource source(bytes);
     const auto [header, read] = images::readTgaHeader(source);
     std::optional<images::TgaPicture> picture;
     if (read == images::kTgaHeaderSize && images::isShowableTga(header))

@@ -12,11 +12,13 @@
 #include <span>
 #include <string>
 
+#include "images/picture_limits.h"
+
 namespace zen::viewer {
 
 // The largest texture file read, and the largest picture made of one.
 inline constexpr std::uintmax_t kMaxTextureFileSize = std::uintmax_t{64} << 20;
-inline constexpr std::uint64_t kMaxTexturePixels = std::uint64_t{16} << 20;
+inline constexpr std::uint64_t kMaxTexturePixels = images::kMaxPicturePixels;
 
 struct TextureFile {
   QImage picture;     // RGBA, top row first; null when it could not be read

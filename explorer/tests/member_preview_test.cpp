@@ -17,14 +17,14 @@
 #include "archive/implode.h"
 #include "archive/implode_codes.h"
 #include "archive/pak_writer.h"
+#include "dump/dump_text.h"
 #include "explorer/member_preview.h"
 #include "explorer/member_split.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_picture.h"
+#include "explorer/tests/demo_window.h"
 #include "explorer/wav_player.h"
 #include "testsupport/recording_wave_out.h"
-#include "explorer/tests/demo_window.h"
-#include "images/dump_text.h"
 
 namespace zen::explorer {
 namespace {
@@ -44,7 +44,7 @@ std::ostream& operator<<(std::ostream& out, const Seen& s) {
 
 // The first line of the dump of `bytes`, written from them.
 QString firstDumpLine(std::span<const std::uint8_t> bytes) {
-  return QString::fromLatin1(images::dump::pageText(bytes.first(std::min<std::size_t>(bytes.size(), 256))))
+  return QString::fromLatin1(dump::pageText(bytes.first(std::min<std::size_t>(bytes.size(), 256))))
       .section("\r\n", 0, 0);
 }
 QString firstDumpLine(const fs::path& file) { return firstDumpLine(testsupport::readFile(file)); }

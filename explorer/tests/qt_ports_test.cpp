@@ -60,6 +60,11 @@ TEST(QtPicture, ClipsDrawingsAndRefusesHugeSizes) {
   picture.resize(QtPicture::kMaxSide + 1, 1);
   EXPECT_EQ(picture.width(), 0);
   EXPECT_EQ(picture.height(), 0);
+  // Both sides allowed, one row more than the largest picture holds.
+  picture.resize(4, 3);
+  picture.resize(QtPicture::kMaxSide, static_cast<int>(images::kMaxPicturePixels / QtPicture::kMaxSide) + 1);
+  EXPECT_EQ(picture.width(), 0);
+  EXPECT_EQ(picture.height(), 0);
 }
 
 // The real file dialog, answered by `answer` once it is up.

@@ -175,7 +175,7 @@ TEST(PlanarBitmap, PixelBlockCutShortByTheEndOfTheFile) {
 }
 
 TEST(PlanarBitmap, ExplorerRefusesSizesItCannotShow) {
-  constexpr std::uint32_t kLargest = 1u << 26;  // pixels
+  constexpr auto kLargest = static_cast<std::uint32_t>(kMaxPicturePixels);
   const struct {
     std::uint32_t width, height;
     bool shown;
@@ -186,7 +186,7 @@ TEST(PlanarBitmap, ExplorerRefusesSizesItCannotShow) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     const auto file = rawBitmap({.formatCode = 8, .width = c.width, .height = c.height, .dataSize = 1, .pixels = {1}});
     // The layout alone: the planes of the largest picture are not read here.
-    MemorySource source(file);
+    core::MemorySource source(file);
     const BitmapLayout layout = readBitmapLayout(source, kExplorerReading);
     EXPECT_EQ(layout.status, c.shown ? ReadStatus::Ok : ReadStatus::BadSize);
     if (c.shown) {
@@ -240,7 +240,7 @@ TEST(PlanarBitmap, PiecesOfTheStreamedPlanesMakeTheWholePlanes) {
   for (std::uint8_t i = 0; i < 21; ++i) pixels.push_back(i);
   const auto file = rawBitmap({.formatCode = 8, .width = 7, .height = 1, .bytesPerPixel = 3, .dataSize = 21,
                                .pixels = pixels});
-  MemorySource source(file);
+  core::MemorySource source(file);
   const BitmapLayout layout = readBitmapLayout(source, kConverterReading);
   ASSERT_EQ(layout.status, ReadStatus::Ok);
   std::vector<std::size_t> pieceSizes;
@@ -272,25 +272,6 @@ TEST(PlanarBitmap, PixelsFarApartAreReadOneByOne) {
   const PlanarBitmap bitmap = readOk(file, kExplorerReading);
   EXPECT_THAT(bitmap.colourPlane, ElementsAre(1, 2, 3));
   EXPECT_THAT(bitmap.secondPlane, ElementsAre(11, 12, 0));  // not the byte after the block
-}
-
-TEST(FileSource, ReadsAtAnyOffsetAndPadsWithZeros) {
-  testsupport::TempDir dir;
-  testsupport::writeFile(dir / "f", {1, 2, 3, 4, 5});
-  FileSource file(dir / "f");
-  ASSERT_TRUE(file.isOpen());
-  EXPECT_EQ(file.size(), 5u);
-  std::array<std::uint8_t, 4> into{};
-  EXPECT_EQ(file.read(3, into), 2u);
-  EXPECT_THAT(into, ElementsAre(4, 5, 0, 0));
-  EXPECT_EQ(file.read(0, into), 4u);
-  EXPECT_THAT(into, ElementsAre(1, 2, 3, 4));
-  EXPECT_EQ(file.read(4, into), 1u);  // straight on from the last read
-  EXPECT_THAT(into, ElementsAre(5, 0, 0, 0));
-  EXPECT_EQ(file.read(99, into), 0u);
-  EXPECT_THAT(into, ElementsAre(0, 0, 0, 0));
-  EXPECT_FALSE(FileSource(dir / "missing").isOpen());
-  EXPECT_FALSE(FileSource(dir.path()).isOpen());
 }
 
 }  // namespace

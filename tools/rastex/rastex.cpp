@@ -5,8 +5,8 @@
 #include <optional>
 #include <system_error>
 
+#include "core/byte_source.h"
 #include "core/output_file.h"
-#include "images/byte_source.h"
 #include "images/planar_bitmap.h"
 #include "images/tga_writer.h"
 
@@ -35,7 +35,7 @@ Outcome run(const std::vector<std::string>& args) {
   if (args.size() != 1) return {kFailure, kUsage};
   const std::string& input = args[0];
 
-  images::FileSource file(input);
+  core::FileSource file(input);
   if (!file.isOpen()) {
     // "File not found!" for what is not there (or is a folder); anything
     // else the system refused is named with its reason.

@@ -11,12 +11,22 @@
 
 #include "archive/data_claims.h"
 #include "archive/path_helpers.h"
+#include "archive/zip_directory.h"
+#include "archive/zip_member_decoder.h"
 #include "core/output_file.h"
 #include "core/printable_text.h"
-#include "tools/zipex/member_decoder.h"
-#include "tools/zipex/zip_directory.h"
 
 namespace zen::zipex {
+
+using archive::decodeMember;
+using archive::DecodeResult;
+using archive::DecodeStatus;
+using archive::decodeStatusText;
+using archive::DirectoryError;
+using archive::directoryErrorText;
+using archive::OverlappedSink;
+using archive::ZipDirectory;
+using archive::ZipEntry;
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "archive/pak_file.h"
 #include "core/ports/picture.h"
-#include "images/binary_dump.h"
+#include "dump/binary_dump.h"
 #include "images/palette_file.h"
 #include "images/planar_bitmap_file.h"
 #include "mesh/mesh_file.h"
@@ -51,7 +51,7 @@ const HandlerCase kHandlers[] = {
     {"CBtm", [](Window& w) { return std::make_unique<images::CBtm>(w.services); }, "game/rose.btm", true},
     {"CPLTFile", [](Window&) { return std::make_unique<images::CPLTFile>(); }, "game/rose.plt", false},
     {"CMeshFile", [](Window& w) { return std::make_unique<mesh::CMeshFile>(w.services); }, "game/cube.msh", true},
-    {"CBINFile", [](Window& w) { return std::make_unique<images::CBINFile>(w.report, w.scroll); }, "game/cube.msh", false},
+    {"CBINFile", [](Window& w) { return std::make_unique<dump::CBINFile>(w.report, w.scroll); }, "game/cube.msh", false},
 };
 
 class HandlerConformance : public ::testing::TestWithParam<HandlerCase> {

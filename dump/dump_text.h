@@ -15,10 +15,10 @@
 #include <span>
 #include <string>
 
-namespace zen::images::dump {
+namespace zen::dump {
 
 // `bytes` are the page's bytes that lie inside the file, at most 256; the
 // rest of the page is blank.
 std::string pageText(std::span<const std::uint8_t> bytes);
 
-}  // namespace zen::images::dump
+}  // namespace zen::dump

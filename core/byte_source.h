@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <span>
 
-namespace zen::images {
+namespace zen::core {
 
 class ByteSource {
  public:
@@ -50,4 +50,4 @@ class FileSource final : public ByteSource {
   std::uint64_t m_position = 0;  // where the next read starts without a seek
 };
 
-}  // namespace zen::images
+}  // namespace zen::core

@@ -1,40 +1,23 @@
-#include "images/binary_dump.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "dump/binary_dump.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <climits>
 
-#include "images/dump_layout.h"
-#include "images/dump_text.h"
-#include "images/read_only_file.h"
+#include "dump/dump_layout.h"
+#include "dump/dump_text.h"
 #include "testsupport/port_fakes.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/unavailable.h"
 
-namespace zen::images {
+namespace zen::dump {
 namespace {
 
 using testsupport::Bytes;
+using testsupport::makeSparseFile;
 using testsupport::TempDir;
 
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
-
-// A sparse file of `size` bytes whose last bytes are `tail`; skips the test
-// when the folder's file system cannot hold it.
-bool makeSparseFile(const std::filesystem::path& path, std::uint64_t size, const std::string& tail) {
-  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
-            ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size())) ==
-                static_cast<ssize_t>(tail.size());
-  ::close(fd);
-  return ok;
-}
 
 std::string blankLine() { return std::string(49, ' '); }
 
@@ -69,14 +52,14 @@ TEST(DumpLayout, LastPageOfEveryLengthIsReachable) {
       {512 * kGiB + 1, (std::uint64_t{1} << 31) + 1, INT_MAX},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(dump::pageCount(c.length), c.pages) << c.length;
-    EXPECT_EQ(dump::scrollMaximum(c.length), c.maximum) << c.length;
+    EXPECT_EQ(pageCount(c.length), c.pages) << c.length;
+    EXPECT_EQ(scrollMaximum(c.length), c.maximum) << c.length;
   }
-  EXPECT_EQ(dump::pageOffset(INT_MAX), std::uint64_t{INT_MAX} * 256);
-  EXPECT_EQ(dump::pageOffset(-5), 0u);
-  EXPECT_EQ(dump::bytesOnPage(256, 257), 1u);
-  EXPECT_EQ(dump::bytesOnPage(512, 257), 0u);
-  EXPECT_EQ(dump::bytesOnPage(0, 257), 256u);
+  EXPECT_EQ(pageOffset(INT_MAX), std::uint64_t{INT_MAX} * 256);
+  EXPECT_EQ(pageOffset(-5), 0u);
+  EXPECT_EQ(bytesOnPage(256, 257), 1u);
+  EXPECT_EQ(bytesOnPage(512, 257), 0u);
+  EXPECT_EQ(bytesOnPage(0, 257), 256u);
 }
 
 // ---- page text ----
@@ -84,7 +67,7 @@ TEST(DumpLayout, LastPageOfEveryLengthIsReachable) {
 TEST(DumpText, SixteenLettersFillTheFirstLineAndLeaveFifteenBlankOnes) {
   Bytes letters;
   for (std::uint8_t b = 0x41; b <= 0x50; ++b) letters.push_back(b);
-  const auto l = lines(dump::pageText(letters));
+  const auto l = lines(pageText(letters));
   ASSERT_EQ(l.size(), 16u);
   EXPECT_EQ(l[0], "41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50  ABCDEFGHIJKLMNOP");
   for (int i = 1; i < 16; ++i) EXPECT_EQ(l[i], blankLine()) << i;
@@ -92,48 +75,23 @@ TEST(DumpText, SixteenLettersFillTheFirstLineAndLeaveFifteenBlankOnes) {
 
 TEST(DumpText, CharactersAbove32ShowThemselvesOthersADot) {
   const Bytes bytes = {0x0A, 0x20, 0x21, 0x00, 0x7F, 0xE9, 0xFF};
-  const auto l = lines(dump::pageText(bytes));
+  const auto l = lines(pageText(bytes));
   EXPECT_EQ(l[0], "0A 20 21 00 7F E9 FF " + std::string(27, ' ') + " ..!.\x7F\xE9\xFF");
 }
 
 TEST(DumpText, EmptyAndFullPages) {
-  const std::string empty = dump::pageText({});
+  const std::string empty = pageText({});
   EXPECT_EQ(lines(empty), std::vector<std::string>(16, blankLine()));
   EXPECT_EQ(empty.size(), 16 * 49 + 15 * 2u);
   EXPECT_NE(empty.substr(empty.size() - 2), "\r\n");
 
   Bytes page(256);
   for (int i = 0; i < 256; ++i) page[i] = static_cast<std::uint8_t>(i);
-  const auto l = lines(dump::pageText(page));
+  const auto l = lines(pageText(page));
   ASSERT_EQ(l.size(), 16u);
   for (const auto& line : l) EXPECT_EQ(line.size(), 65u);
   EXPECT_EQ(l[2], "20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F  .!\"#$%&'()*+,-./");
   EXPECT_EQ(l[15].substr(0, 6), "F0 F1 ");
-}
-
-// ---- byte source ----
-
-TEST(ReadOnlyFile, ReadsAtOffsetsPast4GiBInASparseFile) {
-  TempDir dir;
-  const std::uint64_t size = 5 * kGiB + 3;
-  if (!makeSparseFile(dir / "big", size, "xyz")) ZEN_SKIP_UNAVAILABLE("a sparse 5 GiB file in the temporary folder");
-  ReadOnlyFile file;
-  ASSERT_EQ(file.open(dir / "big"), 0);
-  EXPECT_EQ(file.size(), size);
-  std::array<std::uint8_t, 8> b;
-  EXPECT_EQ(file.read(size - 5, b), 5u);
-  EXPECT_EQ(b, (std::array<std::uint8_t, 8>{0, 0, 'x', 'y', 'z', 0, 0, 0}));
-  EXPECT_EQ(file.read(size + 100, b), 0u);
-}
-
-TEST(ReadOnlyFile, RefusesWhatIsNoRegularFileWithoutBlocking) {
-  TempDir dir;
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  ReadOnlyFile file;
-  EXPECT_EQ(file.open(dir / "fifo"), EINVAL);
-  EXPECT_EQ(file.open(dir.path()), EISDIR);
-  EXPECT_EQ(file.open(dir / "missing"), ENOENT);
-  EXPECT_FALSE(file.isOpen());
 }
 
 // ---- the handler ----
@@ -173,8 +131,8 @@ TEST_F(DumpFixture, LengthsAroundOnePage) {
     scroll.setValue(c.maximum);  // the bar's notification shows the last page
     Bytes expected(c.shownOnLastPage);
     for (std::size_t i = 0; i < expected.size(); ++i)
-      expected[i] = static_cast<std::uint8_t>('a' + (dump::pageOffset(c.maximum) + i) % 26);
-    EXPECT_EQ(report.text(), dump::pageText(expected));
+      expected[i] = static_cast<std::uint8_t>('a' + (pageOffset(c.maximum) + i) % 26);
+    EXPECT_EQ(report.text(), pageText(expected));
   }
 }
 
@@ -236,31 +194,14 @@ TEST_F(DumpFixture, LastPageOfASparseFilePast4GiB) {
   if (!makeSparseFile(dir / "big", size, "THE END")) ZEN_SKIP_UNAVAILABLE("a sparse 5 GiB file in the temporary folder");
   ASSERT_TRUE(dump.Initialize((dir / "big").string(), nullptr, nullptr));
   EXPECT_TRUE(dump.Show(nullptr));
-  ASSERT_EQ(scroll.maximum(), static_cast<int>(dump::pageCount(size) - 1));
+  ASSERT_EQ(scroll.maximum(), static_cast<int>(pageCount(size) - 1));
   scroll.setValue(scroll.maximum());
   // 100 bytes on the last page, the last seven of them "THE END".
   Bytes last(100);
   const std::string tail = "THE END";
   std::copy(tail.begin(), tail.end(), last.end() - 7);
-  EXPECT_EQ(report.text(), dump::pageText(last));
+  EXPECT_EQ(report.text(), pageText(last));
   EXPECT_EQ(lines(report.text())[6], "20 45 4E 44 " + std::string(36, ' ') + " .END");
-}
-
-TEST(DumpReadAll, WholeFilesAndErrorNumbers) {
-  TempDir dir;
-  const Bytes bytes = {'a', 0, 0xE9, '\r', '\n', 0xFF};
-  testsupport::writeFile(dir / "x:\\name", bytes);
-  std::string name = (dir / "x:\\\\name").string();
-  EXPECT_EQ(CBINFile::ReadAll(name), std::string(bytes.begin(), bytes.end()));
-  EXPECT_EQ(name, (dir / "x:\\name").string());
-
-  std::string missing = (dir / "missing.txt").string();
-  EXPECT_EQ(CBINFile::ReadAll(missing), std::to_string(ENOENT));
-  std::string folder = dir.path().string();
-  EXPECT_EQ(CBINFile::ReadAll(folder), std::to_string(EISDIR));
-  ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
-  std::string fifo = (dir / "fifo.txt").string();
-  EXPECT_EQ(CBINFile::ReadAll(fifo), std::to_string(EINVAL));
 }
 
 TEST(DumpInformation, IsTheTextAfterTheLastDot) {
@@ -289,4 +230,4 @@ TEST(DumpLifetime, TheBarNoLongerCallsAnEndedHandler) {
 }
 
 }  // namespace
-}  // namespace zen::images
+}  // namespace zen::dump

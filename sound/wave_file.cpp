@@ -1,12 +1,12 @@
-#include "explorer/wave_file.h"
+#include "sound/wave_file.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/little_endian.h"
-#include "explorer/riff_reader.h"
+#include "sound/riff_reader.h"
 
-namespace zen::explorer {
+namespace zen::sound {
 
 namespace {
 
@@ -66,4 +66,4 @@ WaveLayoutResult readWaveLayout(RiffReader& file, float bufferLength) {
   return {kNone, layout};
 }
 
-}  // namespace zen::explorer
+}  // namespace zen::sound

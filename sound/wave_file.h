@@ -7,7 +7,7 @@
 
 #include "core/ports/wave_out.h"
 
-namespace zen::explorer {
+namespace zen::sound {
 
 class RiffReader;
 
@@ -46,4 +46,4 @@ struct WaveLayoutResult {
 };
 WaveLayoutResult readWaveLayout(RiffReader& file, float bufferLength);
 
-}  // namespace zen::explorer
+}  // namespace zen::sound

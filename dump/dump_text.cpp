@@ -1,8 +1,8 @@
-#include "images/dump_text.h"
+#include "dump/dump_text.h"
 
-#include "images/dump_layout.h"
+#include "dump/dump_layout.h"
 
-namespace zen::images::dump {
+namespace zen::dump {
 
 std::string pageText(std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -27,4 +27,4 @@ std::string pageText(std::span<const std::uint8_t> bytes) {
   return text;
 }
 
-}  // namespace zen::images::dump
+}  // namespace zen::dump

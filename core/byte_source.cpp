@@ -1,9 +1,9 @@
-#include "images/byte_source.h"
+#include "core/byte_source.h"
 
 #include <algorithm>
 #include <system_error>
 
-namespace zen::images {
+namespace zen::core {
 
 std::size_t MemorySource::read(std::uint64_t offset, std::span<std::uint8_t> into) {
   std::size_t count = 0;
@@ -48,4 +48,4 @@ std::size_t FileSource::read(std::uint64_t offset, std::span<std::uint8_t> into)
   return count;
 }
 
-}  // namespace zen::images
+}  // namespace zen::core

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace zen::explorer {
+namespace zen::sound {
 
 class RiffReader {
  public:
@@ -55,4 +55,4 @@ class RiffReader {
   std::uint64_t m_pos = 0;
 };
 
-}  // namespace zen::explorer
+}  // namespace zen::sound

@@ -1,11 +1,11 @@
-#include "explorer/riff_reader.h"
+#include "sound/riff_reader.h"
 
 #include <algorithm>
 #include <fstream>
 
 #include "core/little_endian.h"
 
-namespace zen::explorer {
+namespace zen::sound {
 
 namespace {
 
@@ -90,4 +90,4 @@ void RiffReader::ascend(const Chunk& chunk) {
   seek(std::min(next, m_size));
 }
 
-}  // namespace zen::explorer
+}  // namespace zen::sound

@@ -11,7 +11,7 @@
 #include <climits>
 #include <cstdint>
 
-namespace zen::images::dump {
+namespace zen::dump {
 
 inline constexpr std::uint64_t kPageSize = 256;
 inline constexpr int kLinesPerPage = 16;
@@ -35,4 +35,4 @@ constexpr std::uint64_t bytesOnPage(std::uint64_t offset, std::uint64_t length) 
   return offset >= length ? 0 : (length - offset < kPageSize ? length - offset : kPageSize);
 }
 
-}  // namespace zen::images::dump
+}  // namespace zen::dump

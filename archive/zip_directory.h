@@ -25,7 +25,7 @@
 #include <cstdio>
 #include <string>
 
-namespace zen::zipex {
+namespace zen::archive {
 
 struct ZipEntry {
   std::string name;  // bytes as stored
@@ -74,4 +74,4 @@ class ZipDirectory {
   std::uint64_t m_next = 0;             // the next central header
 };
 
-}  // namespace zen::zipex
+}  // namespace zen::archive

@@ -1,8 +1,8 @@
-#include "tools/zipex/overlapped_sink.h"
+#include "archive/overlapped_sink.h"
 
 #include <algorithm>
 
-namespace zen::zipex {
+namespace zen::archive {
 
 OverlappedSink::OverlappedSink() : m_worker([this] { work(); }) {}
 
@@ -61,4 +61,4 @@ void OverlappedSink::work() {
   }
 }
 
-}  // namespace zen::zipex
+}  // namespace zen::archive

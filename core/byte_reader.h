@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace zen::images {
+namespace zen::core {
 
 // The byte at `offset`, or 0 past the end of `data`.
 inline std::uint8_t byteAt(std::span<const std::uint8_t> data, std::uint64_t offset) {
@@ -31,4 +31,4 @@ inline std::span<const std::uint8_t> bytesAt(std::span<const std::uint8_t> data,
                       static_cast<std::size_t>(length < available ? length : available));
 }
 
-}  // namespace zen::images
+}  // namespace zen::core

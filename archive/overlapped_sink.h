@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace zen::zipex {
+namespace zen::archive {
 
 class OverlappedSink {
  public:
@@ -50,4 +50,4 @@ class OverlappedSink {
   std::thread m_worker;  // last: starts once everything above exists
 };
 
-}  // namespace zen::zipex
+}  // namespace zen::archive

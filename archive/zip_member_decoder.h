@@ -10,10 +10,10 @@
 #include <functional>
 #include <span>
 
-#include "tools/zipex/overlapped_sink.h"
-#include "tools/zipex/zip_directory.h"
+#include "archive/overlapped_sink.h"
+#include "archive/zip_directory.h"
 
-namespace zen::zipex {
+namespace zen::archive {
 
 enum class DecodeStatus {
   Ok,
@@ -44,4 +44,4 @@ using BlockSink = std::function<bool(std::span<const std::uint8_t>)>;
 DecodeResult decodeMember(std::FILE* file, std::uint64_t dataOffset, const ZipEntry& entry, const BlockSink& sink,
                           OverlappedSink* overlapped = nullptr);
 
-}  // namespace zen::zipex
+}  // namespace zen::archive

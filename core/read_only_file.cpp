@@ -1,4 +1,4 @@
-#include "images/read_only_file.h"
+#include "core/read_only_file.h"
 
 #include <unistd.h>
 
@@ -8,13 +8,13 @@
 
 #include "core/regular_file.h"
 
-namespace zen::images {
+namespace zen::core {
 
 int ReadOnlyFile::open(const std::filesystem::path& path) {
   close();
-  m_fd = core::openRegularFile(path, &m_size);
+  m_fd = openRegularFile(path, &m_size);
   if (m_fd < 0) return errno;
-  m_stamp = core::fileStamp(m_fd);
+  m_stamp = fileStamp(m_fd);
   return 0;
 }
 
@@ -41,4 +41,4 @@ std::size_t ReadOnlyFile::read(std::uint64_t offset, std::span<std::uint8_t> int
   return count;
 }
 
-}  // namespace zen::images
+}  // namespace zen::core

@@ -1,11 +1,11 @@
-#include "tools/zipex/zip_directory.h"
+#include "archive/zip_directory.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "core/little_endian.h"
 
-namespace zen::zipex {
+namespace zen::archive {
 
 using core::readU16le;
 using core::readU32le;
@@ -110,4 +110,4 @@ bool ZipDirectory::dataOffset(const ZipEntry& entry, std::uint64_t& offset) {
   return offset + entry.compressedSize <= m_directoryOffset;
 }
 
-}  // namespace zen::zipex
+}  // namespace zen::archive

@@ -1,13 +1,12 @@
-#include "images/binary_dump.h"
+#include "dump/binary_dump.h"
 
 #include <array>
-#include <cerrno>
 #include <vector>
 
-#include "images/dump_layout.h"
-#include "images/dump_text.h"
+#include "dump/dump_layout.h"
+#include "dump/dump_text.h"
 
-namespace zen::images {
+namespace zen::dump {
 
 CBINFile::CBINFile(core::ReportPane& report, core::ScrollBar& scroll) : m_tReport(report), m_oVScroll(scroll) {
   m_oVScroll.setOnChange([this] {
@@ -31,7 +30,7 @@ bool CBINFile::Initialize(const std::string& lpPathName, core::Picture* hDesDC, 
   return m_hFile.open(lpPathName) == 0;
 }
 
-void CBINFile::InitializeSource(std::shared_ptr<ByteSource> source) {
+void CBINFile::InitializeSource(std::shared_ptr<core::ByteSource> source) {
   m_hFile.close();
   m_sPath.clear();
   m_source.reset();  // no page of the one before is shown on the way
@@ -40,17 +39,17 @@ void CBINFile::InitializeSource(std::shared_ptr<ByteSource> source) {
 }
 
 bool CBINFile::Show(core::Picture*) {
-  ByteSource* shown = m_source ? m_source.get() : m_hFile.isOpen() ? &m_hFile : nullptr;
+  core::ByteSource* shown = m_source ? m_source.get() : m_hFile.isOpen() ? &m_hFile : nullptr;
   if (!shown) return false;
   m_bShowing = true;
-  m_oVScroll.setMaximum(dump::scrollMaximum(shown->size()));
-  const std::uint64_t offset = dump::pageOffset(m_oVScroll.value());
+  m_oVScroll.setMaximum(scrollMaximum(shown->size()));
+  const std::uint64_t offset = pageOffset(m_oVScroll.value());
   m_bShowing = false;
 
-  std::array<std::uint8_t, dump::kPageSize> page;
+  std::array<std::uint8_t, kPageSize> page;
   const std::size_t count = shown->read(offset, page);
-  m_tReport.setText(dump::pageText(std::span(page).first(count)));
-  return count == dump::kPageSize;
+  m_tReport.setText(pageText(std::span(page).first(count)));
+  return count == kPageSize;
 }
 
 std::string CBINFile::Information() {
@@ -58,17 +57,4 @@ std::string CBINFile::Information() {
   return dot == std::string::npos ? std::string() : m_sPath.substr(dot + 1);
 }
 
-std::string CBINFile::ReadAll(std::string& sFileName) {
-  for (auto at = sFileName.find(":\\\\"); at != std::string::npos; at = sFileName.find(":\\\\", at + 2))
-    sFileName.erase(at + 1, 1);
-  ReadOnlyFile file;
-  if (const int error = file.open(sFileName)) return std::to_string(error);
-  if (file.size() > kReadAllLimit) return std::to_string(EFBIG);
-  std::string text(static_cast<std::size_t>(file.size()), '\0');
-  const std::size_t count =
-      file.read(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
-  text.resize(count);  // a file that became shorter gives what it still holds
-  return text;
-}
-
-}  // namespace zen::images
+}  // namespace zen::dump

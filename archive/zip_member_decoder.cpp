@@ -1,4 +1,4 @@
-#include "tools/zipex/member_decoder.h"
+#include "archive/zip_member_decoder.h"
 
 #include <zlib.h>
 
@@ -8,14 +8,14 @@
 #include "archive/byte_stream.h"
 #include "archive/explode.h"
 
-namespace zen::zipex {
+namespace zen::archive {
 
 namespace {
 
 constexpr std::size_t kBlock = 256 * 1024;
 
 // The member's compressed bytes and nothing after them.
-class MemberSource final : public archive::ByteStream {
+class MemberSource final : public ByteStream {
  public:
   MemberSource(std::FILE* file, std::uint32_t size) : m_file(file), m_left(size) {}
   std::size_t read(std::uint8_t* dst, std::size_t max) override {
@@ -117,11 +117,11 @@ DecodeStatus inflateRaw(MemberSource& source, CheckedSink& out) {
 
 DecodeStatus explode(MemberSource& source, CheckedSink& out, std::uint32_t size) {
   // One byte more than stated is asked for, so a stream that goes on is seen.
-  const archive::ExplodeResult r =
-      archive::explodeStream(source, std::uint64_t{size} + 1, [&](auto block) { return out.put(block); });
-  if (r.error != archive::ExplodeError::None || r.state == archive::tcExploder::State::Failed)
+  const ExplodeResult r =
+      explodeStream(source, std::uint64_t{size} + 1, [&](auto block) { return out.put(block); });
+  if (r.error != ExplodeError::None || r.state == tcExploder::State::Failed)
     return DecodeStatus::BadData;
-  if (r.state == archive::tcExploder::State::EndOfInput && r.produced < size) return DecodeStatus::DataEndsEarly;
+  if (r.state == tcExploder::State::EndOfInput && r.produced < size) return DecodeStatus::DataEndsEarly;
   return DecodeStatus::Ok;
 }
 
@@ -178,4 +178,4 @@ DecodeResult decodeMember(std::FILE* file, std::uint64_t dataOffset, const ZipEn
   return result;
 }
 
-}  // namespace zen::zipex
+}  // namespace zen::archive

@@ -13,10 +13,10 @@
 #include <optional>
 #include <span>
 
+#include "core/byte_source.h"
 #include "core/regular_file.h"
-#include "images/byte_source.h"
 
-namespace zen::images {
+namespace zen::core {
 
 class ReadOnlyFile final : public ByteSource {
  public:
@@ -32,7 +32,7 @@ class ReadOnlyFile final : public ByteSource {
   bool isOpen() const { return m_fd >= 0; }
   // True while `path` still names the file that was opened, unchanged (not
   // replaced by a save, not edited since).
-  bool stillNamedBy(const std::filesystem::path& path) const { return isOpen() && core::fileStamp(path) == m_stamp; }
+  bool stillNamedBy(const std::filesystem::path& path) const { return isOpen() && fileStamp(path) == m_stamp; }
 
   std::uint64_t size() const override { return m_size; }
   // Fills `into` from `offset` on with as many bytes as the file holds there
@@ -42,7 +42,7 @@ class ReadOnlyFile final : public ByteSource {
  private:
   int m_fd = -1;
   std::uint64_t m_size = 0;
-  std::optional<core::FileStamp> m_stamp;
+  std::optional<FileStamp> m_stamp;
 };
 
-}  // namespace zen::images
+}  // namespace zen::core

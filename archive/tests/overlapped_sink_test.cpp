@@ -3,7 +3,7 @@
 // the same way as without the second thread, and the sink serves the next
 // member afterwards.
 
-#include "tools/zipex/overlapped_sink.h"
+#include "archive/overlapped_sink.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -12,13 +12,13 @@
 #include <thread>
 
 #include "archive/implode.h"
+#include "archive/zip_directory.h"
+#include "archive/zip_member_decoder.h"
 #include "archive/zip_wrapper.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/temp_dir.h"
-#include "tools/zipex/member_decoder.h"
-#include "tools/zipex/zip_directory.h"
 
-namespace zen::zipex {
+namespace zen::archive {
 namespace {
 
 using testsupport::Bytes;
@@ -75,8 +75,8 @@ class OverlappedMember : public ::testing::Test {
   void SetUp() override {
     content = patterned(700 * 1000);
     const auto crc = static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), content.data(), static_cast<uInt>(content.size())));
-    testsupport::writeFile(dir / "m.zip", archive::buildZipWrapper("m.bin", archive::implode(content, 4096),
-                                                                    static_cast<std::uint32_t>(content.size()), crc));
+    testsupport::writeFile(dir / "m.zip", buildZipWrapper("m.bin", implode(content, 4096),
+                                                          static_cast<std::uint32_t>(content.size()), crc));
     file = std::fopen((dir / "m.zip").c_str(), "rb");
     ASSERT_NE(file, nullptr);
     ZipDirectory directory(file);
@@ -121,4 +121,4 @@ TEST_F(OverlappedMember, AWriteFailureIsReportedAsOne) {
 }
 
 }  // namespace
-}  // namespace zen::zipex
+}  // namespace zen::archive

@@ -1,6 +1,7 @@
 #pragma once
 // The binary dump handler: any selected file shown as a hexadecimal dump in
-// the report pane, one 256-byte page at a time, and text files read whole.
+// the report pane, one 256-byte page at a time (text files are read whole
+// instead: read_all.h).
 //
 // The window keeps one CBINFile for its whole life. The report pane's scroll
 // bar position is the page number; every change of the position (the page
@@ -15,16 +16,14 @@
 
 #include "core/ports/report_pane.h"
 #include "core/ports/scroll_bar.h"
+#include "core/read_only_file.h"
 #include "core/vesk_file.h"
-#include "images/read_only_file.h"
+#include "dump/read_all.h"
 
-namespace zen::images {
+namespace zen::dump {
 
 class CBINFile : public core::CVeskFile {
  public:
-  // Largest file ReadAll takes into memory; a longer one gives EFBIG's number.
-  static constexpr std::uint64_t kReadAllLimit = std::uint64_t{256} << 20;
-
   // Attaches to the bar's change notification; the destructor detaches.
   CBINFile(core::ReportPane& report, core::ScrollBar& scroll);
   ~CBINFile() override;
@@ -39,7 +38,7 @@ class CBINFile : public core::CVeskFile {
   // Dumps `source` in place of a file, from page 0: bytes read as they are
   // asked for, such as an archive member too large to hold. The dump keeps
   // the source until another is given.
-  void InitializeSource(std::shared_ptr<ByteSource> source);
+  void InitializeSource(std::shared_ptr<core::ByteSource> source);
   // Sets the scroll maximum to the last page and puts the page at the bar's
   // position into the report pane, in one step. True when a full page was read.
   bool Show(core::Picture* hDesDC) override;
@@ -49,20 +48,16 @@ class CBINFile : public core::CVeskFile {
   std::int32_t Width() override { return -1; }
   std::int32_t Height() override { return -1; }
 
-  // The whole file as text, one Latin-1 character per byte (zero bytes
-  // included), or the errno of the failure written in decimal. Every ":\\"
-  // in the name becomes ":\" first, in the caller's variable too.
-  static std::string ReadAll(std::string& sFileName);
-
  private:
   core::ReportPane& m_tReport;
   core::ScrollBar& m_oVScroll;
   core::Picture* m_hDesDC = nullptr;   // held, not used
   core::MemberList* m_oLv = nullptr;   // held, not used
   std::string m_sPath;
-  ReadOnlyFile m_hFile;
-  std::shared_ptr<ByteSource> m_source;  // shown in place of m_hFile when set
+  core::ReadOnlyFile m_hFile;
+  std::shared_ptr<core::ByteSource> m_source;  // shown in place of m_hFile when set
   bool m_bShowing = false;  // a change notification while Show runs needs no second Show
 };
 
-}  // namespace zen::images
+}  // namespace zen::dump
+
