@@ -35,6 +35,7 @@ struct VertexColor {
 
 // A material as `.x` files carry it.
 struct Material {
+  std::string name;  // the object's name in a `.x` file, the material's in other formats; may be empty
   float faceColor[4] = {1, 1, 1, 1};  // red, green, blue, alpha
   float power = 0;
   float specular[3] = {0, 0, 0};

@@ -119,8 +119,8 @@ std::vector<std::uint8_t> writeBuilderMessage(const MeshBuilder& b) {
     w.put(m.power);
     w.put(m.specular);
     w.put(m.emissive);
-    std::vector<char> name(m.textureFile.begin(), m.textureFile.end());
-    w.list(name);
+    w.list(std::vector<char>(m.name.begin(), m.name.end()));
+    w.list(std::vector<char>(m.textureFile.begin(), m.textureFile.end()));
   }
   w.list(b.faceMaterials());
   writeAnimation(w, b.animation().get());
@@ -137,13 +137,15 @@ bool readBuilderMessage(std::span<const std::uint8_t> message, MeshBuilder& buil
   std::uint64_t materialCount = 0;
   bool ok = r.get(magic) && magic == kMagic && r.list(vertices) && r.list(normals) && r.list(sizes) &&
             r.list(cornerVertex) && r.list(cornerNormal) && r.list(uv) && r.list(colors) && r.get(materialCount);
-  // A material takes at least 52 bytes: its count bounds nothing by itself.
+  // A material takes at least 60 bytes: its count bounds nothing by itself.
   std::vector<Material> materials;
   for (std::uint64_t i = 0; ok && i < materialCount; ++i) {
     Material m;
-    std::vector<char> name;
-    ok = r.get(m.faceColor) && r.get(m.power) && r.get(m.specular) && r.get(m.emissive) && r.list(name);
-    m.textureFile.assign(name.begin(), name.end());
+    std::vector<char> name, texture;
+    ok = r.get(m.faceColor) && r.get(m.power) && r.get(m.specular) && r.get(m.emissive) && r.list(name) &&
+         r.list(texture);
+    m.name.assign(name.begin(), name.end());
+    m.textureFile.assign(texture.begin(), texture.end());
     if (ok) materials.push_back(std::move(m));
   }
   std::shared_ptr<const ModelAnimation> animation;

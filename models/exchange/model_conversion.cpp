@@ -1,17 +1,11 @@
 #include "models/exchange/model_conversion.h"
 
-#include <assimp/Importer.hpp>
-#include <assimp/material.h>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <new>
 #include <optional>
 
 #include <fstream>
@@ -20,11 +14,10 @@
 #include "core/little_endian.h"
 #include "core/whole_file.h"
 #include "models/model_budget.h"
-#include "models/exchange/model_files.h"
-#include "models/exchange/obj_numbers.h"
 #include "mesh/mesh_format.h"
 #include "mesh/mesh_loader.h"
 #include "models/exchange/model_import.h"
+#include "models/exchange/mesh_of_builder.h"
 #include "mesh/mesh_writer.h"
 #include "models/exchange/gltf_model.h"
 #include "models/exchange/obj_model.h"
@@ -32,128 +25,6 @@
 namespace zen::models {
 
 namespace {
-
-// The material of a mesh without texture records, left out again on import
-// (as is Assimp's own default material).
-constexpr char kNoTextureMaterial[] = "default";
-
-// ---- Reading in a helper process ----
-
-// Limits of the helper process that reads a model: CPU and wall-clock
-// seconds, memory that starts at the reader's base and grows with the bytes
-// of every file read up to a ceiling, and the largest answer.
-constexpr core::ChildLimits kReaderLimits{60, 120, models::kReaderBaseMemory, std::uint64_t{1} << 30,
-                                          std::size_t{256} << 20};
-
-// Gathers the triangles of every node's meshes, each placed by the matrices
-// down the hierarchy, back in the game's frame.
-class SceneGatherer {
- public:
-  // `fileBytes`, the size of the files read, bounds the triangles the model
-  // may claim (nodes that use one mesh many times count each time).
-  SceneGatherer(const aiScene& scene, mesh::Mesh& out, std::uint64_t fileBytes)
-      : m_scene(scene), m_out(out), m_fileBytes(fileBytes) {}
-
-  bool gather(aiNode* node, const aiMatrix4x4& parent, std::string& error) {
-    if (++m_nodes > kMaxNodes) {
-      error = "the model has more than " + std::to_string(kMaxNodes) + " nodes";
-      return false;
-    }
-    const aiMatrix4x4 place = parent * node->mTransformation;
-    aiMatrix3x3 turn(place);
-    turn.Inverse().Transpose();  // normals turn with the inverse transpose
-    for (unsigned i = 0; i < node->mNumMeshes; ++i) {
-      const aiMesh& m = *m_scene.mMeshes[node->mMeshes[i]];
-      if (!(m.mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) continue;
-      const std::size_t base = m_out.vertices.size();
-      if (base + m.mNumVertices > mesh::kMaxVertices) {
-        error = "the model has at least " + std::to_string(base + m.mNumVertices) + " vertices; a game mesh can index at most " +
-                std::to_string(mesh::kMaxVertices);
-        return false;
-      }
-      if (std::string over = models::overBudget(m_out.polygons.size() + std::uint64_t{m.mNumFaces},
-                                                   base + m.mNumVertices, m_fileBytes);
-          !over.empty()) {
-        error = std::move(over);
-        return false;
-      }
-      const bool moved = !place.IsIdentity();
-      for (unsigned v = 0; v < m.mNumVertices; ++v) {
-        const aiVector3D p = moved ? place * m.mVertices[v] : m.mVertices[v];
-        aiVector3D n = m.mNormals ? m.mNormals[v] : aiVector3D();
-        if (moved && n.SquareLength() > 0) (n = turn * n).Normalize();
-        // The editors' frame back to the game's.
-        const auto gp = editorFrame(p.x, p.y, p.z), gn = editorFrame(n.x, n.y, n.z);
-        m_out.vertices.push_back({gp[0], gp[1], gp[2], 0});
-        m_out.normals.push_back({gn[0], gn[1], gn[2]});
-      }
-      for (unsigned f = 0; f < m.mNumFaces; ++f) {
-        const aiFace& face = m.mFaces[f];
-        if (face.mNumIndices != 3) continue;
-        mesh::Polygon polygon;
-        for (int c = 0; c < 3; ++c) polygon.index[c] = static_cast<std::int16_t>(base + face.mIndices[c]);
-        std::swap(polygon.index[1], polygon.index[2]);  // the editors' winding back to the game's
-        m_out.polygons.push_back(polygon);
-      }
-    }
-    for (unsigned i = 0; i < node->mNumChildren; ++i)
-      if (!gather(node->mChildren[i], place, error)) return false;
-    return true;
-  }
-
- private:
-  static constexpr std::size_t kMaxNodes = 1u << 20;
-  const aiScene& m_scene;
-  mesh::Mesh& m_out;
-  std::uint64_t m_fileBytes;
-  std::size_t m_nodes = 0;
-};
-
-// Builds the game mesh from the scene of the model reader.
-bool meshOfScene(const aiScene& scene, mesh::MeshKind kind, mesh::Mesh& out, std::string& error,
-                 std::uint64_t fileBytes) {
-  out = {};
-  out.kind = kind;
-  SceneGatherer gatherer(scene, out, fileBytes);
-  if (!scene.mRootNode || !gatherer.gather(scene.mRootNode, aiMatrix4x4(), error)) return false;
-  if (out.polygons.empty()) {
-    error = "the model has no triangles";
-    return false;
-  }
-  // One texture record per material: its name, and its diffuse picture.
-  for (unsigned i = 0; i < scene.mNumMaterials; ++i) {
-    const aiMaterial& material = *scene.mMaterials[i];
-    aiString name, texture;
-    material.Get(AI_MATKEY_NAME, name);
-    const bool hasTexture = material.GetTexture(aiTextureType_DIFFUSE, 0, &texture) == aiReturn_SUCCESS;
-    const std::string text = name.C_Str();
-    if (!hasTexture && (text == kNoTextureMaterial || text == AI_DEFAULT_MATERIAL_NAME || text.empty())) continue;
-    mesh::TextureInfo info;
-    info.a = latin1OfUtf8(text);
-    if (hasTexture) info.b = latin1OfUtf8(texture.C_Str());
-    out.textures.push_back(info);
-  }
-  return true;
-}
-
-// The normal of every vertex: the average of the faces around it (a face's
-// outward side, in the game's frame and winding, is (b - a) x (c - a)).
-std::vector<mesh::Normal> smoothNormals(const std::vector<mesh::Vertex>& vertices, const std::vector<mesh::Polygon>& polygons) {
-  std::vector<std::array<double, 3>> sum(vertices.size(), {0, 0, 0});
-  for (const mesh::Polygon& p : polygons) {
-    const mesh::Vertex &a = vertices[p.index[0]], &b = vertices[p.index[1]], &c = vertices[p.index[2]];
-    const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
-    const std::array<double, 3> n{uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
-    for (std::int16_t i : p.index)
-      for (int k = 0; k < 3; ++k) sum[i][k] += n[k];
-  }
-  std::vector<mesh::Normal> normals;
-  for (const auto& n : sum) {
-    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    normals.push_back(length > 0 ? mesh::Normal{float(n[0] / length), float(n[1] / length), float(n[2] / length)} : mesh::Normal{});
-  }
-  return normals;
-}
 
 // The game value for a standard one: the file's own bits when the standard
 // file shows them unchanged (`shown` gives what it showed), else the standard value.
@@ -249,13 +120,24 @@ std::vector<std::uint8_t> meshFileOfGltf(GltfMesh& g, mesh::MeshKind kind, const
   return meshFileWithRest(model, *rest);
 }
 
-// Whether the OBJ file at `path` is one of ours that kept the mesh's rest.
+// Whether the OBJ file at `path` is one of ours that kept the mesh's rest:
+// whether a line starts with kRestComment. Read in pieces, however long its lines.
 bool isOwnObj(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string_view prefix(kRestComment);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.starts_with(prefix)) return true;
+  std::size_t matched = 0;  // characters of the prefix the current line starts with; npos: it does not
+  char piece[1 << 16];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i) {
+      const char c = piece[i];
+      if (c == '\n') {
+        matched = 0;
+      } else if (matched != std::string_view::npos) {
+        matched = c == prefix[matched] ? matched + 1 : std::string_view::npos;
+        if (matched == prefix.size()) return true;
+      }
+    }
+  }
   return false;
 }
 
@@ -277,46 +159,6 @@ bool readStandardModel(const std::filesystem::path& path, bool obj, mesh::MeshKi
   answer.clear();
   core::putU32le(answer, static_cast<std::uint32_t>(note.size()));
   answer.insert(answer.end(), note.begin(), note.end());
-  answer.insert(answer.end(), file.begin(), file.end());
-  return true;
-}
-
-// Runs in the helper process: reads the model and answers with the game
-// mesh file, or says why not.
-bool readModel(const std::filesystem::path& path, mesh::MeshKind kind, std::vector<std::uint8_t>& answer,
-               std::string& error) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (extension == ".glb" || extension == ".gltf" || (extension == ".obj" && isOwnObj(path)))
-    return readStandardModel(path, extension == ".obj", kind, answer, error);
-  if (extension == ".obj") {
-    std::ifstream obj(path, std::ios::binary);
-    if (std::string problem = models::nonFiniteObjNumber(obj); !problem.empty()) {
-      error = "the model reader refused the file: " + problem;
-      return false;
-    }
-  }
-  // The library opens the file, and every file it names, through ModelFiles.
-  Assimp::Importer importer;
-  auto* files = new models::ModelFiles(
-      [](std::uint64_t size) { core::growChildMemory(models::kMemoryPerFileByte * size); });
-  importer.SetIOHandler(files);  // the importer owns it
-  importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-  unsigned flags = aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
-  // Formats that give every face corner its own vertex are joined again.
-  flags |= aiProcess_JoinIdenticalVertices;
-  const aiScene* scene = importer.ReadFile(path.string(), flags);
-  if (!scene) {
-    // The library turns its own failures, running out of memory included, into its error text.
-    const std::string why = importer.GetErrorString();
-    if (why.find("bad_alloc") != std::string::npos) throw std::bad_alloc();
-    error = "the model reader refused the file: " + why;
-    return false;
-  }
-  mesh::Mesh model;
-  if (!meshOfScene(*scene, kind, model, error, files->bytesOpened())) return false;
-  answer.assign(4, 0);  // no note
-  const std::vector<std::uint8_t> file = mesh::writeMesh(model);
   answer.insert(answer.end(), file.begin(), file.end());
   return true;
 }
@@ -365,17 +207,29 @@ core::Conversion modelToMesh(const std::filesystem::path& path, mesh::MeshKind k
     return core::Conversion::failed(std::filesystem::exists(path, ec) ? "not a file" : "the file does not exist");
   if (std::filesystem::file_size(path, ec) > kMaxModelFileSize)
     return core::Conversion::failed("the file is larger than " + std::to_string(kMaxModelFileSize) + " bytes");
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string error;
 
-  core::ChildResult read = core::runInLimitedChild(
-      [&](std::vector<std::uint8_t>& answer, std::string& error) { return readModel(path, kind, answer, error); },
-      kReaderLimits);
-  if (read.outcome != core::ChildOutcome::Answered)
-    return core::Conversion::failed(core::modelReaderFailureText(read, "the model is too large for a game mesh"));
-  const std::size_t noteSize = read.answer.size() >= 4 ? core::readU32le(read.answer.data()) : 0;
-  if (read.answer.size() < 4 || noteSize > read.answer.size() - 4) return core::Conversion::failed("the model reader gave a damaged answer");
-  std::string note(read.answer.begin() + 4, read.answer.begin() + 4 + static_cast<std::ptrdiff_t>(noteSize));
-  return core::Conversion::succeeded({{"", std::vector<std::uint8_t>(read.answer.begin() + 4 + static_cast<std::ptrdiff_t>(noteSize), read.answer.end())}},
-                               std::move(note));
+  // Every other file is read as the viewer reads it, and its builder made a game mesh.
+  if (extension != ".glb" && extension != ".gltf" && !(extension == ".obj" && isOwnObj(path))) {
+    MeshBuilder builder;
+    if (!importModel(path, builder, &error)) return core::Conversion::failed(error);
+    MeshOfBuilder made = meshOfBuilder(builder, kind);
+    if (!made.error.empty()) return core::Conversion::failed(made.error);
+    return core::Conversion::succeeded({{"", mesh::writeMesh(made.mesh)}});
+  }
+
+  std::vector<std::uint8_t> answer;
+  if (!runReader([&](std::vector<std::uint8_t>& out, std::string& why) {
+        return readStandardModel(path, extension == ".obj", kind, out, why);
+      }, answer, &error))
+    return core::Conversion::failed(error);
+  const std::size_t noteSize = answer.size() >= 4 ? core::readU32le(answer.data()) : 0;
+  if (answer.size() < 4 || noteSize > answer.size() - 4) return core::Conversion::failed("the model reader gave a damaged answer");
+  std::string note(answer.begin() + 4, answer.begin() + 4 + static_cast<std::ptrdiff_t>(noteSize));
+  return core::Conversion::succeeded({{"", std::vector<std::uint8_t>(answer.begin() + 4 + static_cast<std::ptrdiff_t>(noteSize), answer.end())}},
+                                     std::move(note));
 }
 
 }  // namespace zen::models

@@ -7,13 +7,14 @@
 // one material per texture record named after its first text and showing
 // the picture of the bitmap a text names when that bitmap is exported too.
 //
-// Import reads glTF with tinygltf and anything else with Assimp, in a helper
-// process with limits on memory and processor time, so a hostile model gives
-// a message, never a crash or an unbounded allocation here. A glTF file that
-// carries a mesh's rest gives that mesh back byte for byte, changed only
-// where it was edited. Other files: faces become triangles, the node
-// hierarchy is applied, normals are made where the file has none, every mesh
-// of the file joins one game mesh, and each material is a texture record.
+// Import reads glTF files, and OBJ files of ours, with the project's own
+// readers (tinygltf for glTF): one that carries a mesh's rest gives that mesh
+// back byte for byte, changed only where it was edited. Every other file is
+// read as the viewer reads it (importModel, model_import.h: `.x` with the
+// project's reader, the rest with Assimp) and its builder made a game mesh
+// (mesh_of_builder.h). Both readers run in the one helper process with
+// limits on memory and processor time, so a hostile model gives a message,
+// never a crash or an unbounded allocation here.
 
 #include <cstdint>
 #include <filesystem>

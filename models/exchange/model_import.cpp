@@ -5,6 +5,7 @@
 #include <assimp/Importer.hpp>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -85,6 +86,8 @@ bool convertScene(const aiScene& scene, MeshBuilder& out, std::string* error, st
   for (unsigned i = 0; i < scene.mNumMaterials; ++i) {
     const aiMaterial& src = *scene.mMaterials[i];
     Material m;
+    aiString name;
+    if (src.Get(AI_MATKEY_NAME, name) == AI_SUCCESS) m.name = name.C_Str();
     aiColor4D diffuse(1, 1, 1, 1);
     if (src.Get(AI_MATKEY_COLOR_DIFFUSE, diffuse) == AI_SUCCESS) {
       m.faceColor[0] = diffuse.r, m.faceColor[1] = diffuse.g, m.faceColor[2] = diffuse.b, m.faceColor[3] = diffuse.a;
@@ -178,8 +181,11 @@ bool readWholeFile(const std::filesystem::path& path, std::uintmax_t size, std::
 bool readFromAssimp(Assimp::Importer& importer, const aiScene* scene, MeshBuilder& builder, std::string* error,
                     std::uint64_t fileBytes) {
   if (!scene) {
+    // The library turns its own failures, running out of memory included,
+    // into its error text: that one is the helper's memory limit again.
     const std::string why = importer.GetErrorString();
-    return fail(error, why.empty() ? "the file is no model the reader knows" : why);
+    if (why.find("bad_alloc") != std::string::npos) throw std::bad_alloc();
+    return fail(error, why.empty() ? "the file is no model the reader knows" : "the model reader refused the file: " + why);
   }
   return convertScene(*scene, builder, error, fileBytes);
 }
@@ -262,24 +268,31 @@ bool importModel(const std::filesystem::path& path, MeshBuilder& builder, std::s
   return runInHelper([&](MeshBuilder& b, std::string* e) { return importModelHere(path, b, e); }, builder, error, progress);
 }
 
-bool runInHelper(const ImportWork& work, MeshBuilder& builder, std::string* error, ProgressPort* progress) {
+bool runReader(const ReaderWork& work, std::vector<std::uint8_t>& answer, std::string* error, ProgressPort* progress) {
   core::ChildWait wait;
   if (progress) {
     wait.waiting = [progress] { progress->wait(); };  // the waiting window keeps itself painted
     wait.stopRequested = [progress] { return progress->stopRequested(); };
     wait.forkWhereSafe = [progress](const std::function<int()>& fork) { return progress->startProcess(fork); };
   }
-  const core::ChildResult read = core::runInLimitedChild(
-      [&](std::vector<std::uint8_t>& answer, std::string& why) {
-        MeshBuilder built;
-        if (!work(built, &why)) return false;
-        answer = writeBuilderMessage(built);
-        return true;
-      },
-      kHelperLimits, wait);
+  core::ChildResult read = core::runInLimitedChild(work, kHelperLimits, wait);
   if (read.outcome != core::ChildOutcome::Answered)
     return fail(error, core::modelReaderFailureText(read, "the model is too large"));
-  return readBuilderMessage(read.answer, builder, error);
+  answer = std::move(read.answer);
+  return true;
+}
+
+bool runInHelper(const ImportWork& work, MeshBuilder& builder, std::string* error, ProgressPort* progress) {
+  std::vector<std::uint8_t> answer;
+  const bool read = runReader(
+      [&](std::vector<std::uint8_t>& message, std::string& why) {
+        MeshBuilder built;
+        if (!work(built, &why)) return false;
+        message = writeBuilderMessage(built);
+        return true;
+      },
+      answer, error, progress);
+  return read && readBuilderMessage(answer, builder, error);
 }
 
 bool MeshBuilder::LoadFromFile(const std::filesystem::path& path, std::string* error, ProgressPort* progress) {

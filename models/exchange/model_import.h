@@ -26,6 +26,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "models/mesh_builder.h"
 #include "models/progress_port.h"
@@ -46,6 +47,13 @@ bool importModel(const std::filesystem::path& path, MeshBuilder& builder, std::s
 // back into `builder`: what importModel does with the model reader.
 using ImportWork = std::function<bool(MeshBuilder&, std::string*)>;
 bool runInHelper(const ImportWork& work, MeshBuilder& builder, std::string* error, ProgressPort* progress = nullptr);
+
+// Runs `work` in the same helper process, with the same limits, and takes
+// its answer as bytes: for readers whose answer is no builder (the game
+// mesh of a glTF file, model_conversion.h).
+using ReaderWork = std::function<bool(std::vector<std::uint8_t>& answer, std::string& error)>;
+bool runReader(const ReaderWork& work, std::vector<std::uint8_t>& answer, std::string* error,
+               ProgressPort* progress = nullptr);
 
 // The same work in this process, without protection from the library's
 // faults: for the helper process itself and for tests.

@@ -1,8 +1,11 @@
 #include "models/x/x_file.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "core/little_endian.h"
 #include "core/output_file.h"
@@ -47,6 +50,21 @@ struct SaveParts {
     return b.faceMaterials().empty() ? 0 : b.faceMaterials()[f];
   }
 };
+
+// A material's name as the file can hold it: a name token (a letter or
+// "_", then letters, digits, "_", "-" and "."), never the word "template";
+// other names are left out.
+bool writableName(std::string_view name) {
+  const auto ok = [](unsigned char c, bool first) {
+    return std::isalpha(c) || c == '_' || (!first && (std::isdigit(c) || c == '-' || c == '.'));
+  };
+  if (name.empty() || !ok(static_cast<unsigned char>(name[0]), true)) return false;
+  for (char c : name)
+    if (!ok(static_cast<unsigned char>(c), false)) return false;
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower != "template";
+}
 
 // ---- text form ----
 
@@ -172,7 +190,7 @@ std::string textBody(const MeshBuilder& b, const SaveParts& parts) {
       out += f + 1 < faces ? ",\n" : ";\n";
     }
     for (const Material& m : parts.materialList) {
-      out += "  Material {\n";
+      out += writableName(m.name) ? "  Material " + m.name + " {\n" : std::string("  Material {\n");
       textColor(out, m.faceColor, 4);
       out += "   ";
       number(out, m.power);
@@ -220,8 +238,9 @@ class Tokens {
       core::putU32le(m_out, bits);
     }
   }
-  void open(std::string_view objectName) {
+  void open(std::string_view objectName, std::string_view ownName = {}) {
     name(objectName);
+    if (!ownName.empty()) name(ownName);
     token(kOpenBrace);
   }
   void close() { token(kCloseBrace); }
@@ -292,7 +311,7 @@ std::vector<std::uint8_t> binaryBody(const MeshBuilder& b, const SaveParts& part
     for (std::size_t f = 0; f < b.GetFaceCount(); ++f) list.push_back(parts.faceMaterial(b, f));
     t.integers(list);
     for (const Material& m : parts.materialList) {
-      t.open("Material");
+      t.open("Material", writableName(m.name) ? std::string_view(m.name) : std::string_view());
       const float* c = m.faceColor;
       t.floats({c[0], c[1], c[2], c[3], m.power, m.specular[0], m.specular[1], m.specular[2], m.emissive[0],
                 m.emissive[1], m.emissive[2]});

@@ -57,6 +57,7 @@ std::optional<Material> material(const XObject& o) {
   XBodyNumbers n(o.numbers);
   if (n.left() < 11) return std::nullopt;
   Material m;
+  m.name = o.name;
   for (float& c : m.faceColor) c = static_cast<float>(*n.real());
   m.power = static_cast<float>(*n.real());
   for (float& c : m.specular) c = static_cast<float>(*n.real());

@@ -185,6 +185,7 @@ TEST(BuilderMessage, RoundTripsAndRefusesDamage) {
   }
   b.setTextureCoords({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
   Material m;
+  m.name = "Skin";
   m.textureFile = "skin.png";
   b.setMaterials({Material{}, m});
   b.setFaceMaterials({1, 0});

@@ -11,6 +11,7 @@
 #include "testsupport/temp_dir.h"
 #include "models/mesh_file.h"
 #include "models/exchange/model_import.h"
+#include "models/x/x_reader.h"
 
 namespace zen::models {
 namespace {
@@ -135,8 +136,33 @@ TEST(XWriter, SavedFormsReadBackWithTheIndependentReader) {
       if (model == &cube) {
         ASSERT_EQ(back.materials().size(), 1u) << what;
         EXPECT_EQ(back.materials()[0].textureFile, cube.materials()[0].textureFile) << what;
+        EXPECT_EQ(back.materials()[0].name, cube.materials()[0].name) << what;
         EXPECT_FLOAT_EQ(back.materials()[0].faceColor[0], 0.8f) << what;
       }
+    }
+}
+
+TEST(XWriter, MaterialNamesTheFormatCanHoldAreKeptInEveryForm) {
+  // A name is a name token ("template" is a keyword); any other name is
+  // left out rather than written as a file no reader takes.
+  const struct {
+    const char* name;
+    const char* back;
+  } cases[] = {{"Stone_1.v-2", "Stone_1.v-2"}, {"_x", "_x"}, {"", ""}, {"two words", ""}, {"9lives", ""}, {"Template", ""},
+               {"a{b", ""}};
+  for (const auto& c : cases)
+    for (const XFormat form : {XFormat::Text, XFormat::Binary, XFormat::Compressed}) {
+      MeshBuilder b = triangle();
+      Material m;
+      m.name = c.name;
+      m.textureFile = "rock.bmp";
+      b.setMaterials({m});
+      MeshBuilder back;
+      std::string error;
+      ASSERT_TRUE(readXModel(writeXFile(b, form, save_what::kAll), back, &error)) << c.name << ": " << error;
+      ASSERT_EQ(back.materials().size(), 1u) << c.name;
+      EXPECT_EQ(back.materials()[0].name, c.back) << c.name << " form " << static_cast<int>(form);
+      EXPECT_EQ(back.materials()[0].textureFile, "rock.bmp") << c.name;
     }
 }
 

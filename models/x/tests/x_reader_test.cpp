@@ -75,6 +75,9 @@ Mesh quad {
   EXPECT_EQ(b.materials()[0].faceColor[0], 0.5f);
   EXPECT_EQ(b.materials()[0].textureFile, "wood.png");
   EXPECT_EQ(b.materials()[1].power, 5.0f);
+  // Named as their objects are; the one without a name has none.
+  EXPECT_EQ(b.materials()[0].name, "");
+  EXPECT_EQ(b.materials()[1].name, "Red");
   EXPECT_EQ(b.faceMaterials(), (std::vector<std::uint32_t>{1, 0}));
 }
 

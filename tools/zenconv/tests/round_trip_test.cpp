@@ -253,8 +253,9 @@ TEST(Models, EachMeshOfAModelKeepsItsTrianglesOnItsOwnVertices) {
       ASSERT_LT(std::size_t(index), m.vertices.size());
       corners.push_back({m.vertices[index].x, m.vertices[index].y, m.vertices[index].z});
     }
-  // In the game's frame: z negated, and the winding reversed.
-  const std::vector<std::array<float, 3>> expected{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {5, 5, -5}, {5, 6, -5}, {6, 5, -5}};
+  // In the game's frame, as the viewer shows the file: z negated, and the
+  // corners in reverse order.
+  const std::vector<std::array<float, 3>> expected{{0, 1, 0}, {1, 0, 0}, {0, 0, 0}, {5, 6, -5}, {6, 5, -5}, {5, 5, -5}};
   EXPECT_EQ(corners, expected);
 }
 
