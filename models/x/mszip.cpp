@@ -13,11 +13,6 @@ namespace {
 constexpr std::size_t kBlockHeaderSize = 6;  // u16 uncompressed, u16 compressed, "CK"
 constexpr std::uint8_t kSignature[2] = {'C', 'K'};
 
-void putU16(std::vector<std::uint8_t>& out, std::size_t at, std::size_t value) {
-  out[at] = static_cast<std::uint8_t>(value);
-  out[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> mszipCompress(std::span<const std::uint8_t> data) {
@@ -41,8 +36,9 @@ std::vector<std::uint8_t> mszipCompress(std::span<const std::uint8_t> data) {
     }
     const std::size_t packed = bound - z.avail_out;
     out.resize(at + kBlockHeaderSize + packed);
-    putU16(out, at, n);
-    putU16(out, at + 2, packed + 2);  // a 32 KiB block never deflates beyond 65533 bytes
+    core::writeU16le(out.data() + at, static_cast<std::uint16_t>(n));
+    // a 32 KiB block never deflates beyond 65533 bytes
+    core::writeU16le(out.data() + at + 2, static_cast<std::uint16_t>(packed + 2));
     out[at + 4] = kSignature[0];
     out[at + 5] = kSignature[1];
   }
