@@ -39,11 +39,8 @@
 namespace zen::convert {
 namespace {
 
-// The kind of a file's bytes, a game mesh of either form as one.
-core::FileKind kindOf(std::span<const std::uint8_t> bytes) {
-  const core::FileKind kind = core::classifyFile(bytes, "").kind;
-  return kind == core::FileKind::AnimatedMesh ? core::FileKind::Mesh : kind;
-}
+// What the export makes of a file's bytes.
+core::ExportForm formOf(std::span<const std::uint8_t> bytes) { return core::classifyFile(bytes, "").exportForm(); }
 
 
 namespace fs = std::filesystem;
@@ -94,11 +91,11 @@ struct Resource {
   fs::path exported;
 };
 
-std::string mainExtension(core::FileKind kind) {
+std::string mainExtension(core::ExportForm kind) {
   switch (kind) {
-    case core::FileKind::Picture: return ".png";
-    case core::FileKind::Palette: return ".gpl";
-    case core::FileKind::Mesh: return ".glb";
+    case core::ExportForm::Png: return ".png";
+    case core::ExportForm::Palette: return ".gpl";
+    case core::ExportForm::Models: return ".glb";
     default: return {};
   }
 }
@@ -136,19 +133,19 @@ void gather(const fs::path& root, const fs::path& exportedRoot, std::vector<Reso
     if (!e.is_regular_file()) continue;
     const fs::path relative = e.path().lexically_relative(root);
     const Bytes bytes = readFile(e.path());
-    const core::FileKind kind = kindOf(bytes);
-    if (kind == core::FileKind::Archive) {
+    const core::ExportForm kind = formOf(bytes);
+    if (kind == core::ExportForm::Folder) {
       const fs::path folder = exportedRoot / relative.parent_path() / e.path().stem();
       for (auto& [name, member] : members(e.path())) {
-        const core::FileKind memberKind = kindOf(member);
+        const core::ExportForm memberKind = formOf(member);
         if (!mainExtension(memberKind).empty())
           out.push_back({relative.string() + ": " + name, member, folder / (name + mainExtension(memberKind))});
-        if (memberKind == core::FileKind::Mesh)  // the OBJ file that keeps its comment comes back too
+        if (memberKind == core::ExportForm::Models)  // the OBJ file that keeps its comment comes back too
           out.push_back({relative.string() + ": " + name, std::move(member), folder / (name + ".obj")});
       }
     } else if (!mainExtension(kind).empty()) {
       out.push_back({relative.string(), bytes, exportedRoot / (relative.string() + mainExtension(kind))});
-      if (kind == core::FileKind::Mesh) out.push_back({relative.string(), bytes, exportedRoot / (relative.string() + ".obj")});
+      if (kind == core::ExportForm::Models) out.push_back({relative.string(), bytes, exportedRoot / (relative.string() + ".obj")});
     }
   }
 }
@@ -178,12 +175,12 @@ testsupport::TempDir* Lossless::dir = nullptr;
 
 TEST_F(Lossless, EveryResourceOfTheDemoAndTheFixturesComesBackByteForByte) {
   const std::vector<Resource> all = resources();
-  std::map<core::FileKind, int> kinds;
-  for (const Resource& r : all) ++kinds[kindOf(r.bytes)];
+  std::map<core::ExportForm, int> kinds;
+  for (const Resource& r : all) ++kinds[formOf(r.bytes)];
   // The table holds every kind, loose and packed, msh and amh, palette and grey bitmaps, 3 bytes per pixel.
-  EXPECT_GE(kinds[core::FileKind::Picture], 8);
-  EXPECT_GE(kinds[core::FileKind::Palette], 3);
-  EXPECT_GE(kinds[core::FileKind::Mesh], 14);  // each through glTF and OBJ
+  EXPECT_GE(kinds[core::ExportForm::Png], 8);
+  EXPECT_GE(kinds[core::ExportForm::Palette], 3);
+  EXPECT_GE(kinds[core::ExportForm::Models], 14);  // each through glTF and OBJ
   int number = 0;
   for (const Resource& r : all) {
     SCOPED_TRACE(r.label + " through " + r.exported.extension().string());

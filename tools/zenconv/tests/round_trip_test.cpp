@@ -26,11 +26,8 @@
 namespace zen::zenconv {
 namespace {
 
-// The kind of a file's bytes, a game mesh of either form as one.
-core::FileKind kindOf(std::span<const std::uint8_t> bytes) {
-  const core::FileKind kind = core::classifyFile(bytes, "").kind;
-  return kind == core::FileKind::AnimatedMesh ? core::FileKind::Mesh : kind;
-}
+// What the export makes of a file's bytes.
+core::ExportForm formOf(std::span<const std::uint8_t> bytes) { return core::classifyFile(bytes, "").exportForm(); }
 
 
 namespace fs = std::filesystem;
@@ -57,14 +54,14 @@ class RoundTrip : public ::testing::Test {
   }
 
   // Every resource file among the originals, with the folder its exports are in.
-  static std::vector<std::pair<fs::path, fs::path>> originals(core::FileKind kind) {
+  static std::vector<std::pair<fs::path, fs::path>> originals(core::ExportForm kind) {
     std::vector<std::pair<fs::path, fs::path>> found;
     const auto scan = [&](const fs::path& root) {
       if (!fs::exists(root)) return;
       for (const auto& e : fs::recursive_directory_iterator(root)) {
         if (!e.is_regular_file()) continue;
         const Bytes head = readFile(e.path());
-        if (kindOf(head) != kind) continue;
+        if (formOf(head) != kind) continue;
         found.push_back({e.path(), dir->path() / "out" / root.filename() / e.path().parent_path().lexically_relative(root)});
       }
     };
@@ -106,7 +103,7 @@ TEST_F(RoundTrip, ExportRunsCleanlyAndEveryArchiveGetsItsFolder) {
 }
 
 TEST_F(RoundTrip, BitmapsComeBackWithTheSamePixelBlockAndPalette) {
-  const auto bitmaps = originals(core::FileKind::Picture);
+  const auto bitmaps = originals(core::ExportForm::Png);
   ASSERT_GE(bitmaps.size(), 3u);
   for (const auto& [original, folder] : bitmaps) {
     SCOPED_TRACE(original.string());
@@ -131,7 +128,7 @@ TEST_F(RoundTrip, BitmapsComeBackWithTheSamePixelBlockAndPalette) {
 }
 
 TEST_F(RoundTrip, PalettesComeBackInTheirColours) {
-  for (const auto& [original, folder] : originals(core::FileKind::Palette)) {
+  for (const auto& [original, folder] : originals(core::ExportForm::Palette)) {
     SCOPED_TRACE(original.string());
     const std::string name = original.filename().string();
     const Bytes after = import({(folder / (name + ".gpl")).string()}, name);
@@ -152,7 +149,7 @@ mesh::Mesh loadMesh(const Bytes& file) {
 }
 
 TEST_F(RoundTrip, MeshesComeBackWithTheSameVerticesTrianglesNormalsAndTextureNames) {
-  const auto meshes = originals(core::FileKind::Mesh);
+  const auto meshes = originals(core::ExportForm::Models);
   ASSERT_GE(meshes.size(), 3u);
   for (const auto& [original, folder] : meshes) {
     const std::string name = original.filename().string();
@@ -197,7 +194,7 @@ double snr(std::span<const std::int16_t> want, std::span<const std::int16_t> got
 }
 
 TEST_F(RoundTrip, SoundsDifferOnlyByOneMoreEncoding) {
-  const auto sounds = originals(core::FileKind::Sound);
+  const auto sounds = originals(core::ExportForm::Wav);
   ASSERT_GE(sounds.size(), 1u);
   for (const auto& [original, folder] : sounds) {
     SCOPED_TRACE(original.string());
