@@ -268,6 +268,25 @@ TEST(ZenconvHardening, ThePiecesOfOneResourceAreWrittenTogetherOrNotAtAll) {
   EXPECT_EQ(filesBelow(dir.path()), std::vector<std::string>{"valley.btm.png"});
 }
 
+TEST(ZenconvHardening, APieceThatCannotBePutInPlaceLeavesTheEarlierExportAsItWas) {
+  // The picture is renamed into place first, then its plane meets a folder
+  // of its name: the picture must come back to the earlier export's, and a
+  // piece that had no earlier file must go again.
+  for (const bool earlierPicture : {true, false}) {
+    SCOPED_TRACE(earlierPicture ? "over an earlier export" : "a first export");
+    testsupport::TempDir dir;
+    if (earlierPicture) testsupport::writeText(dir / "valley.btm.png", "older picture");
+    fs::create_directory(dir / "valley.btm.plane2.png");
+    core::Conversion conversion{true, {}, {{".png", Bytes(100, 'p')}, {".plane2.png", Bytes(100, 's')}}, {}, {}};
+    std::string error;
+    EXPECT_FALSE(writePieces(dir / "valley.btm", conversion, error));
+    EXPECT_NE(error.find("cannot write " + (dir / "valley.btm.plane2.png").string()), std::string::npos) << error;
+    EXPECT_EQ(filesBelow(dir.path()), earlierPicture ? std::vector<std::string>{"valley.btm.png"} : std::vector<std::string>{});
+    if (earlierPicture) EXPECT_EQ(testsupport::readText(dir / "valley.btm.png"), "older picture");
+    EXPECT_TRUE(fs::is_directory(dir / "valley.btm.plane2.png"));
+  }
+}
+
 // Each worker holds one resource: -j above the processors only when forced.
 TEST(ExportWorkers, NoMoreThanTheProcessorsUnlessForced) {
   struct Case {
