@@ -4,6 +4,15 @@
 
 namespace zen::dump {
 
+namespace {
+
+// A byte the pane can draw as its Latin-1 character: above the space, and
+// neither a C1 control (0x80-0x9F) nor the soft hyphen (0xAD), which draw
+// as nothing or an empty box.
+bool drawable(std::uint8_t byte) { return byte > 32 && !(byte >= 0x80 && byte <= 0x9F) && byte != 0xAD; }
+
+}  // namespace
+
 std::string pageText(std::span<const std::uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string text;
@@ -21,7 +30,7 @@ std::string pageText(std::span<const std::uint8_t> bytes) {
     }
     text += ' ';
     for (std::size_t i = first; i < first + kBytesPerLine && i < bytes.size(); ++i)
-      text += bytes[i] > 32 ? static_cast<char>(bytes[i]) : '.';
+      text += drawable(bytes[i]) ? static_cast<char>(bytes[i]) : '.';
     if (line + 1 < kLinesPerPage) text += "\r\n";
   }
   return text;

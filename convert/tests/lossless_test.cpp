@@ -608,6 +608,10 @@ TEST(HostileGltf, LyingFilesAreRefusedAndExtrasThatDoNotFitAreSetAside) {
          const tinygltf::Accessor& a = m.accessors[m.meshes[0].primitives[0].indices];
          reinterpret_cast<std::uint16_t*>(m.buffers[0].data.data() + m.bufferViews[a.bufferView].byteOffset)[1] = 9;
        }, "a triangle uses vertex 9 of 3", true},
+      {"a position that is no number", [&](tinygltf::Model& m) { accessorFloats(m, m.meshes[0].primitives[0].attributes["POSITION"])[4] = NAN; },
+       "accessor 0: vertex 1 has no finite position", true},
+      {"an infinite position", [&](tinygltf::Model& m) { accessorFloats(m, m.meshes[0].primitives[0].attributes["POSITION"])[8] = -INFINITY; },
+       "accessor 0: vertex 2 has no finite position", true},
       {"a vertex number out of range", [&](tinygltf::Model& m) { ids(m)[1] = 3; }, "_VERTEX_ID 3 is beyond its 3 vertices", false},
       {"a vertex number twice", [&](tinygltf::Model& m) { ids(m)[2] = 0; }, "_VERTEX_ID 0 is repeated", false},
       {"a vertex number that is no number", [&](tinygltf::Model& m) { ids(m)[2] = 0.5f; }, "is not a vertex number", true},

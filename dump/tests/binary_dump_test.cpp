@@ -77,6 +77,9 @@ TEST(DumpText, CharactersAbove32ShowThemselvesOthersADot) {
   const Bytes bytes = {0x0A, 0x20, 0x21, 0x00, 0x7F, 0xE9, 0xFF};
   const auto l = lines(pageText(bytes));
   EXPECT_EQ(l[0], "0A 20 21 00 7F E9 FF " + std::string(27, ' ') + " ..!.\x7F\xE9\xFF");
+  // C1 controls and the soft hyphen draw as nothing: dots too; their neighbours show.
+  const Bytes latin1 = {0x7E, 0x80, 0x85, 0x9F, 0xA0, 0xAC, 0xAD, 0xAE};
+  EXPECT_EQ(lines(pageText(latin1))[0], "7E 80 85 9F A0 AC AD AE " + std::string(24, ' ') + " ~...\xA0\xAC.\xAE");
 }
 
 TEST(DumpText, EmptyAndFullPages) {

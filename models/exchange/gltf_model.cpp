@@ -230,6 +230,10 @@ class Gatherer {
       const bool moved = place != kIdentity;
       for (std::size_t v = 0; v < count; ++v) {
         double x = positions[3 * v], y = positions[3 * v + 1], z = positions[3 * v + 2];
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+          return error = "accessor " + std::to_string(position->second) + ": vertex " + std::to_string(v) +
+                         " has no finite position",
+                 false;
         if (moved) {
           const double px = place[0] * x + place[4] * y + place[8] * z + place[12];
           const double py = place[1] * x + place[5] * y + place[9] * z + place[13];
@@ -237,7 +241,7 @@ class Gatherer {
           x = px, y = py, z = pz;
         }
         constexpr double kLargest = std::numeric_limits<float>::max();
-        if (std::abs(x) > kLargest || std::abs(y) > kLargest || std::abs(z) > kLargest)
+        if (!(std::abs(x) <= kLargest && std::abs(y) <= kLargest && std::abs(z) <= kLargest))  // NaN too
           return error = "a node's matrix places a vertex beyond the numbers a mesh holds", false;
         m_out.positions.push_back(editorFrame(float(x), float(y), float(z)));
         if (!normals.empty()) {
