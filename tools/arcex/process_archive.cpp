@@ -382,7 +382,9 @@ int ProcessArchive(const std::string& archivePath, const std::string& command, c
   }
   if (directory.truncated()) {
     std::printf("Directory ends early : %s\n", archivePath.c_str());
-    return kExitFailed;
+    // An extraction has written the members before the end: it ended, but
+    // the members the directory claims beyond it were not extracted.
+    return extracting ? kExitIncomplete : kExitFailed;
   }
   return incomplete ? kExitIncomplete : kExitDone;
 }

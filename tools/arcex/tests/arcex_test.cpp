@@ -202,9 +202,14 @@ TEST_F(Arcex, DirectoryEndingEarlyIsReported) {
   Bytes bytes = archive::buildPak({storedMember("one", Bytes(1, '1'))});
   bytes[16] = 5;  // five entries claimed, one present
   testsupport::writeFile(dir / "cut.pak", bytes);
-  const auto r = arcex({"cut.pak"});
-  EXPECT_EQ(r.out, line("one") + "Directory ends early : cut.pak\n");
-  EXPECT_EQ(r.exitCode, 0);
+  const auto listed = arcex({"cut.pak"});
+  EXPECT_EQ(listed.out, line("one") + "Directory ends early : cut.pak\n");
+  EXPECT_EQ(listed.exitCode, 0);
+  // An extraction that wrote the members before the end is incomplete, not a failure that wrote nothing.
+  const auto extracted = arcex({"-e", "cut.pak"});
+  EXPECT_EQ(extracted.out, line("one", "       1 bytes extracted") + "Directory ends early : cut.pak\n");
+  EXPECT_EQ(extracted.exitCode, 3);
+  EXPECT_EQ(readFile(dir / "one"), Bytes(1, '1'));
 }
 
 TEST_F(Arcex, LongNamesArePrintedWhole) {
