@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "images/palette.h"
 #include "convert/export_run.h"
+#include "images/palette.h"
 
 namespace zen::convert {
 

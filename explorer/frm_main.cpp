@@ -20,6 +20,7 @@
 #include <QtMath>
 
 #include "core/vesk_files.h"
+#include "dump/binary_dump.h"
 #include "explorer/file_system_lists.h"
 #include "explorer/member_split.h"
 #include "explorer/model_preview_pane.h"
@@ -27,11 +28,10 @@
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_member_list.h"
 #include "explorer/qt_ports.h"
-#include "qtports/widget_setup.h"
 #include "explorer/sound_playback.h"
 #include "explorer/window_placement.h"
-#include "dump/binary_dump.h"
 #include "images/image_files.h"
+#include "qtports/widget_setup.h"
 
 namespace zen::explorer {
 

@@ -15,9 +15,9 @@
 #include "explorer/frm_main.h"
 #include "explorer/frm_opt.h"
 #include "explorer/frm_script.h"
-#include "explorer/script_runner.h"
 #include "explorer/qt_member_list.h"
 #include "explorer/qt_ports.h"
+#include "explorer/script_runner.h"
 #include "images/image_files.h"
 
 namespace zen::explorer {

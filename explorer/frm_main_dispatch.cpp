@@ -14,6 +14,8 @@
 
 #include "archive/path_helpers.h"
 #include "core/vesk_files.h"
+#include "dump/binary_dump.h"
+#include "dump/read_all.h"
 #include "explorer/file_classification.h"
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
@@ -27,8 +29,6 @@
 #include "explorer/qt_ports.h"
 #include "explorer/resource_handlers/resource_handlers.h"
 #include "explorer/sound_effect_wav_file.h"
-#include "dump/binary_dump.h"
-#include "dump/read_all.h"
 #include "explorer/sound_playback.h"
 #include "images/image_files.h"
 

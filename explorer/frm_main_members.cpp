@@ -17,21 +17,21 @@
 #include <QScrollBar>
 
 #include "archive/pak_file.h"
-#include "explorer/frm_main.h"
+#include "core/vesk_files.h"
+#include "dump/binary_dump.h"
 #include "explorer/file_classification.h"
+#include "explorer/frm_main.h"
 #include "explorer/member_pages.h"
 #include "explorer/member_preview.h"
 #include "explorer/member_split.h"
 #include "explorer/model_preview.h"
 #include "explorer/model_preview_pane.h"
 #include "explorer/preview_viewport.h"
-#include "explorer/qt_picture.h"
 #include "explorer/qt_member_list.h"
+#include "explorer/qt_picture.h"
 #include "explorer/qt_ports.h"
 #include "explorer/sound_effect_wav_file.h"
 #include "explorer/sound_playback.h"
-#include "core/vesk_files.h"
-#include "dump/binary_dump.h"
 #include "images/image_files.h"
 
 namespace zen::explorer {

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <new>
 
-#include "viewer/load_priority.h"
 #include "models/mesh_file.h"
+#include "viewer/load_priority.h"
 #include "viewer/qt_progress.h"
 #include "viewer/render_view.h"
 

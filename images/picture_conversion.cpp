@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "core/little_endian.h"
-#include "images/planar_bitmap.h"
-#include "images/planar_bitmap_writer.h"
 #include "images/bitmap_rest.h"
 #include "images/colour_mapping.h"
 #include "images/gimp_palette.h"
+#include "images/planar_bitmap.h"
+#include "images/planar_bitmap_writer.h"
 #include "images/png_image.h"
 
 namespace zen::images {

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "images/palette.h"
 #include "core/conversion.h"
+#include "images/palette.h"
 
 namespace zen::images {
 

@@ -13,12 +13,12 @@
 #include <new>
 #include <system_error>
 
+#include "models/exchange/standard_export.h"
 #include "viewer/animation_controls.h"
 #include "viewer/frm_main.h"
 #include "viewer/load_priority.h"
 #include "viewer/qt_window_ports.h"
 #include "viewer/render_view.h"
-#include "models/exchange/standard_export.h"
 
 namespace zen::viewer {
 

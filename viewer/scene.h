@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "viewer/frame.h"
 #include "models/mesh_builder.h"
 #include "models/mesh_file.h"
 #include "models/model_pose.h"
+#include "viewer/frame.h"
 
 namespace zen::viewer {
 

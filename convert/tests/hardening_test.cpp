@@ -14,12 +14,12 @@
 
 #include "archive/implode.h"
 #include "archive/pak_writer.h"
+#include "convert/conversion_output.h"
+#include "convert/export_run.h"
 #include "images/planar_bitmap_writer.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
-#include "convert/conversion_output.h"
-#include "convert/export_run.h"
 
 namespace zen::convert {
 namespace {

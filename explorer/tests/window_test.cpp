@@ -18,10 +18,10 @@
 
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
-#include "explorer/tests/demo_window.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_member_list.h"
 #include "explorer/qt_picture.h"
+#include "explorer/tests/demo_window.h"
 #include "explorer/wav_player.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/port_fakes.h"

@@ -11,12 +11,12 @@
 #include <QByteArray>
 
 #include "core/little_endian.h"
-#include "images/palette.h"
-#include "images/planar_bitmap.h"
-#include "images/planar_bitmap_writer.h"
 #include "images/colour_mapping.h"
 #include "images/gimp_palette.h"
+#include "images/palette.h"
 #include "images/picture_conversion.h"
+#include "images/planar_bitmap.h"
+#include "images/planar_bitmap_writer.h"
 #include "images/png_image.h"
 
 namespace zen::images {

@@ -13,14 +13,14 @@
 #include "core/limited_child.h"
 #include "core/little_endian.h"
 #include "core/whole_file.h"
-#include "models/model_budget.h"
 #include "mesh/mesh_format.h"
 #include "mesh/mesh_loader.h"
-#include "models/exchange/model_import.h"
-#include "models/exchange/mesh_of_builder.h"
 #include "mesh/mesh_writer.h"
 #include "models/exchange/gltf_model.h"
+#include "models/exchange/mesh_of_builder.h"
+#include "models/exchange/model_import.h"
 #include "models/exchange/obj_model.h"
+#include "models/model_budget.h"
 
 namespace zen::models {
 

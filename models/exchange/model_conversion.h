@@ -22,9 +22,9 @@
 #include <span>
 #include <string>
 
+#include "core/conversion.h"
 #include "mesh/mesh_format.h"
 #include "mesh/mesh_model.h"
-#include "core/conversion.h"
 #include "models/exchange/gltf_model.h"
 #include "models/exchange/mesh_rest.h"
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/limited_child.h"
-#include "models/model_budget.h"
+#include "models/exchange/builder_message.h"
 #include "models/exchange/model_files.h"
 #include "models/exchange/obj_numbers.h"
-#include "models/exchange/builder_message.h"
+#include "models/model_budget.h"
 #include "models/x/x_file.h"
 #include "models/x/x_reader.h"
 

@@ -10,8 +10,8 @@
 #include "models/exchange/builder_message.h"
 #include "models/model_pose.h"
 #include "models/tests/animated_model.h"
-#include "models/x_animation.h"
 #include "models/x/x_reader.h"
+#include "models/x_animation.h"
 
 namespace zen::models {
 namespace {

@@ -21,8 +21,8 @@
 #include <optional>
 #include <vector>
 
-#include "models/x_animation.h"
 #include "models/x/x_objects.h"
+#include "models/x_animation.h"
 
 namespace zen::models {
 

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "models/x/x_animation_read.h"
-#include "models/x/x_file.h"
 #include "models/x/x_body_numbers.h"
+#include "models/x/x_file.h"
 #include "models/x/x_objects.h"
 
 namespace zen::models {

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "sound/sound_conversion.h"
 #include "sound/sound_effect.h"
 #include "sound/sound_effect_writer.h"
 #include "sound/wav_writer.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/temp_dir.h"
-#include "sound/sound_conversion.h"
 
 namespace zen::sound {
 namespace {

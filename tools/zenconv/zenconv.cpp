@@ -1,9 +1,9 @@
 #include "tools/zenconv/zenconv.h"
 
-#include "images/palette.h"
-#include "core/whole_file.h"
 #include "convert/export_run.h"
 #include "convert/import_run.h"
+#include "core/whole_file.h"
+#include "images/palette.h"
 
 namespace zen::zenconv {
 

@@ -30,15 +30,15 @@
 #include <utility>
 
 #include "mesh/mesh_writer.h"
+#include "models/exchange/model_import.h"
+#include "models/tests/animated_model.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/port_fakes.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
 #include "viewer/animation_controls.h"
 #include "viewer/frm_main.h"
-#include "models/exchange/model_import.h"
 #include "viewer/render_view.h"
-#include "models/tests/animated_model.h"
 
 namespace zen::viewer {
 namespace {

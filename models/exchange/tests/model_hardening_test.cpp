@@ -7,9 +7,9 @@
 
 #include <chrono>
 
+#include "models/exchange/model_import.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/temp_dir.h"
-#include "models/exchange/model_import.h"
 
 namespace zen::models {
 namespace {

@@ -5,10 +5,10 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "testsupport/fixtures.h"
-#include "testsupport/temp_dir.h"
 #include "models/exchange/builder_message.h"
 #include "models/x/x_file.h"
+#include "testsupport/fixtures.h"
+#include "testsupport/temp_dir.h"
 
 namespace zen::models {
 namespace {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <sstream>
 
-#include "models/model_budget.h"
 #include "models/exchange/model_files.h"
 #include "models/exchange/obj_numbers.h"
+#include "models/model_budget.h"
 #include "testsupport/temp_dir.h"
 
 namespace zen::models {

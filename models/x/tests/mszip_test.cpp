@@ -6,9 +6,9 @@
 #include <random>
 
 #include "core/little_endian.h"
+#include "models/x/x_file.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/temp_dir.h"
-#include "models/x/x_file.h"
 
 namespace zen::models {
 namespace {

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <locale>
 
+#include "models/exchange/model_import.h"
+#include "models/mesh_file.h"
+#include "models/x/x_reader.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/temp_dir.h"
-#include "models/mesh_file.h"
-#include "models/exchange/model_import.h"
-#include "models/x/x_reader.h"
 
 namespace zen::models {
 namespace {

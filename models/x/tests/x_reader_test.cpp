@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport/fixtures.h"
-#include "testsupport/temp_dir.h"
 #include "models/exchange/model_import.h"
 #include "models/x/x_file.h"
+#include "testsupport/fixtures.h"
+#include "testsupport/temp_dir.h"
 
 namespace zen::models {
 namespace {

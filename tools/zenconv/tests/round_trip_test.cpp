@@ -12,16 +12,16 @@
 
 #include "archive/implode.h"
 #include "archive/pak_writer.h"
+#include "convert/export_run.h"
+#include "core/file_kind.h"
 #include "images/planar_bitmap.h"
 #include "images/planar_bitmap_writer.h"
 #include "mesh/mesh_loader.h"
 #include "sound/sound_effect.h"
 #include "sound/sound_effect_writer.h"
-#include "core/file_kind.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
-#include "convert/export_run.h"
 
 namespace zen::zenconv {
 namespace {
