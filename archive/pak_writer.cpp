@@ -11,10 +11,14 @@ namespace zen::archive {
 using core::putU32le;
 
 void appendPakHeader(std::vector<std::uint8_t>& out, std::uint32_t entryCount) {
-  putU32le(out, core::kResourceMagic);
-  putU32le(out, core::class_id::kPak);
-  putU32le(out, 0);
-  putU32le(out, 0);
+  appendPakHeader(out, PakHeader{core::kResourceMagic, core::class_id::kPak, 0, 0, 0}, entryCount);
+}
+
+void appendPakHeader(std::vector<std::uint8_t>& out, const PakHeader& kept, std::uint32_t entryCount) {
+  putU32le(out, kept.magic);
+  putU32le(out, kept.classId);
+  putU32le(out, kept.word8);
+  putU32le(out, kept.word12);
   putU32le(out, entryCount);
 }
 

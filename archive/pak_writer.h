@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/pak_directory.h"
+
 namespace zen::archive {
 
 struct PakMember {
@@ -18,6 +20,8 @@ struct PakMember {
 // The 20-byte header of an archive of `entryCount` members (the two words
 // that nobody reads are 0), and one directory entry.
 void appendPakHeader(std::vector<std::uint8_t>& out, std::uint32_t entryCount);
+// The header of an archive that keeps another's words, with a new count.
+void appendPakHeader(std::vector<std::uint8_t>& out, const PakHeader& kept, std::uint32_t entryCount);
 void appendPakEntry(std::vector<std::uint8_t>& out, const std::string& name, std::uint32_t offset,
                     std::uint32_t packedSize, std::uint32_t originalSize);
 

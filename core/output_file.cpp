@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace zen::core {
 namespace {
@@ -85,6 +88,24 @@ mode_t newFileMode() {
   return mode;
 }
 
+bool procFdAvailable() {
+  static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+  return available;
+}
+
+// Six letters for a temporary name, different on each call in the process.
+std::string tempLetters() {
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t n = (static_cast<std::uint64_t>(::getpid()) << 20) ^ (counter++ * 0x9E3779B97F4A7C15ull) ^
+                    static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::string letters(6, 'a');
+  for (char& c : letters) {
+    c = static_cast<char>('a' + n % 26);
+    n /= 26;
+  }
+  return letters;
+}
+
 }  // namespace
 
 std::string systemErrorText(int error) { return error ? std::strerror(error) : std::string(); }
@@ -106,12 +127,22 @@ bool OutputFile::open(const std::filesystem::path& destination) {
 
   installSignalCleanup();
   const std::filesystem::path folder = destination.parent_path();
-  std::string pattern = (folder.empty() ? std::filesystem::path(".") : folder) / ".ztXXXXXX";
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return fail(errno);
-  m_fd = fd;
-  m_tempPath = pattern;
-  m_slot = claimSlot(m_tempPath);
+  m_folder = folder.empty() ? std::string(".") : folder.string();
+  // An unnamed file is given its name only at commit, through /proc (linking
+  // by descriptor alone needs a privilege); without either, a named one.
+  m_unnamed = false;
+  if (procFdAvailable()) {
+    m_fd = ::open(m_folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, newFileMode());
+    m_unnamed = m_fd >= 0;
+  }
+  if (!m_unnamed) {
+    std::string pattern = m_folder + "/.ztXXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    m_fd = fd;
+    m_tempPath = pattern;
+    m_slot = claimSlot(m_tempPath);
+  }
   if (::fchmod(m_fd, newFileMode()) != 0) {
     const int error = errno;
     closeAndRemove();
@@ -177,9 +208,66 @@ bool OutputFile::truncate(std::uint64_t newSize) {
   return true;
 }
 
+bool OutputFile::copyFrom(int fd, std::uint64_t offset, std::uint64_t length) {
+  if (m_fd < 0 || m_error) return fail(m_error ? m_error : EBADF);
+  if (!flush()) return false;
+  while (length > 0) {
+    loff_t from = static_cast<loff_t>(offset);
+    const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(length, 64u << 20));
+    const ssize_t n = ::copy_file_range(fd, &from, m_fd, nullptr, step, 0);
+    if (n < 0 && errno == EINTR) continue;
+    // Across file systems, or where the kernel cannot: through memory.
+    if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+      return copyThroughMemory(fd, offset, length);
+    if (n < 0) return fail(errno);
+    if (n == 0) return fail(EIO);  // the source ended early
+    offset += static_cast<std::uint64_t>(n);
+    length -= static_cast<std::uint64_t>(n);
+    m_written += static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+bool OutputFile::copyThroughMemory(int fd, std::uint64_t offset, std::uint64_t length) {
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(length, kBufferSize)));
+  while (length > 0) {
+    const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(length, block.size()));
+    const ssize_t n = ::pread(fd, block.data(), step, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno);
+    if (n == 0) return fail(EIO);
+    if (!writeAll(std::span(block).first(static_cast<std::size_t>(n)))) return false;
+    offset += static_cast<std::uint64_t>(n);
+    length -= static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+bool OutputFile::setPermissions(unsigned mode) {
+  if (m_fd < 0 || m_error) return fail(m_error ? m_error : EBADF);
+  return ::fchmod(m_fd, static_cast<mode_t>(mode & 07777)) == 0 || fail(errno);
+}
+
+// Links the unnamed file under a fresh temporary name beside the
+// destination, from which commit renames it like a named one.
+bool OutputFile::nameUnnamedFile() {
+  const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = m_folder + "/.zt" + tempLetters();
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      m_tempPath = std::move(name);
+      m_slot = claimSlot(m_tempPath);
+      return true;
+    }
+    if (errno != EEXIST) return fail(errno);
+  }
+  return fail(EEXIST);
+}
+
 bool OutputFile::commit(Sync sync) {
   if (m_fd < 0) return fail(m_error ? m_error : EBADF);
   if (!m_error && flush() && sync == Sync::Yes && ::fsync(m_fd) != 0) fail(errno);
+  if (!m_error && m_unnamed) nameUnnamedFile();
   if (m_error) {
     closeAndRemove();
     return false;
@@ -194,6 +282,7 @@ bool OutputFile::commit(Sync sync) {
   releaseSlot(m_slot);
   m_slot = -1;
   m_tempPath.clear();
+  m_unnamed = false;
   return true;
 }
 
@@ -202,6 +291,7 @@ void OutputFile::closeAndRemove() {
   m_fd = -1;
   if (!m_tempPath.empty()) ::unlink(m_tempPath.c_str());
   m_tempPath.clear();
+  m_unnamed = false;
   releaseSlot(m_slot);
   m_slot = -1;
   m_buffer.clear();

@@ -8,7 +8,9 @@
 //    and the other names of a hard link are untouched, a FIFO never blocks;
 //  - a failure (full disk, read-only folder, a folder with that name) leaves
 //    the old file as it was and no temporary file behind, also when the
-//    program is ended by SIGINT, SIGTERM or SIGHUP while writing;
+//    program is ended by SIGINT, SIGTERM or SIGHUP while writing; where the
+//    file system offers unnamed files (O_TMPFILE), the bytes have no name at
+//    all until commit, so not even SIGKILL or a power cut leaves one;
 //  - a file larger than the process may write (ulimit -f) is such a failure
 //    too: the first output file makes the program ignore SIGXFSZ;
 //  - temporary names are short and fixed in length (".zt" and six letters),
@@ -52,6 +54,16 @@ class OutputFile {
   // Drops what was written after the first `size` bytes; writing goes on there.
   bool truncate(std::uint64_t size);
 
+  // Appends `length` bytes of the open file `fd` from `offset` on, without
+  // passing them through memory where the kernel can copy (copy_file_range;
+  // a reflink on file systems that share blocks). Fails with EIO when `fd`
+  // ends first.
+  bool copyFrom(int fd, std::uint64_t offset, std::uint64_t length);
+
+  // Gives the file these permission bits (a file replacing another keeps the
+  // other's mode) instead of those a new file gets.
+  bool setPermissions(unsigned mode);
+
   // Writes what waits in the buffer to the temporary file, so that a full
   // disk shows before anything is renamed (a writer of several files that
   // belong together flushes all, then commits all).
@@ -76,6 +88,11 @@ class OutputFile {
   bool writeAll(std::span<const std::uint8_t> bytes);
   bool fail(int error);
   void closeAndRemove();
+  bool nameUnnamedFile();
+  bool copyThroughMemory(int fd, std::uint64_t offset, std::uint64_t length);
+
+  std::string m_folder;
+  bool m_unnamed = false;  // an O_TMPFILE file: m_tempPath is empty until commit links it
 
   std::filesystem::path m_destination;
   std::string m_tempPath;
