@@ -10,10 +10,7 @@
 
 #include <QAction>
 #include <QFileDialog>
-#include <QProgressDialog>
-#include <QTimer>
 #include <functional>
-#include <future>
 #include <numeric>
 #include <set>
 #include <sstream>
@@ -23,36 +20,12 @@
 #include "convert/export_run.h"
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
+#include "explorer/progress_run.h"
 #include "explorer/qt_member_list.h"
 #include "explorer/qt_ports.h"
 
 namespace zen::explorer {
 namespace {
-
-// Runs `work` on a worker thread while a progress dialog shows how many of
-// `total` items are done (a busy bar when the total is not known); Cancel
-// sets `stop`, and the work is awaited whatever happens.
-template <typename Result>
-Result runWithProgress(QWidget* parent, const QString& title, const QString& text, int total,
-                       const std::shared_ptr<std::atomic<bool>>& stop,
-                       const std::function<std::uint64_t()>& done, std::function<Result()> work) {
-  std::future<Result> run = std::async(std::launch::async, std::move(work));
-  QProgressDialog progress(text, "Cancel", 0, total, parent);
-  progress.setWindowTitle(title);
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(500);
-  QObject::connect(&progress, &QProgressDialog::canceled, parent, [stop] { *stop = true; });
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, parent, [&] {
-    if (total > 0) progress.setValue(static_cast<int>(done()));
-    else progress.setLabelText(text + QString(" %1 done").arg(done()));
-    if (run.wait_for(std::chrono::seconds(0)) == std::future_status::ready) progress.reset();
-  });
-  poll.start(50);
-  if (run.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) progress.exec();
-  poll.stop();
-  return run.get();  // a cancelled run ends at its next block or file
-}
 
 // The entries of the members selected in the list, in the archive's order
 // (every member when `all`).
