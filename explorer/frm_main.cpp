@@ -16,8 +16,10 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QtMath>
+#include <filesystem>
 
 #include "core/vesk_files.h"
 #include "dump/binary_dump.h"
@@ -58,6 +60,7 @@ frmMain::frmMain(Options options, QWidget* parent) : QMainWindow(parent), m_opti
   createToolBars();
   createStatusBar();
   createControls();
+  createEditActions();
   loadWindow();
   restorePlacement();
 }
@@ -367,6 +370,19 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 // A new folder has no file selected: nothing of the old folder's files stays
 // on show, and the file dialogs start here.
 void frmMain::folderChanged() {
+  if (m_returningToArchive) {
+    m_oFile->setFolder(m_oDir->nativePath());
+    return;
+  }
+  if (!leaveArchive()) {
+    // The archive with its changes stays: back to its folder, it selected.
+    const std::filesystem::path archive = m_editing.path();
+    m_returningToArchive = true;
+    m_oDir->setNativePath(archive.parent_path().native());
+    m_returningToArchive = false;
+    m_oFile->setCurrentNativeFile(archive.filename().native());
+    return;
+  }
   m_oFile->setFolder(m_oDir->nativePath());
   m_selectionKind = kMeshOrNothing;
   clearFilePanes();
@@ -407,6 +423,10 @@ void frmMain::folderToolbarClick(int index) {
 // ---- close
 
 void frmMain::closeEvent(QCloseEvent* event) {
+  if (!leaveArchive()) {
+    event->ignore();
+    return;
+  }
   m_sound->closeForWindow();
   savePlacement();
   event->accept();

@@ -8,17 +8,22 @@
 // walks the file system, frm_main_dispatch.cpp decides what a selected file
 // is and shows it, frm_main_commands.cpp runs the menu and toolbar commands,
 // the member list's sorting and the preview's and report pane's scrolling,
-// frm_main_members.cpp shows archive members and frm_main_extract.cpp
-// extracts and exports them. Two parts keep their own state: the sound
+// frm_main_members.cpp shows archive members, frm_main_extract.cpp
+// extracts and exports them and frm_main_editing.cpp edits the archive
+// (ArchiveEditing holds the unsaved changes). Two parts keep their own state: the sound
 // playback (SoundPlayback) and the model selected with its 3-D preview
 // (ModelPreviewPane); the window tells them what was chosen.
 
 #include <QMainWindow>
+#include <QStringList>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/ports/dialogs.h"
+#include "explorer/archive_editing.h"
 #include "explorer/file_classification.h"
 #include "explorer/memory_file.h"
 #include "explorer/settings.h"
@@ -27,6 +32,8 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QMimeData;
+class QTemporaryDir;
 class QPlainTextEdit;
 class QScrollBar;
 class QTabWidget;
@@ -173,6 +180,41 @@ class frmMain : public QMainWindow {
   // The Gyrolume that command starts; the one beside this program unless set (tests).
   void setViewerProgram(const QString& program);
   MemberSplit* memberSplit() const { return m_memberSplit; }
+
+  // ---- editing the open archive (frm_main_editing.cpp): changes are staged
+  // and marked in the member list until Save archive writes them.
+  struct ArchiveActions {
+    QAction* replace = nullptr;  // Ctrl+R in the member list
+    QAction* add = nullptr;      // Ins in the member list
+    QAction* remove = nullptr;   // Del in the member list
+    QAction* rename = nullptr;   // F2 in the member list
+    QAction* save = nullptr;     // Ctrl+S, in the File menu
+  };
+  const ArchiveActions& archiveActions() const { return m_archiveActions; }
+  ArchiveEditing& archiveEditing() { return m_editing; }
+  void replaceMemberCommand();
+  void addFilesCommand();
+  void deleteMembersCommand();
+  void renameMemberCommand();
+  // Writes the changes and opens the archive again; false when nothing was
+  // written (cancelled, refused or failed: the changes stay).
+  bool saveArchiveCommand();
+  // Files given from outside: each is added, or replaces the member of its
+  // name once the user agrees.
+  void stageFiles(const QStringList& paths);
+  // The rows (by arrival number) as decoded files, for dragging out.
+  QMimeData* membersAsFiles(const std::vector<int>& rows);
+  // The questions editing asks; each is the window's own Qt dialog unless
+  // replaced (tests).
+  enum class UnsavedAnswer { Save, Discard, Cancel };
+  struct EditQuestions {
+    std::function<QStringList(const QString& title, bool many)> files;
+    std::function<std::optional<QString>(const QString& title, const QString& name)> name;
+    std::function<UnsavedAnswer(const QString& text)> unsaved;
+  };
+  void setEditQuestions(EditQuestions questions);
+  // Told the new archive's size as a save writes it, on the saving thread (tests).
+  void setSaveObserver(std::function<void(std::uint64_t)> observer) { m_saveObserver = std::move(observer); }
   MemberPreview& memberPreview() const { return *m_memberPreview; }
   void reportKeyDown(int key);
   void showCredit();
@@ -216,6 +258,21 @@ class frmMain : public QMainWindow {
   // Empties the preview picture and the member list.
   void clearFilePanes();
   void connectMemberPreview();
+  void createEditActions();
+  void updateEditActions();
+  // The member list shows the edit as it stands.
+  void showEditedRows();
+  // Starts editing the archive the member list now shows, unless it is the
+  // one being edited.
+  void beginArchiveEdit(const std::string& path);
+  // Whether the archive with unsaved changes may be left: true once saved or
+  // discarded, or when there is nothing to save; false to stay.
+  bool leaveArchive();
+  // False, saying why, when the archive shown cannot be edited.
+  bool canEdit();
+  bool writeArchive();
+  void reopenArchive();
+  void reportEditProblems(const std::string& problems, const char* title);
   // Makes the model at `path` (a loose file, or `member`'s in-memory file)
   // the one "Open in Gyrolume" opens, and shows it in the preview; where
   // there is none, an activation (`activated`) says why in the status bar.
@@ -269,6 +326,13 @@ class frmMain : public QMainWindow {
   QAction* m_extractMembers = nullptr;
   QAction* m_export = nullptr;
   QString askFolder(const QString& title);
+  ArchiveEditing m_editing;
+  ArchiveActions m_archiveActions;
+  EditQuestions m_questions;
+  std::function<void(std::uint64_t)> m_saveObserver;
+  std::unique_ptr<QTemporaryDir> m_dragFolder;  // decoded members dragged out
+  int m_drags = 0;
+  bool m_returningToArchive = false;  // the folder list goes back to the archive kept
   std::function<QString()> m_chooseFolder;
   void showMemberPreview();
   std::unique_ptr<core::ReportPane> m_reportPane;

@@ -109,6 +109,11 @@ void frmMain::setArcexEnabled(bool on) {
 void frmMain::selectFile() {
   const std::string name = m_oFile->nativeFileName();
   if (name.empty()) return;
+  if (fullPath() != m_panesFile && m_editing.active() && !leaveArchive()) {
+    // The archive with its changes stays selected and shown.
+    m_oFile->setCurrentNativeFile(std::filesystem::path(m_editing.path()).filename().native());
+    return;
+  }
   m_memberPreview->clear();  // the panes show the file now, not a member
   // The preview and the member list show only the file that is selected.
   const bool panesShowIt = fullPath() == m_panesFile;
@@ -165,6 +170,8 @@ void frmMain::clearFilePanes() {
   oPicture()->resize(0, 0);
   m_oImg->layoutScrollBars();
   m_oListView->clear();
+  m_editing.end();  // the archive's changes went with leaveArchive()
+  updateEditActions();
 }
 
 // A loose model shows as soon as it is selected, and stays when activated;
@@ -248,6 +255,7 @@ void frmMain::activateFile() {
         picture->update();
         picture->clear();
         files.Show(picture);
+        if (files.Extension() == "pak" && m_oListView->isVisible()) beginArchiveEdit(path);
         picture->update();
         m_oImg->update();
         m_oImg->layoutScrollBars();

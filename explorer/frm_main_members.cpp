@@ -88,6 +88,13 @@ void frmMain::memberSelected() {
     m_memberPreview->clear();
     return;
   }
+  // A member with unsaved new content shows that content.
+  const int arrival = m_oListView->table().rowAt(current.row());
+  if (const archive::MemberContent* content = m_editing.content(static_cast<std::size_t>(arrival))) {
+    m_memberPreview->selectContent(m_editing.name(static_cast<std::size_t>(arrival)), *content);
+    if (m_memberSplit->isOpen()) m_memberPreview->setPreviewWanted(true);
+    return;
+  }
   const core::MemberRow& row = m_oListView->displayedRow(current.row());
   const auto packedSize = archive::parseSizeColumnText(row.subItems[0]);
   const auto originalSize = archive::parseSizeColumnText(row.subItems[1]);

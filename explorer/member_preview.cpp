@@ -10,6 +10,7 @@
 #include "core/output_file.h"
 #include "core/regular_file.h"
 #include "core/vesk_files.h"
+#include "core/whole_file.h"
 #include "explorer/member_pages.h"
 #include "explorer/picture_decoding/qt_picture_decoder.h"
 #include "explorer/resource_handlers/resource_handlers.h"
@@ -66,6 +67,28 @@ DecodedMember decode(const std::string& archivePath, archive::PakEntry entry, co
   return member;
 }
 
+// New content not yet in the archive, into a new in-memory file.
+DecodedMember makeContent(const std::string& name, const archive::MemberContent& content) {
+  DecodedMember member;
+  std::vector<std::uint8_t> bytes;
+  std::string problem;
+  const bool made = content.isFile() ? core::readFileLimited(content.path(), MemberPreview::kMaxHeld, bytes, problem)
+                                     : content.make(bytes, problem);
+  if (!made) {
+    member.problem = problem;
+    bytes.clear();
+  }
+  const auto size = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size(), INT32_MAX));
+  member.entry = {name, 0, size, size};
+  member.file = newMemoryFile("member");
+  if (member.file.get() < 0 || !writeAll(member.file.get(), bytes)) {
+    member.problem = "No memory for the member: " + core::systemErrorText(errno);
+    return member;
+  }
+  member.size = bytes.size();
+  return member;
+}
+
 }  // namespace
 
 MemberPreview::MemberPreview(core::HandlerServices services, QObject* parent)
@@ -109,6 +132,20 @@ void MemberPreview::select(const std::string& archivePath, archive::PakEntry ent
     if (!headGiven) return give(std::move(member));
     QMetaObject::invokeMethod(
         this, [this, job, problem = std::move(member.problem)]() mutable { deliverCheck(job, std::move(problem)); },
+        Qt::QueuedConnection);
+  });
+}
+
+void MemberPreview::selectContent(const std::string& name, archive::MemberContent content) {
+  clear();
+  m_stop = std::make_shared<std::atomic<bool>>(false);
+  const std::uint64_t job = m_job;
+  m_pool.start([this, job, name, content = std::move(content), stop = m_stop] {
+    if (*stop) return;
+    DecodedMember member = makeContent(name, content);
+    if (*stop) return;
+    QMetaObject::invokeMethod(
+        this, [this, job, member = std::move(member)]() mutable { deliver(job, std::move(member)); },
         Qt::QueuedConnection);
   });
 }

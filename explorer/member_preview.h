@@ -19,6 +19,7 @@
 #include <string>
 
 #include "archive/pak_directory.h"
+#include "archive/pak_edit.h"
 #include "core/ports/handler_services.h"
 #include "explorer/file_classification.h"
 #include "explorer/memory_file.h"
@@ -57,6 +58,9 @@ class MemberPreview final : public QObject {
 
   // Starts decoding `entry` of the archive at `archivePath`.
   void select(const std::string& archivePath, archive::PakEntry entry);
+  // Starts making `content`, the unsaved new content of member `name` (read
+  // from its file or made by its conversion), to be shown as a member is.
+  void selectContent(const std::string& name, archive::MemberContent content);
   // Stops the decoding in progress and forgets the member shown.
   void clear();
 

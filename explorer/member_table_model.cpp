@@ -1,7 +1,10 @@
 #include "explorer/member_table_model.h"
 
+#include <QFont>
+#include <QMimeData>
 #include <algorithm>
 #include <numeric>
+#include <set>
 
 #include "qtports/qt_text.h"
 
@@ -9,9 +12,20 @@ namespace zen::explorer {
 
 namespace {
 
-const char* const kHeaders[] = {"File Name", "Packed Size", "Original Size", "Extension"};
+constexpr int kColumns = 5;
+const char* const kHeaders[kColumns] = {"File Name", "Packed Size", "Original Size", "Extension", "Change"};
+const RowChange kUnchanged;
 
-const std::string& columnText(const core::MemberRow& row, int column) {
+}  // namespace
+
+const RowChange& MemberTableModel::change(int row) const {
+  return static_cast<std::size_t>(row) < m_changes.size() ? m_changes[static_cast<std::size_t>(row)] : kUnchanged;
+}
+
+namespace {
+
+const std::string& columnText(const core::MemberRow& row, const RowChange& change, int column) {
+  if (column == 4) return change.text;
   return column == 0 ? row.text : row.subItems[static_cast<std::size_t>(column - 1)];
 }
 
@@ -21,27 +35,68 @@ int MemberTableModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(m_order.size());
 }
 
-int MemberTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
+int MemberTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
 
 QVariant MemberTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const core::MemberRow& row = m_rows[static_cast<std::size_t>(rowAt(index.row()))];
-  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-    return qtports::fromLatin1(columnText(row, index.column()));  // member names are Latin-1 bytes
+  const int arrival = rowAt(index.row());
+  const core::MemberRow& row = m_rows[static_cast<std::size_t>(arrival)];
+  const RowChange& changed = change(arrival);
+  if (role == Qt::DisplayRole)
+    return qtports::fromLatin1(columnText(row, changed, index.column()));  // member names are Latin-1 bytes
+  // A screen reader hears the change with the name, not only in its column.
+  if (role == Qt::AccessibleTextRole) {
+    QString text = qtports::fromLatin1(columnText(row, changed, index.column()));
+    if (index.column() == 0 && !changed.text.empty()) text += ", " + QString::fromStdString(changed.text);
+    return text;
+  }
+  if (role == Qt::FontRole && !changed.text.empty()) {
+    QFont font;
+    font.setItalic(true);
+    font.setStrikeOut(changed.removed);
+    return font;
+  }
   if (role == Qt::TextAlignmentRole && (index.column() == 1 || index.column() == 2))
     return QVariant(Qt::AlignRight | Qt::AlignVCenter);
   return {};
 }
 
 QVariant MemberTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4) return kHeaders[section];
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumns) return kHeaders[section];
   return {};
+}
+
+Qt::ItemFlags MemberTableModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+  if (index.isValid() && m_dragData) flags |= Qt::ItemIsDragEnabled;
+  return flags;
+}
+
+QStringList MemberTableModel::mimeTypes() const { return {"text/uri-list"}; }
+
+QMimeData* MemberTableModel::mimeData(const QModelIndexList& indexes) const {
+  if (!m_dragData) return nullptr;
+  std::set<int> rows;  // each row once, whatever columns the view names
+  for (const QModelIndex& i : indexes)
+    if (i.isValid() && i.row() < rowCount()) rows.insert(rowAt(i.row()));
+  if (rows.empty()) return nullptr;
+  return m_dragData(std::vector<int>(rows.begin(), rows.end()));
 }
 
 void MemberTableModel::clear() {
   beginResetModel();
   m_rows.clear();
+  m_changes.clear();
   m_order.clear();
+  endResetModel();
+}
+
+void MemberTableModel::setRows(std::vector<core::MemberRow> rows, std::vector<RowChange> changes) {
+  beginResetModel();
+  m_rows = std::move(rows);
+  m_changes = std::move(changes);
+  m_changes.resize(m_rows.size());
+  sortRows();
   endResetModel();
 }
 
@@ -59,7 +114,7 @@ int MemberTableModel::positionOf(int row) const {
 }
 
 void MemberTableModel::setSortState(core::SortState state) {
-  if (state.column < -1 || state.column > 3) return;
+  if (state.column < -1 || state.column >= kColumns) return;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList before = persistentIndexList();
   std::vector<int> rowsBefore;
@@ -85,8 +140,8 @@ void MemberTableModel::sortRows() {
   if (column < 0) return;
   const bool ascending = m_sort.order == core::SortOrder::Ascending;
   std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-    const std::string& ka = columnText(m_rows[static_cast<std::size_t>(a)], column);
-    const std::string& kb = columnText(m_rows[static_cast<std::size_t>(b)], column);
+    const std::string& ka = columnText(m_rows[static_cast<std::size_t>(a)], change(a), column);
+    const std::string& kb = columnText(m_rows[static_cast<std::size_t>(b)], change(b), column);
     return ascending ? ka < kb : kb < ka;
   });
 }

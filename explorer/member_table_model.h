@@ -1,16 +1,30 @@
 #pragma once
-// The rows of the archive member list as a table model: four text columns
-// ("File Name", "Packed Size", "Original Size", "Extension"), rows kept in
+// The rows of the archive member list as a table model: five text columns
+// ("File Name", "Packed Size", "Original Size", "Extension", "Change": what
+// an unsaved edit does to the member), rows kept in
 // the order they were added, and a display order that follows the sort
 // state. Sorting is a stable sort of the column's texts, compared byte by
 // byte, so rows with equal texts keep their order of arrival.
 
 #include <QAbstractTableModel>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/ports/member_list.h"
 
+class QMimeData;
+
 namespace zen::explorer {
+
+// What an unsaved edit does to a row: the text of the "Change" column
+// ("replaced", "new", "renamed", "deleted", ...); changed rows are shown in
+// italics, deleted ones struck through.
+struct RowChange {
+  std::string text;
+  bool removed = false;
+  friend bool operator==(const RowChange&, const RowChange&) = default;
+};
 
 class MemberTableModel final : public QAbstractTableModel {
   Q_OBJECT
@@ -22,8 +36,20 @@ class MemberTableModel final : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+
   void clear();
   void addRows(std::vector<core::MemberRow> rows);
+  // Puts `rows` and their changes in place of all rows (arrival numbers are
+  // the new vector's), sorted as before.
+  void setRows(std::vector<core::MemberRow> rows, std::vector<RowChange> changes);
+  const RowChange& change(int row) const;
+  // Makes what dragging the rows (by arrival number) out of the list
+  // carries; without it rows cannot be dragged.
+  void setDragData(std::function<QMimeData*(const std::vector<int>& rows)> make) { m_dragData = std::move(make); }
   const std::vector<core::MemberRow>& rows() const { return m_rows; }
   // The row (in order of arrival) shown at display position `position`, and back.
   int rowAt(int position) const { return m_order[static_cast<std::size_t>(position)]; }
@@ -36,6 +62,8 @@ class MemberTableModel final : public QAbstractTableModel {
   void sortRows();
 
   std::vector<core::MemberRow> m_rows;
+  std::vector<RowChange> m_changes;  // parallel to m_rows, or empty when nothing changed
+  std::function<QMimeData*(const std::vector<int>&)> m_dragData;
   std::vector<int> m_order;  // display position -> row
   core::SortState m_sort{0, core::SortOrder::Ascending};
 };

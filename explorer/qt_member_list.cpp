@@ -1,7 +1,9 @@
 #include "explorer/qt_member_list.h"
 
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <algorithm>
 
 #include "explorer/window_layout.h"
@@ -23,9 +25,77 @@ QtMemberList::QtMemberList(QWidget* parent) : QTreeView(parent), m_model(this) {
   header()->setStretchLastSection(false);
   // "File Name" about 1.7 inch, the others an inch each (96 pixels to the
   // inch), or as wide as the column's title needs in the font in use.
-  for (int c = 0; c < 4; ++c)
+  for (int c = 0; c < m_model.columnCount(); ++c)
     header()->resizeSection(c, std::max(toPixels(c ? 1440 : 2450), header()->sectionSizeHint(c)));
   setAccessibleName("Archive members");
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  setDragDropMode(QAbstractItemView::DragDrop);
+  setDefaultDropAction(Qt::CopyAction);
+}
+
+namespace {
+
+// The local files a drag from another program carries; none for a drag
+// from the list itself (a member dropped back is no new file).
+QStringList droppedFiles(const QDropEvent* event, const QWidget* list) {
+  QStringList paths;
+  if (event->source() == list || !event->mimeData()->hasUrls()) return paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  return paths;
+}
+
+}  // namespace
+
+void QtMemberList::dragEnterEvent(QDragEnterEvent* event) {
+  if (droppedFiles(event, this).isEmpty()) return QTreeView::dragEnterEvent(event);
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void QtMemberList::dragMoveEvent(QDragMoveEvent* event) {
+  if (droppedFiles(event, this).isEmpty()) return QTreeView::dragMoveEvent(event);
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void QtMemberList::dropEvent(QDropEvent* event) {
+  const QStringList paths = droppedFiles(event, this);
+  if (paths.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  emit filesDropped(paths);
+}
+
+void QtMemberList::replaceRows(std::vector<core::MemberRow> rows, std::vector<RowChange> changes) {
+  const int current = currentRow();
+  const std::vector<int> selected = selectedRows();
+  m_model.setRows(std::move(rows), std::move(changes));
+  QItemSelection selection;
+  for (int row : selected)
+    if (row < count()) {
+      const int position = m_model.positionOf(row);
+      selection.select(m_model.index(position, 0), m_model.index(position, m_model.columnCount() - 1));
+    }
+  if (current >= 0 && current < count())
+    selectionModel()->setCurrentIndex(m_model.index(m_model.positionOf(current), 0), QItemSelectionModel::NoUpdate);
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void QtMemberList::setCurrentRow(int row) {
+  if (row < 0 || row >= count()) return;
+  const QModelIndex index = m_model.index(m_model.positionOf(row), 0);
+  selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  scrollTo(index);
+}
+
+int QtMemberList::currentRow() const {
+  const QModelIndex current = currentIndex();
+  return current.isValid() && current.row() < count() ? m_model.rowAt(current.row()) : -1;
 }
 
 void QtMemberList::clear() {

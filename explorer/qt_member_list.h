@@ -2,7 +2,9 @@
 // The archive member list (`oListView`): a report-style view of the member
 // table, the MemberList the archive handler fills and reads its selection
 // from. Rows arrive in bulk; selections are answered as rows in order of
-// arrival, whatever order the user sorted the view into.
+// arrival, whatever order the user sorted the view into. Files dropped on it
+// from outside are handed on (filesDropped); rows dragged out carry what the
+// model's drag data makes of them.
 
 #include <QTreeView>
 
@@ -25,15 +27,27 @@ class QtMemberList final : public QTreeView, public core::MemberList {
   void setSortState(core::SortState state) override { m_model.setSortState(state); }
 
   MemberTableModel& table() { return m_model; }
+  // Puts `rows` in place of all rows (MemberTableModel::setRows), keeping the
+  // current row and the selection by arrival number.
+  void replaceRows(std::vector<core::MemberRow> rows, std::vector<RowChange> changes);
+  // Makes row `row` (by arrival number) the current and only selected one.
+  void setCurrentRow(int row);
+  // The current row by arrival number; -1 when none.
+  int currentRow() const;
   // The row shown at display position `position`, for tests and keyboard users.
   const core::MemberRow& displayedRow(int position) const { return row(m_model.rowAt(position)); }
 
  signals:
   // Enter typed in the list (a double-click comes as doubleClicked).
   void enterPressed();
+  // Local files dropped on the list from another program.
+  void filesDropped(const QStringList& paths);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   MemberTableModel m_model;

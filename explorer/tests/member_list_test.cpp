@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QFont>
 #include <QItemSelectionModel>
 
 #include "explorer/qt_member_list.h"
@@ -48,17 +49,44 @@ TEST(MemberList, SelectionsNameRowsInArrivalOrderAndSurviveSorting) {
   EXPECT_TRUE(selection->isRowSelected(2, {}));
 }
 
-TEST(MemberList, ShowsLatin1NamesAndTheFourColumns) {
+TEST(MemberList, ShowsLatin1NamesAndTheFiveColumns) {
   QtMemberList list;
   list.addRows({{"caf\xE9.txt", {"   5", "   9", "txt"}, 77}});
   const QAbstractItemModel* m = list.model();
-  EXPECT_EQ(m->columnCount(), 4);
+  EXPECT_EQ(m->columnCount(), 5);
   EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "File Name");
   EXPECT_EQ(m->headerData(3, Qt::Horizontal).toString(), "Extension");
+  EXPECT_EQ(m->headerData(4, Qt::Horizontal).toString(), "Change");
   EXPECT_EQ(m->index(0, 0).data().toString(), QString::fromUtf8("caf\u00e9.txt"));
   EXPECT_EQ(m->index(0, 2).data().toString(), "   9");
   EXPECT_EQ(list.row(0).tag, 77);
   EXPECT_FALSE(list.header()->isSortIndicatorShown());
+}
+
+// Replacing the rows with an edit's keeps the cursor and the selection on the
+// same rows by arrival number, and shows each row's change: in its column,
+// in the font, and in what a screen reader hears.
+TEST(MemberList, ReplacedRowsKeepTheCursorAndShowTheirChanges) {
+  QtMemberList list;
+  list.addRows({member("b", "1", ""), member("a", "2", ""), member("c", "3", "")});
+  list.setCurrentRow(2);  // "c", shown last
+  list.replaceRows({member("b", "1", ""), member("a2", "2", ""), member("c", "3", ""), member("d", "", "")},
+                   {{}, {"renamed", false}, {"deleted", true}, {"new", false}});
+  EXPECT_EQ(shownNames(list), (std::vector<std::string>{"a2", "b", "c", "d"}));
+  EXPECT_EQ(list.currentRow(), 2);
+  EXPECT_EQ(list.selectedRows(), (std::vector<int>{2}));
+  const QAbstractItemModel* m = list.model();
+  EXPECT_EQ(m->index(0, 4).data().toString(), "renamed");
+  EXPECT_EQ(m->index(0, 0).data(Qt::AccessibleTextRole).toString(), "a2, renamed");
+  EXPECT_EQ(m->index(1, 0).data(Qt::AccessibleTextRole).toString(), "b");
+  EXPECT_FALSE(m->index(1, 0).data(Qt::FontRole).isValid());
+  const QFont deleted = m->index(2, 0).data(Qt::FontRole).value<QFont>();
+  EXPECT_TRUE(deleted.italic() && deleted.strikeOut());
+  list.setSortState({4, core::SortOrder::Ascending});  // by change: unchanged first
+  EXPECT_EQ(shownNames(list), (std::vector<std::string>{"b", "c", "d", "a2"}));
+  list.clear();
+  list.addRows({member("x", "1", "")});
+  EXPECT_EQ(m->index(0, 4).data().toString(), "");  // a new archive has no changes
 }
 
 }  // namespace

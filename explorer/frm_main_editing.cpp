@@ -1,0 +1,326 @@
+// Editing the open PAK archive: members replaced, added, deleted and renamed
+// from the Archive menu, the member list's context menu and keys, files
+// dropped on the list; the changes are marked in the list and shown by the
+// preview at once, and File > Save archive writes them all, off the window's
+// thread behind a progress dialog that can cancel. Leaving the archive with
+// unsaved changes asks first. Members dragged out of the list arrive as
+// their decoded files.
+
+#include <QAction>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <filesystem>
+
+#include "archive/pak_file.h"
+#include "core/vesk_files.h"
+#include "explorer/file_system_lists.h"
+#include "explorer/frm_main.h"
+#include "explorer/member_files.h"
+#include "explorer/member_preview.h"
+#include "explorer/progress_run.h"
+#include "explorer/qt_member_list.h"
+#include "explorer/qt_ports.h"
+
+namespace zen::explorer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSaveTitle = "Save archive";
+
+std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+}  // namespace
+
+void frmMain::createEditActions() {
+  auto action = [&](const QString& text, const QKeySequence& keys, bool inList) {
+    auto* a = new QAction(text, this);
+    a->setShortcut(keys);
+    a->setEnabled(false);
+    if (inList) {
+      // The keys act in the member list only: Del elsewhere is not a member's.
+      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+      m_oListView->addAction(a);
+    }
+    return a;
+  };
+  ArchiveActions& a = m_archiveActions;
+  a.replace = action("&Replace member ...", QKeySequence("Ctrl+R"), true);
+  a.add = action("&Add files ...", QKeySequence(Qt::Key_Insert), true);
+  a.remove = action("&Delete members", QKeySequence(QKeySequence::Delete), true);
+  a.rename = action("Re&name member ...", QKeySequence(Qt::Key_F2), true);
+  a.save = action("Save a&rchive", QKeySequence("Ctrl+S"), false);
+  connect(a.replace, &QAction::triggered, this, &frmMain::replaceMemberCommand);
+  connect(a.add, &QAction::triggered, this, &frmMain::addFilesCommand);
+  connect(a.remove, &QAction::triggered, this, &frmMain::deleteMembersCommand);
+  connect(a.rename, &QAction::triggered, this, &frmMain::renameMemberCommand);
+  connect(a.save, &QAction::triggered, this, &frmMain::saveArchiveCommand);
+
+  if (QMenu* file = menuBar()->findChild<QMenu*>("mnuFile")) file->insertAction(m_mnuSubFile.show, a.save);
+  auto* menu = new QMenu("&Archive", menuBar());
+  menu->setObjectName("mnuArchive");
+  for (QAction* each : {a.replace, a.add, a.remove, a.rename}) menu->addAction(each);
+  if (QMenu* tools = menuBar()->findChild<QMenu*>("mnuTools")) menuBar()->insertMenu(tools->menuAction(), menu);
+  else menuBar()->addMenu(menu);
+
+  connect(m_oListView, &QtMemberList::filesDropped, this, &frmMain::stageFiles);
+  m_oListView->table().setDragData([this](const std::vector<int>& rows) { return membersAsFiles(rows); });
+  setEditQuestions({});
+}
+
+void frmMain::setEditQuestions(EditQuestions questions) {
+  if (!questions.files)
+    questions.files = [this](const QString& title, bool many) {
+      const QString folder = fromPath(m_fileDialog->settings.folder);
+      if (many) return QFileDialog::getOpenFileNames(this, title, folder);
+      const QString file = QFileDialog::getOpenFileName(this, title, folder);
+      return file.isEmpty() ? QStringList() : QStringList{file};
+    };
+  if (!questions.name)
+    questions.name = [this](const QString& title, const QString& name) -> std::optional<QString> {
+      bool ok = false;
+      const QString given = QInputDialog::getText(this, title, "New name:", QLineEdit::Normal, name, &ok);
+      if (!ok) return std::nullopt;
+      return given;
+    };
+  if (!questions.unsaved)
+    questions.unsaved = [this](const QString& text) {
+      QMessageBox box(QMessageBox::Question, kSaveTitle, text,
+                      QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+      box.setDefaultButton(QMessageBox::Save);
+      switch (box.exec()) {
+        case QMessageBox::Save: return UnsavedAnswer::Save;
+        case QMessageBox::Discard: return UnsavedAnswer::Discard;
+        default: return UnsavedAnswer::Cancel;
+      }
+    };
+  m_questions = std::move(questions);
+}
+
+void frmMain::updateEditActions() {
+  const bool open = m_editing.active();
+  for (QAction* a : {m_archiveActions.replace, m_archiveActions.add, m_archiveActions.remove, m_archiveActions.rename})
+    a->setEnabled(open);
+  m_archiveActions.save->setEnabled(m_editing.hasChanges());
+}
+
+void frmMain::beginArchiveEdit(const std::string& path) {
+  if (m_editing.active() && m_editing.path() == path) return;  // activated again: the changes stay
+  m_editing.begin(path, static_cast<std::size_t>(m_oListView->count()));
+  updateEditActions();
+}
+
+bool frmMain::canEdit() {
+  if (!m_editing.active() || m_panesFile.empty()) return false;
+  if (m_editing.problem().empty()) return true;
+  m_messages->show(m_editing.problem(), "Archive", core::MessageIcon::Warning);
+  return false;
+}
+
+void frmMain::showEditedRows() {
+  std::vector<RowChange> changes;
+  std::vector<core::MemberRow> rows = m_editing.rows(changes);
+  m_oListView->replaceRows(std::move(rows), std::move(changes));
+  updateEditActions();
+  if (m_editing.hasChanges()) m_panels[0]->setText("Unsaved changes: File > Save archive (Ctrl+S) writes them");
+}
+
+void frmMain::reportEditProblems(const std::string& problems, const char* title) {
+  if (!problems.empty()) m_messages->show(problems, title, core::MessageIcon::Warning);
+}
+
+// ---- the commands
+
+void frmMain::replaceMemberCommand() {
+  const int row = m_oListView->currentRow();
+  if (row < 0 || !canEdit()) return;
+  if (m_editing.deleted(static_cast<std::size_t>(row))) return;
+  const QString name = fromLatin1(m_editing.name(static_cast<std::size_t>(row)));
+  const QStringList files = m_questions.files("Replace " + name, false);
+  if (files.isEmpty()) return;
+  reportEditProblems(m_editing.replace(static_cast<std::size_t>(row), archive::MemberContent::file(toPath(files.front()))),
+                     "Replace member");
+  showEditedRows();
+}
+
+void frmMain::addFilesCommand() {
+  if (!canEdit()) return;
+  const QStringList files = m_questions.files("Add files to the archive", true);
+  if (!files.isEmpty()) stageFiles(files);
+}
+
+void frmMain::stageFiles(const QStringList& paths) {
+  if (!canEdit()) return;
+  std::string problems;
+  for (const QString& each : paths) {
+    const std::string path = toPath(each);
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+      problems += path + ": not a file; only files go into an archive\r\n";
+      continue;
+    }
+    const std::string name = fileNameOf(path);
+    const std::vector<std::size_t> found = m_editing.find(name);
+    std::string problem;
+    if (found.empty()) {
+      problem = m_editing.add(name, archive::MemberContent::file(path));
+    } else if (m_messages->askYesNo("The archive has a member named " + name + ".\r\nReplace it with " + path + "?",
+                                    "Replace member")) {
+      problem = m_editing.replace(found.front(), archive::MemberContent::file(path));
+    }
+    if (!problem.empty()) problems += path + ": " + problem + "\r\n";
+  }
+  showEditedRows();
+  reportEditProblems(problems, "Add files");
+}
+
+void frmMain::deleteMembersCommand() {
+  if (!canEdit()) return;
+  std::vector<int> rows = m_oListView->selectedRows();
+  if (rows.empty() && m_oListView->currentRow() >= 0) rows.push_back(m_oListView->currentRow());
+  bool changed = false;
+  for (int row : rows)
+    if (!m_editing.deleted(static_cast<std::size_t>(row)))
+      changed |= m_editing.remove(static_cast<std::size_t>(row)).empty();
+  if (changed) showEditedRows();
+}
+
+void frmMain::renameMemberCommand() {
+  const int row = m_oListView->currentRow();
+  if (row < 0 || !canEdit() || m_editing.deleted(static_cast<std::size_t>(row))) return;
+  const std::string old = m_editing.name(static_cast<std::size_t>(row));
+  const std::optional<QString> given = m_questions.name("Rename " + fromLatin1(old), fromLatin1(old));
+  if (!given) return;
+  // Member names are Latin-1 bytes; a character Latin-1 lacks cannot be one.
+  for (QChar c : *given)
+    if (c.unicode() > 0xFF) {
+      reportEditProblems("\"" + given->toStdString() + "\": member names hold Latin-1 characters only", "Rename member");
+      return;
+    }
+  reportEditProblems(m_editing.rename(static_cast<std::size_t>(row), toLatin1(*given)), "Rename member");
+  showEditedRows();
+}
+
+// ---- saving
+
+bool frmMain::saveArchiveCommand() {
+  if (!m_editing.hasChanges()) return false;
+  if (!writeArchive()) return false;
+  reopenArchive();
+  return true;
+}
+
+bool frmMain::writeArchive() {
+  const std::string path = m_editing.path();
+  archive::PakEdit::WriteOptions options;
+  if (m_editing.diskState() == archive::PakEdit::DiskState::Replaced) {
+    if (!m_messages->askYesNo(path + " was replaced on disk by another program since it was opened.\r\n"
+                              "Save the changes over it? What that program wrote would be lost.",
+                              kSaveTitle)) {
+      m_panels[0]->setText("Not saved: the archive on disk is as the other program left it");
+      return false;
+    }
+    options.overReplacedArchive = true;
+  }
+  // An archive written in place, or gone, is refused by the save, which says so.
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  auto done = std::make_shared<std::atomic<std::uint64_t>>(0);
+  auto total = std::make_shared<std::atomic<std::uint64_t>>(0);
+  options.progress = [stop, done, total](std::uint64_t d, std::uint64_t t) {
+    *done = d;
+    *total = t;
+    return !*stop;
+  };
+  options.onWritten = m_saveObserver;
+  constexpr int kSteps = 1000;
+  const archive::PakEdit::WriteResult result = runWithProgress<archive::PakEdit::WriteResult>(
+      this, kSaveTitle, "Saving " + fromLatin1(fileNameOf(path)) + " ...", kSteps, stop,
+      [done, total] { return *total ? *done * (kSteps - 1) / *total : 0; },
+      [this, options] { return m_editing.write(options); });
+  if (result.cancelled) {
+    m_panels[0]->setText("Save cancelled: the archive is as it was, the changes are still to save");
+    return false;
+  }
+  if (!result.ok()) {
+    m_messages->show("The archive was not saved; the changes are still to save.\r\n" + result.problem, kSaveTitle,
+                     core::MessageIcon::Critical);
+    return false;
+  }
+  return true;
+}
+
+// The saved archive is shown as it now is, the cursor on the member it was on.
+void frmMain::reopenArchive() {
+  const int current = m_oListView->currentRow();
+  const std::string name = current >= 0 ? m_editing.name(static_cast<std::size_t>(current)) : std::string();
+  m_editing.end();
+  registry().Forget();
+  m_panesFile.clear();
+  selectFile();
+  activateFile();
+  for (int row = 0; row < m_oListView->count(); ++row)
+    if (!name.empty() && m_oListView->row(row).text == name) {
+      m_oListView->setCurrentRow(row);
+      break;
+    }
+  m_panels[0]->setText("Saved " + fromLatin1(fileNameOf(m_panesFile)));
+}
+
+bool frmMain::leaveArchive() {
+  if (!m_editing.hasChanges()) return true;
+  const QString text = "The archive " + fromLatin1(fileNameOf(m_editing.path())) +
+                       " has unsaved changes.\nSave them before it is closed?";
+  switch (m_questions.unsaved(text)) {
+    case UnsavedAnswer::Save:
+      if (!writeArchive()) return false;
+      m_editing.end();
+      return true;
+    case UnsavedAnswer::Discard: m_editing.end(); return true;
+    default: return false;
+  }
+}
+
+// ---- members as files
+
+QMimeData* frmMain::membersAsFiles(const std::vector<int>& rows) {
+  if (m_panesFile.empty()) return nullptr;
+  std::vector<MemberSource> members;
+  for (int i : rows) {
+    if (i < 0 || i >= m_oListView->count() || m_editing.deleted(static_cast<std::size_t>(i))) continue;
+    const core::MemberRow& row = m_oListView->row(i);
+    MemberSource source{row.text, {row.text, row.tag, 0, 0}, m_editing.content(static_cast<std::size_t>(i))};
+    const auto packedSize = archive::parseSizeColumnText(row.subItems[0]);
+    const auto originalSize = archive::parseSizeColumnText(row.subItems[1]);
+    if (!source.content && !(packedSize && originalSize)) continue;
+    if (packedSize && originalSize) source.entry = {row.text, row.tag, *packedSize, *originalSize};
+    members.push_back(std::move(source));
+  }
+  if (members.empty()) return nullptr;
+  if (!m_dragFolder) m_dragFolder = std::make_unique<QTemporaryDir>();
+  if (!m_dragFolder->isValid()) {
+    m_panels[0]->setText("No folder for the dragged members: " + m_dragFolder->errorString());
+    return nullptr;
+  }
+  // Each drag has a folder of its own: an earlier drag's files may still be in use.
+  const std::string folder = toPath(m_dragFolder->filePath(QString::number(++m_drags)));
+  std::error_code error;
+  fs::create_directories(folder, error);
+  const WrittenMembers written = writeMemberFiles(m_panesFile, members, folder);
+  if (!written.problems.empty()) m_panels[0]->setText(fromLatin1(written.problems).trimmed().replace('\n', "; "));
+  if (written.paths.empty()) return nullptr;
+  QList<QUrl> urls;
+  for (const std::string& path : written.paths) urls << QUrl::fromLocalFile(fromPath(path));
+  auto* data = new QMimeData;
+  data->setUrls(urls);
+  return data;
+}
+
+}  // namespace zen::explorer

@@ -1,0 +1,473 @@
+// Editing an archive from the window: changes staged from the menus, keys
+// and drops are marked in the member list and previewed at once, Save
+// archive writes exactly them (the rest byte for byte), and nothing is
+// written or lost behind the user's back: leaving with unsaved changes asks,
+// an archive another program replaced asks, a cancelled save leaves the
+// archive as it was.
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <thread>
+
+#include "archive/member_decoding.h"
+#include "archive/pak_directory.h"
+#include "dump/dump_text.h"
+#include "explorer/member_preview.h"
+#include "explorer/tests/demo_window.h"
+
+namespace zen::explorer {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Bytes;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+struct Member {
+  std::string name;
+  Bytes packed;
+  Bytes decoded;
+};
+
+// Every member of the archive, in directory order, with its packed bytes and
+// its content decoded as a reader decodes it.
+std::vector<Member> readMembers(const fs::path& path) {
+  std::vector<Member> members;
+  const auto directory = archive::readPakDirectory(path.string());
+  EXPECT_TRUE(directory && !directory->truncated) << path;
+  if (!directory) return members;
+  const Bytes file = readFile(path);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
+  for (const archive::PakEntry& e : directory->entries) {
+    Member m{e.name, {}, {}};
+    m.packed.assign(file.begin() + e.offset, file.begin() + e.offset + e.packedSize);
+    const auto result = archive::decodeMember(in.get(), file.size(), e, [&](auto block) {
+      m.decoded.insert(m.decoded.end(), block.begin(), block.end());
+      return true;
+    });
+    EXPECT_TRUE(result.ok()) << e.name;
+    members.push_back(std::move(m));
+  }
+  return members;
+}
+
+std::vector<std::string> namesOf(const std::vector<Member>& members) {
+  std::vector<std::string> names;
+  for (const Member& m : members) names.push_back(m.name);
+  return names;
+}
+
+const Member& named(const std::vector<Member>& members, const std::string& name) {
+  static const Member none;
+  for (const Member& m : members)
+    if (m.name == name) return m;
+  ADD_FAILURE() << name << " is not in the archive";
+  return none;
+}
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// `names` with `name` taken out, or put in place of `replaced`.
+std::vector<std::string> without(std::vector<std::string> names, const std::string& name) {
+  names.erase(std::find(names.begin(), names.end(), name));
+  return names;
+}
+std::vector<std::string> renamed(std::vector<std::string> names, const std::string& from, const std::string& to) {
+  *std::find(names.begin(), names.end(), from) = to;
+  return names;
+}
+std::vector<std::string> plus(std::vector<std::string> names, const std::string& name) {
+  names.push_back(name);
+  return names;
+}
+
+class Editing : public Window {
+ protected:
+  void SetUp() override {
+    Window::SetUp();
+    if (HasFatalFailure()) return;
+    archive = demo / "zn" / "world.pak";
+    before = readMembers(archive);
+    original = readFile(archive);
+    FrmEditQuestions();
+    openFolder("zn");
+    ASSERT_TRUE(doubleClick("world.pak"));
+    ASSERT_TRUE(window->oListView()->isVisible());
+    ASSERT_EQ(window->oListView()->count(), static_cast<int>(before.size()));
+  }
+  void FrmEditQuestions() {
+    frmMain::EditQuestions q;
+    q.files = [this](const QString& title, bool many) {
+      fileQuestions.push_back(title);
+      QStringList files;
+      if (!chosenFiles.empty()) {
+        files = chosenFiles.front();
+        chosenFiles.pop_front();
+      }
+      EXPECT_TRUE(many || files.size() <= 1);
+      return files;
+    };
+    q.name = [this](const QString&, const QString& name) -> std::optional<QString> {
+      shownNames.push_back(name);
+      if (givenNames.empty()) return std::nullopt;
+      QString given = givenNames.front();
+      givenNames.pop_front();
+      return given;
+    };
+    q.unsaved = [this](const QString& question) {
+      unsavedQuestions.push_back(question);
+      if (unsavedAnswers.empty()) return frmMain::UnsavedAnswer::Cancel;
+      const auto a = unsavedAnswers.front();
+      unsavedAnswers.pop_front();
+      return a;
+    };
+    window->setEditQuestions(q);
+  }
+  // Makes the member named `name` the current row, as a click does.
+  void selectMember(const std::string& name) {
+    const auto names = shownMembers();
+    const auto at = std::find(names.begin(), names.end(), name);
+    ASSERT_NE(at, names.end()) << name;
+    QtMemberList* list = window->oListView();
+    const QModelIndex index = list->model()->index(static_cast<int>(at - names.begin()), 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    list->setFocus();
+  }
+  // What the "Change" column says of the member shown as `name`.
+  QString changeOf(const std::string& name) {
+    const auto names = shownMembers();
+    const auto at = std::find(names.begin(), names.end(), name);
+    if (at == names.end()) return "(not shown)";
+    return window->oListView()->model()->index(static_cast<int>(at - names.begin()), 4).data().toString();
+  }
+  fs::path file(const std::string& name, const Bytes& bytes) {
+    const fs::path path = dir.path() / "files" / name;
+    fs::create_directories(path.parent_path());
+    writeFile(path, bytes);
+    return path;
+  }
+  // The member's packed bytes are those of the archive before the edit.
+  void expectCarried(const std::vector<Member>& after, const std::string& name) {
+    EXPECT_EQ(named(after, name).packed, named(before, name).packed) << name;
+  }
+
+  fs::path archive;
+  std::vector<Member> before;
+  Bytes original;
+  std::deque<QStringList> chosenFiles;
+  std::vector<QString> fileQuestions;
+  std::deque<QString> givenNames;
+  std::vector<QString> shownNames;
+  std::deque<frmMain::UnsavedAnswer> unsavedAnswers;
+  std::vector<QString> unsavedQuestions;
+};
+
+TEST_F(Editing, TheCommandsAreInTheMenusWithTheirKeys) {
+  const auto& a = window->archiveActions();
+  QMenu* menu = window->menuBar()->findChild<QMenu*>("mnuArchive");
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->title(), "&Archive");
+  EXPECT_EQ(menu->actions(), (QList<QAction*>{a.replace, a.add, a.remove, a.rename}));
+  EXPECT_TRUE(window->menuBar()->findChild<QMenu*>("mnuFile")->actions().contains(a.save));
+  EXPECT_EQ(a.remove->shortcut(), QKeySequence(QKeySequence::Delete));
+  EXPECT_EQ(a.rename->shortcut(), QKeySequence(Qt::Key_F2));
+  EXPECT_EQ(a.save->shortcut(), QKeySequence("Ctrl+S"));
+  for (QAction* each : {a.replace, a.add, a.remove, a.rename}) EXPECT_TRUE(each->isEnabled()) << each->text().toStdString();
+  EXPECT_FALSE(a.save->isEnabled());  // nothing to save yet
+  // Another folder: no archive, nothing to edit.
+  openFolder("pictures");
+  for (QAction* each : {a.replace, a.add, a.remove, a.rename}) EXPECT_FALSE(each->isEnabled());
+}
+
+// Replace, add, delete and rename, each by its key or menu command, are
+// marked and shown at once; Save writes exactly them and carries the rest
+// byte for byte; the list then shows the saved archive.
+TEST_F(Editing, ChangesAreMarkedShownAndSavedExactly) {
+  for (const char* name : {"valley.btm", "terrain.plt", "knot.msh", "readme.txt"})
+    ASSERT_EQ(named(before, name).name, name);
+  const Bytes newReadme = text("The valley, edited.\r\nA second line.\r\n");
+  const Bytes notes = text("notes for the mod\n");
+  QSignalSpy decoded(&window->memberPreview(), &MemberPreview::decoded);
+
+  selectMember("readme.txt");
+  chosenFiles.push_back({qpath(file("readme edited.txt", newReadme))});
+  decoded.clear();
+  QTest::keyClick(window->oListView(), Qt::Key_R, Qt::ControlModifier);
+  EXPECT_EQ(changeOf("readme.txt"), "replaced");
+  // The preview and the dump show the new content.
+  ASSERT_TRUE(decoded.count() > 0 || decoded.wait(10000));
+  EXPECT_EQ(window->memberPreview().current().size, newReadme.size());
+  EXPECT_EQ(report().section('\n', 0, 0),
+            QString::fromLatin1(dump::pageText(newReadme)).section("\r\n", 0, 0));
+
+  chosenFiles.push_back({qpath(file("notes.txt", notes))});
+  window->archiveActions().add->trigger();
+  EXPECT_EQ(changeOf("notes.txt"), "new");
+
+  selectMember("terrain.plt");
+  QTest::keyClick(window->oListView(), Qt::Key_Delete);
+  EXPECT_EQ(changeOf("terrain.plt"), "deleted");
+
+  selectMember("knot.msh");
+  givenNames.push_back("knot2.msh");
+  QTest::keyClick(window->oListView(), Qt::Key_F2);
+  EXPECT_EQ(shownNames, (std::vector<QString>{"knot.msh"}));
+  EXPECT_EQ(changeOf("knot2.msh"), "renamed");
+  // A screen reader hears the change with the name.
+  const auto names = shownMembers();
+  const int knot = static_cast<int>(std::find(names.begin(), names.end(), "knot2.msh") - names.begin());
+  EXPECT_EQ(window->oListView()->model()->index(knot, 0).data(Qt::AccessibleTextRole).toString(), "knot2.msh, renamed");
+
+  EXPECT_EQ(readFile(archive), original);  // nothing written yet
+  ASSERT_TRUE(window->archiveActions().save->isEnabled());
+  window->archiveActions().save->trigger();
+  EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+
+  const std::vector<Member> after = readMembers(archive);
+  EXPECT_EQ(namesOf(after), plus(renamed(without(namesOf(before), "terrain.plt"), "knot.msh", "knot2.msh"), "notes.txt"));
+  EXPECT_EQ(named(after, "readme.txt").decoded, newReadme);
+  EXPECT_EQ(named(after, "notes.txt").decoded, notes);
+  for (const std::string& name : namesOf(after))
+    if (name != "readme.txt" && name != "notes.txt" && name != "knot2.msh") expectCarried(after, name);
+  EXPECT_EQ(named(after, "knot2.msh").packed, named(before, "knot.msh").packed);
+  // The list shows the archive as saved, with nothing left to save.
+  EXPECT_EQ(shownMembers().size(), after.size());
+  for (const std::string& name : namesOf(after)) EXPECT_EQ(changeOf(name), "") << name;
+  EXPECT_FALSE(window->archiveActions().save->isEnabled());
+  EXPECT_FALSE(window->archiveEditing().hasChanges());
+}
+
+// Names the format cannot hold, or that another member has, are refused
+// with the reason, and nothing changes.
+TEST_F(Editing, BadNamesAreRefusedWithTheReason) {
+  const struct {
+    QString name;
+    std::string reason;
+  } cases[] = {{"maps/knot.msh", "cannot hold"},
+               {"", "cannot be empty"},
+               {QString(128, 'k'), "at most 127 bytes"},
+               {"readme.txt", "in the archive already"},
+               {QString::fromUtf8("kn\u0151t.msh"), "Latin-1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    messages.messages.clear();
+    selectMember("knot.msh");
+    givenNames.push_back(c.name);
+    window->archiveActions().rename->trigger();
+    ASSERT_EQ(messages.messages.size(), 1u);
+    EXPECT_NE(messages.messages[0].text.find(c.reason), std::string::npos) << messages.messages[0].text;
+    EXPECT_EQ(changeOf("knot.msh"), "");
+  }
+  EXPECT_FALSE(window->archiveEditing().hasChanges());
+}
+
+// Closing the window, or going to another folder or file, with unsaved
+// changes asks: Cancel stays with the changes, Discard drops them, Save
+// writes them first.
+TEST_F(Editing, LeavingWithUnsavedChangesAsks) {
+  selectMember("terrain.plt");
+  window->archiveActions().remove->trigger();
+  ASSERT_TRUE(window->archiveEditing().hasChanges());
+
+  unsavedAnswers = {frmMain::UnsavedAnswer::Cancel};
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_EQ(unsavedQuestions.size(), 1u);
+  EXPECT_TRUE(unsavedQuestions[0].contains("world.pak has unsaved changes")) << unsavedQuestions[0].toStdString();
+
+  unsavedAnswers = {frmMain::UnsavedAnswer::Cancel};
+  openFolder("pictures");
+  EXPECT_EQ(window->oDir()->path(), qpath(demo / "zn"));  // back with the archive
+  EXPECT_EQ(window->oFile()->fileName(), "world.pak");
+  EXPECT_EQ(changeOf("terrain.plt"), "deleted");
+
+  unsavedAnswers = {frmMain::UnsavedAnswer::Cancel};
+  ASSERT_TRUE(click("knot.msh"));
+  EXPECT_EQ(window->oFile()->fileName(), "world.pak");
+  EXPECT_EQ(changeOf("terrain.plt"), "deleted");
+  EXPECT_EQ(unsavedQuestions.size(), 3u);
+  EXPECT_EQ(readFile(archive), original);
+
+  unsavedAnswers = {frmMain::UnsavedAnswer::Save};
+  ASSERT_TRUE(click("knot.msh"));
+  EXPECT_EQ(window->oFile()->fileName(), "knot.msh");
+  EXPECT_EQ(namesOf(readMembers(archive)), without(namesOf(before), "terrain.plt"));
+  EXPECT_FALSE(window->archiveEditing().active());
+
+  // Discard: the changes go, the archive stays as saved.
+  const Bytes saved = readFile(archive);
+  ASSERT_TRUE(doubleClick("world.pak"));
+  selectMember("knot.msh");
+  window->archiveActions().remove->trigger();
+  unsavedAnswers = {frmMain::UnsavedAnswer::Discard};
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(readFile(archive), saved);
+  EXPECT_EQ(unsavedQuestions.size(), 5u);
+}
+
+// Another program put a new archive in the old one's place: Save says so,
+// and "No" writes nothing and keeps the changes; "Yes" writes over it.
+TEST_F(Editing, AnArchiveReplacedOnDiskIsNotOverwrittenUnlessTheUserSaysSo) {
+  selectMember("readme.txt");
+  givenNames.push_back("README.TXT");
+  window->archiveActions().rename->trigger();
+  ASSERT_TRUE(window->archiveEditing().hasChanges());
+  // The other program writes a new file and renames it over the archive.
+  Bytes other = original;
+  other.push_back(0x5A);
+  writeFile(demo / "zn" / "other.tmp", other);
+  fs::rename(demo / "zn" / "other.tmp", archive);
+
+  messages.answers = {false};
+  window->archiveActions().save->trigger();
+  ASSERT_EQ(messages.questions.size(), 1u);
+  EXPECT_NE(messages.questions[0].find("replaced on disk"), std::string::npos) << messages.questions[0];
+  EXPECT_EQ(readFile(archive), other);
+  EXPECT_TRUE(window->archiveEditing().hasChanges());
+  EXPECT_EQ(changeOf("README.TXT"), "renamed");
+
+  messages.answers = {true};
+  window->archiveActions().save->trigger();
+  EXPECT_EQ(messages.questions.size(), 2u);
+  EXPECT_EQ(namesOf(readMembers(archive)), renamed(namesOf(before), "readme.txt", "README.TXT"));
+}
+
+// An archive written in place meanwhile is never written over: the save
+// says why and keeps the changes.
+TEST_F(Editing, AnArchiveWrittenInPlaceIsRefusedWithTheReason) {
+  selectMember("valley.btm");
+  window->archiveActions().remove->trigger();
+  Bytes other = original;
+  other.push_back(0);
+  writeFile(archive, other);  // the same file, written anew
+  window->archiveActions().save->trigger();
+  EXPECT_TRUE(messages.questions.empty());
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_NE(messages.messages[0].text.find("changed on disk"), std::string::npos) << messages.messages[0].text;
+  EXPECT_EQ(readFile(archive), other);
+  EXPECT_TRUE(window->archiveEditing().hasChanges());
+}
+
+// Cancel in the save's progress dialog: the archive is as it was, no
+// temporary file is left, the changes are still there to save.
+TEST_F(Editing, ACancelledSaveLeavesTheArchiveAndKeepsTheChanges) {
+  selectMember("valley.btm");
+  chosenFiles.push_back({qpath(file("valley.btm", Bytes(300000, 0x41)))});
+  window->archiveActions().replace->trigger();
+  const auto filesBefore = [&] {
+    std::set<fs::path> files;
+    for (const auto& e : fs::directory_iterator(demo / "zn")) files.insert(e.path());
+    return files;
+  }();
+
+  // The save waits at its first bytes until the dialog's Cancel is clicked.
+  std::atomic<bool> cancelled{false};
+  window->setSaveObserver([&](std::uint64_t) {
+    for (int i = 0; i < 1000 && !cancelled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  QTimer clicker;
+  QObject::connect(&clicker, &QTimer::timeout, [&] {
+    auto* progress = window->findChild<QProgressDialog*>();
+    if (!progress || !progress->isVisible() || cancelled) return;
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    cancelled = true;
+  });
+  clicker.start(20);
+  EXPECT_FALSE(window->saveArchiveCommand());
+  clicker.stop();
+  window->setSaveObserver({});
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(readFile(archive), original);
+  std::set<fs::path> filesAfter;
+  for (const auto& e : fs::directory_iterator(demo / "zn")) filesAfter.insert(e.path());
+  EXPECT_EQ(filesAfter, filesBefore);
+  EXPECT_TRUE(window->archiveEditing().hasChanges());
+  EXPECT_EQ(changeOf("valley.btm"), "replaced");
+
+  EXPECT_TRUE(window->saveArchiveCommand());
+  EXPECT_EQ(named(readMembers(archive), "valley.btm").decoded, Bytes(300000, 0x41));
+}
+
+// Files dropped from a file manager: a new name is added, a member's name
+// replaces it once the user agrees; a folder is refused, saying so.
+TEST_F(Editing, DroppedFilesAreAddedOrReplaceAfterAsking) {
+  const Bytes readme = text("dropped readme\n"), extra = text("extra\n");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(qpath(file("readme.txt", readme))),
+                QUrl::fromLocalFile(qpath(file("extra.bin", extra))),
+                QUrl::fromLocalFile(qpath(dir.path() / "files"))});
+  QtMemberList* list = window->oListView();
+  const QPoint at = list->viewport()->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  messages.answers = {true};
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &drop);
+  ASSERT_EQ(messages.questions.size(), 1u);
+  EXPECT_NE(messages.questions[0].find("member named readme.txt"), std::string::npos);
+  EXPECT_EQ(changeOf("readme.txt"), "replaced");
+  EXPECT_EQ(changeOf("extra.bin"), "new");
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_NE(messages.messages[0].text.find("not a file"), std::string::npos);
+
+  // Declined: the member stays as it is.
+  messages.answers = {false};
+  QMimeData again;
+  again.setUrls({QUrl::fromLocalFile(qpath(file("knot.msh", text("not a mesh"))))});
+  QDropEvent second(at, Qt::CopyAction, &again, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &second);
+  EXPECT_EQ(changeOf("knot.msh"), "");
+
+  ASSERT_TRUE(window->saveArchiveCommand());
+  const std::vector<Member> after = readMembers(archive);
+  EXPECT_EQ(namesOf(after), plus(namesOf(before), "extra.bin"));
+  EXPECT_EQ(named(after, "readme.txt").decoded, readme);
+  EXPECT_EQ(named(after, "extra.bin").decoded, extra);
+  expectCarried(after, "knot.msh");
+}
+
+// Members dragged out arrive as files of their decoded content (the unsaved
+// new content for a replaced member), named as a save would name them.
+TEST_F(Editing, DraggedMembersArriveAsDecodedFiles) {
+  const Bytes knot = text("replaced knot");
+  selectMember("knot.msh");
+  chosenFiles.push_back({qpath(file("k.msh", knot))});
+  window->archiveActions().replace->trigger();
+
+  QtMemberList* list = window->oListView();
+  ASSERT_TRUE(list->model()->flags(list->model()->index(0, 0)) & Qt::ItemIsDragEnabled);
+  QModelIndexList rows;
+  for (int p = 0; p < list->count(); ++p)
+    for (int c = 0; c < list->model()->columnCount(); ++c) rows << list->model()->index(p, c);
+  std::unique_ptr<QMimeData> data(list->model()->mimeData(rows));
+  ASSERT_TRUE(data);
+  std::map<std::string, Bytes> arrived;
+  for (const QUrl& url : data->urls()) {
+    ASSERT_TRUE(url.isLocalFile());
+    const fs::path path = url.toLocalFile().toStdString();
+    arrived[path.filename().string()] = readFile(path);
+  }
+  std::map<std::string, Bytes> expected;
+  for (const Member& m : before) expected[m.name] = m.decoded;
+  expected["knot.msh"] = knot;
+  EXPECT_EQ(arrived, expected);
+}
+
+}  // namespace
+}  // namespace zen::explorer
