@@ -10,6 +10,7 @@
 #include <map>
 
 #include "archive/implode.h"
+#include "archive/member_decoding.h"
 #include "archive/pak_writer.h"
 #include "core/output_file.h"
 #include "core/resource_header.h"
@@ -210,6 +211,28 @@ std::vector<std::size_t> PakEdit::find(std::string_view name) const {
   for (std::size_t i = 0; i < m_entries.size(); ++i)
     if (!m_entries[i].deleted && m_entries[i].name == name) found.push_back(i);
   return found;
+}
+
+bool PakEdit::readOpened(std::size_t entry, std::vector<std::uint8_t>& bytes, std::string& problem,
+                         std::uint64_t limit) const {
+  bytes.clear();
+  if (entry >= m_entries.size() || !m_entries[entry].opened) {
+    problem = "no such member in the archive as opened";
+    return false;
+  }
+  const PakEntry& old = m_opened[*m_entries[entry].opened];
+  if (old.originalSize < 0 || static_cast<std::uint64_t>(old.originalSize) > limit) {
+    problem = inQuotes(old.name) + " is too large to hold (" + std::to_string(old.originalSize) + " bytes)";
+    return false;
+  }
+  bytes.reserve(static_cast<std::size_t>(old.originalSize));
+  const MemberDecodeResult result = decodeMember(m_file, openedSize(), old, [&](std::span<const std::uint8_t> block) {
+    bytes.insert(bytes.end(), block.begin(), block.end());
+    return true;
+  });
+  if (result.ok()) return true;
+  problem = inQuotes(old.name) + ": " + memberDecodeMessage(result, old, openedSize());
+  return false;
 }
 
 std::string PakEdit::checkIndex(std::size_t entry) const {

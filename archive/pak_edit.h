@@ -143,6 +143,10 @@ class PakEdit {
   std::uint64_t openedSize() const { return static_cast<std::uint64_t>(m_openedStat.st_size); }
 
   const std::vector<Entry>& entries() const { return m_entries; }
+  // The decoded bytes of entry `entry` as the archive held it when opened;
+  // false, with the reason, when it cannot be decoded or is larger than `limit`.
+  bool readOpened(std::size_t entry, std::vector<std::uint8_t>& bytes, std::string& problem,
+                  std::uint64_t limit) const;
   // The entries not deleted that are named `name`.
   std::vector<std::size_t> find(std::string_view name) const;
 

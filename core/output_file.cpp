@@ -1,6 +1,7 @@
 #include "core/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +35,16 @@ struct TempSlot {
 // Constant-initialized: no start-up code, and no page is touched until a slot is.
 constinit std::array<TempSlot, kSlotCount> g_slots{};
 
+// Threads between making a temporary name and publishing it. The handler,
+// running on whichever thread the signal reached, first stops new names
+// (g_dying), then waits for those in the making, so none is missed.
+constinit std::atomic<int> g_naming{0};
+constinit std::atomic<bool> g_dying{false};
+
 extern "C" void removeTempFilesAndDie(int signal) {
+  g_dying.store(true);
+  for (long spins = 0; g_naming.load() > 0 && spins < 100'000'000; ++spins) {
+  }
   for (TempSlot& slot : g_slots)
     if (slot.state.load() == 2) ::unlink(slot.path);
   std::signal(signal, SIG_DFL);
@@ -88,6 +98,31 @@ mode_t newFileMode() {
   return mode;
 }
 
+// Making a temporary name and publishing it, as one step for the signal
+// handler: the ending signals are held back on this thread, and the handler
+// on another waits for the step to end. No name is made once the program is
+// ending (allowed() is then false).
+class NamingTemporaryFile {
+ public:
+  NamingTemporaryFile() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &m_before);
+    g_naming.fetch_add(1);
+  }
+  ~NamingTemporaryFile() {
+    g_naming.fetch_sub(1);
+    pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+  }
+  NamingTemporaryFile(const NamingTemporaryFile&) = delete;
+  NamingTemporaryFile& operator=(const NamingTemporaryFile&) = delete;
+  bool allowed() const { return !g_dying.load(); }
+
+ private:
+  sigset_t m_before;
+};
+
 bool procFdAvailable() {
   static const bool available = ::access("/proc/self/fd", X_OK) == 0;
   return available;
@@ -137,6 +172,8 @@ bool OutputFile::open(const std::filesystem::path& destination) {
   }
   if (!m_unnamed) {
     std::string pattern = m_folder + "/.ztXXXXXX";
+    const NamingTemporaryFile naming;
+    if (!naming.allowed()) return fail(EINTR);
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return fail(errno);
     m_fd = fd;
@@ -252,6 +289,8 @@ bool OutputFile::setPermissions(unsigned mode) {
 // destination, from which commit renames it like a named one.
 bool OutputFile::nameUnnamedFile() {
   const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+  const NamingTemporaryFile naming;
+  if (!naming.allowed()) return fail(EINTR);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = m_folder + "/.zt" + tempLetters();
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {

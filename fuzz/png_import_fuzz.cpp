@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "images/picture_conversion.h"
+#include "images/planar_bitmap_writer.h"
 #include "images/png_image.h"
 
 namespace {
@@ -42,7 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const zen::images::PngReadResult read = zen::images::decodePng(bytes);
   if (read.ok && read.picture.pixels.size() <= (1u << 16)) {
     (void)zen::images::pngToBitmap(bytes, {}, {});
-    (void)zen::images::pngToBitmap(bytes, {png, std::nullopt, png}, {std::nullopt, true});
+    (void)zen::images::pngToBitmap(bytes, {png, std::nullopt, png}, {std::nullopt, true, {}});
+    // Replacing a bitmap of its size and its colours, which gives what the
+    // picture lacks; and the input itself standing in for that bitmap.
+    zen::images::PlanarBitmapImage replaced;
+    replaced.width = read.picture.width;
+    replaced.height = read.picture.height;
+    replaced.colourPlane.assign(std::size_t{read.picture.width} * read.picture.height, 1);
+    zen::images::PaletteTable table{};
+    for (std::size_t i = 0; i < read.picture.palette.size() && i < table.size(); ++i)
+      table[i].third = zen::images::toColourValue(read.picture.palette[i]);
+    replaced.palette = table;
+    const std::vector<std::uint8_t> bitmap = zen::images::writePlanarBitmap(replaced);
+    (void)zen::images::pngToBitmap(bytes, {}, {std::nullopt, false, bitmap});
+    (void)zen::images::pngToBitmap(bytes, {}, {std::nullopt, false, bytes});
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "images/picture_conversion.h"
 
 #include <algorithm>
+#include <map>
 
 #include "core/little_endian.h"
 #include "images/bitmap_rest.h"
@@ -256,12 +257,63 @@ std::vector<std::uint8_t> newBitmap(const images::PlanarBitmapImage& image,
   return rebuildBitmap(std::move(rest), picture, planes, unused);
 }
 
+// What the editor dropped of what export put in the picture, taken from the
+// bitmap it replaces (exported again, as export would have): the file's
+// rest, its game palette and the pictures of further planes. A picture saved
+// in full colour is put back on the replaced bitmap's palette, exactly: a
+// colour the palette does not hold refuses the picture. Empty on success.
+std::string takeFromReplaced(PngPicture& picture, PlanePngs& planes, std::span<const std::uint8_t> replaced) {
+  const core::Conversion old = bitmapToPng(replaced);
+  if (!old.ok || old.files.empty()) return {};  // nothing to take: built as a new bitmap
+  const PngReadResult oldRead = decodePng(old.files[0].bytes);
+  if (!oldRead.ok) return {};
+  const PngPicture& was = oldRead.picture;
+  const bool sameSize = was.width == picture.width && was.height == picture.height;
+
+  if (picture.kind == PngKind::Rgb && was.kind == PngKind::Indexed) {
+    std::map<std::uint32_t, std::uint8_t> index;
+    for (std::size_t i = was.palette.size(); i-- > 0;)  // the first of equal colours wins
+      index[(std::uint32_t{was.palette[i].r} << 16) | (std::uint32_t{was.palette[i].g} << 8) | was.palette[i].b] =
+          static_cast<std::uint8_t>(i);
+    std::vector<std::uint8_t> indices(picture.pixels.size() / 3);
+    std::size_t outside = 0;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      const auto found = index.find((std::uint32_t{picture.pixels[3 * i]} << 16) |
+                                    (std::uint32_t{picture.pixels[3 * i + 1]} << 8) | picture.pixels[3 * i + 2]);
+      if (found == index.end()) ++outside;
+      else indices[i] = found->second;
+    }
+    if (outside)
+      return std::to_string(outside) + " pixels have colours that the palette of the bitmap it replaces does not "
+             "hold; save the picture with that palette (indexed) or give --palette";
+    picture.kind = PngKind::Indexed;
+    picture.pixels = std::move(indices);
+    picture.palette = was.palette;
+  }
+  if (picture.bitmapRest.empty() && sameSize) picture.bitmapRest = was.bitmapRest;
+  if (picture.gameTable.empty() && picture.kind == PngKind::Indexed && picture.palette == was.palette)
+    picture.gameTable = was.gameTable;
+  if (sameSize)
+    for (std::uint32_t plane = 2; plane <= kPlanePictures; ++plane) {
+      const std::size_t k = plane - 2;
+      if (planes.size() <= k) planes.resize(k + 1);
+      if (planes[k]) continue;
+      for (const core::OutputPiece& piece : old.files)
+        if (piece.suffix == planeSuffix(plane)) planes[k] = piece.bytes;
+    }
+  return {};
+}
+
 }  // namespace
 
-core::Conversion pngToBitmap(std::span<const std::uint8_t> png, const PlanePngs& planePngs, const PictureImportOptions& options) {
+core::Conversion pngToBitmap(std::span<const std::uint8_t> png, const PlanePngs& givenPlanes, const PictureImportOptions& options) {
   PngReadResult read = decodePng(png);
   if (!read.ok) return core::Conversion::failed(read.error);
   PngPicture& picture = read.picture;
+  PlanePngs planePngs = givenPlanes;
+  if (!options.replaced.empty() && !(picture.kind == PngKind::Rgb && options.palette))
+    if (std::string problem = takeFromReplaced(picture, planePngs, options.replaced); !problem.empty())
+      return core::Conversion::failed(problem);
   std::vector<std::vector<std::uint8_t>> planes;
   std::string error;
   if (!readPlanes(planePngs, picture.width, picture.height, planes, error)) return core::Conversion::failed(error);

@@ -35,6 +35,11 @@ core::Conversion paletteToStandard(std::span<const std::uint8_t> file, const std
 struct PictureImportOptions {
   std::optional<images::PaletteTable> palette;  // --palette: RGB pictures are mapped to it
   bool dither = false;
+  // The bitmap file the picture replaces, when known: what the picture lacks
+  // of what export put in it (the file's rest, its game palette, further
+  // planes) is taken from there, and colours outside its palette refuse the
+  // picture instead of a new palette being made.
+  std::span<const std::uint8_t> replaced;
 };
 
 // The suffix of plane `plane`'s picture (2 to 8): ".plane2.png".

@@ -150,4 +150,9 @@ core::Conversion wavToSoundEffect(std::span<const std::uint8_t> wav) {
   }
 }
 
+bool wavIsSoundOf(std::span<const std::uint8_t> wav, std::span<const std::uint8_t> effect) {
+  const WavSound sound = readWav(wav);
+  return sound.ok && sound.note.empty() && sound.sampleRate == 22050 && sound.samples == decodeSoundEffect(effect);
+}
+
 }  // namespace zen::sound

@@ -44,4 +44,10 @@ std::vector<std::int16_t> resample(std::span<const std::int16_t> samples, std::u
 // The sound effect file for a WAV file.
 core::Conversion wavToSoundEffect(std::span<const std::uint8_t> wav);
 
+// Whether `wav` holds exactly the sound of the effect `effect` as export
+// writes it (the same samples at 22050 per second). Encoding is not exact, so
+// importing such a WAV would change the effect's bytes while its sound
+// stays: callers keep the effect instead.
+bool wavIsSoundOf(std::span<const std::uint8_t> wav, std::span<const std::uint8_t> effect);
+
 }  // namespace zen::sound

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <thread>
 #include <filesystem>
 #include <string>
 
@@ -165,6 +166,34 @@ TEST(OutputFile, EndingSignalsRemoveTheTemporaryFile) {
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
     EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+}
+
+// Two threads writing file after file while the program is ended at any
+// moment leave no temporary file, whatever step each thread is in.
+TEST(OutputFile, EndingSignalsAtAnyStepOfBusyWritersLeaveNothing) {
+  for (int run = 0; run < 40; ++run) {
+    TempDir dir;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const auto writer = [&](const std::string& name) {
+        const std::vector<std::uint8_t> block(256 * 1024, 'x');
+        for (int i = 0;; ++i) {
+          OutputFile out(dir / (name + std::to_string(i % 4)));
+          for (int k = 0; k < 4; ++k) out.write(block);
+          out.commit();
+        }
+      };
+      std::thread other(writer, "b");
+      writer("a");
+    }
+    ::usleep(static_cast<useconds_t>(2000 + run * 937 % 20000));
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    for (const std::string& name : names(dir.path())) EXPECT_NE(name.rfind(".zt", 0), 0u) << "run " << run << ": " << name;
   }
 }
 

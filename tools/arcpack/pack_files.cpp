@@ -58,10 +58,14 @@ std::string checkSources(const std::vector<std::string>& files, std::vector<Sour
   return {};
 }
 
-bool copyFile(std::FILE* from, core::OutputFile& to) {
+// Copies the rest of `from`; `read` gets the bytes it held.
+bool copyFile(std::FILE* from, core::OutputFile& to, std::uint64_t& read) {
   std::vector<std::uint8_t> block(kBlock);
-  for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), from)) > 0;)
+  read = 0;
+  for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), from)) > 0;) {
     if (!to.write(std::span(block).first(n))) return false;
+    read += n;
+  }
   return !std::ferror(from);
 }
 
@@ -73,11 +77,17 @@ archive::Imploder newImploder(const PackOptions& options) {
                            options.smallest ? archive::ImplodeLevel::Smallest : archive::ImplodeLevel::Default);
 }
 
-// Implodes the rest of `in` into `sink`; false when the file cannot be read.
-bool implodeFile(std::FILE* in, archive::Imploder& imploder, const archive::Imploder::Sink& sink) {
+// Implodes the rest of `in` into `sink`; `read` gets the bytes it held (not
+// what its size said before: a file may change while it is read). False
+// when the file cannot be read.
+bool implodeFile(std::FILE* in, archive::Imploder& imploder, const archive::Imploder::Sink& sink, std::uint64_t& read) {
   imploder.restart(sink);
   std::vector<std::uint8_t> block(kBlock);
-  for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), in)) > 0;) imploder.write({block.data(), n});
+  read = 0;
+  for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), in)) > 0;) {
+    imploder.write({block.data(), n});
+    read += n;
+  }
   if (std::ferror(in)) return false;
   imploder.finish();
   return true;
@@ -86,13 +96,14 @@ bool implodeFile(std::FILE* in, archive::Imploder& imploder, const archive::Impl
 // A file imploded into memory ahead of its turn, or why it could not be read.
 struct Imploded {
   std::vector<std::uint8_t> stream;
+  std::uint64_t read = 0;  // the bytes the stream holds
   std::string problem;
 };
 
 Imploded implodeAhead(const Source& s, archive::Imploder& imploder) {
   Imploded result;
   File in(std::fopen(s.path.c_str(), "rb"), &std::fclose);
-  if (!in || !implodeFile(in.get(), imploder, [&](auto block) { result.stream.insert(result.stream.end(), block.begin(), block.end()); }))
+  if (!in || !implodeFile(in.get(), imploder, [&](auto block) { result.stream.insert(result.stream.end(), block.begin(), block.end()); }, result.read))
     result.problem = "cannot read " + s.path + ": " + reason();
   return result;
 }
@@ -180,20 +191,27 @@ std::string addMember(core::OutputFile& out, Source& s, const PackOptions& optio
     return in != nullptr;
   };
 
+  // The sizes written are those of the bytes read: a file that grew or
+  // shrank since it was listed is packed as it was read, consistently.
+  std::uint64_t read = 0;
   if (!options.store && s.size > 0) {
-    if (ahead)
+    if (ahead) {
       out.write(ahead->stream);
-    else if (!openIn() || !implodeFile(in.get(), imploder, [&](auto block) { out.write(block); }))
+      read = ahead->read;
+    } else if (!openIn() || !implodeFile(in.get(), imploder, [&](auto block) { out.write(block); }, read)) {
       return "cannot read " + s.path + ": " + reason();
+    }
     if (out.error()) return cannotWrite(out);
   }
   // Equal sizes mean "stored" to every reader, so a stream that is not
   // smaller than the file gives way to the file itself.
-  if (options.store || s.size == 0 || out.size() - offset >= s.size) {
+  if (options.store || read == 0 || out.size() - offset >= read) {
     if (!openIn()) return "cannot read " + s.path + ": " + reason();
     if (!out.truncate(offset)) return cannotWrite(out);
-    if (!copyFile(in.get(), out)) return out.error() ? cannotWrite(out) : "cannot read " + s.path + ": " + reason();
+    if (!copyFile(in.get(), out, read)) return out.error() ? cannotWrite(out) : "cannot read " + s.path + ": " + reason();
   }
+  if (read > kFormatLimit || out.size() > kFormatLimit) return s.path + " grew past what an archive can hold (2 GiB) while it was read";
+  s.size = read;
   s.packedSize = static_cast<std::uint32_t>(out.size() - offset);
   return {};
 }

@@ -1,6 +1,9 @@
 #include "tools/zenconv/zenconv.h"
 
+#include <optional>
+
 #include "convert/export_run.h"
+#include "convert/import_into_archive.h"
 #include "convert/import_run.h"
 #include "core/whole_file.h"
 #include "images/palette.h"
@@ -31,7 +34,8 @@ const std::string& usageText() {
       "    --shared  also export archive members whose data are an earlier member's\n"
       "              or overlap them (by default they are reported, not written)\n"
       "\n"
-      "  zenconv import [-o DIR] [-q] [--palette FILE.plt] [--dither] [--amh] FILE...\n"
+      "  zenconv import [-o DIR | --into ARCHIVE] [-q] [--palette FILE.plt] [--dither]\n"
+      "                 [--amh] FILE|FOLDER...\n"
       "    The way back, into DIR (default: the current folder):\n"
       "      NAME.png  planar bitmap (indexed keeps its palette, grey stays grey,\n"
       "                RGB is mapped to 256 colours); NAME.plane2.png (to\n"
@@ -44,10 +48,19 @@ const std::string& usageText() {
       "    --palette FILE.plt  map RGB pictures to this palette's third colours\n"
       "                        (nearest colour; default: their own palette)\n"
       "    --dither            spread the mapping error (Floyd-Steinberg)\n"
+      "    A FOLDER is taken as export wrote it: for each game file, the file an\n"
+      "    editor saved last of those export wrote for it (NAME.glb or NAME.obj,\n"
+      "    ...); files export copied come back as they are.\n"
+      "    --into ARCHIVE  put each result in ARCHIVE in one update instead: it\n"
+      "                    replaces the member of its name (or is added); members\n"
+      "                    whose bytes do not change stay as they are; a picture\n"
+      "                    that lost what export put in it takes it from the member.\n"
+      "                    When any file fails, the archive is left as it was.\n"
       "\n"
       "examples:\n"
       "  zenconv export -o work game/zn/world.pak\n"
       "  zenconv import -o new work/world/valley.btm.png work/world/tune.sfx.wav\n"
+      "  zenconv import --into game/zn/world.pak work/world\n"
       "\n"
       "exit status: 0 everything converted or copied, 1 some file failed (the\n"
       "summary names each with its reason), 2 a wrong command line.\n";
@@ -80,6 +93,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   convert::ExportOptions exportOptions;
   convert::ImportOptions importOptions;
   bool quiet = false;
+  std::optional<std::string> into;
+  bool outputGiven = false;
   std::vector<std::string> paths;
   bool optionsEnd = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -96,6 +111,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       optionsEnd = true;
     } else if (a == "-o") {
       if (!value(v)) return usageError(err, "-o needs a folder");
+      outputGiven = true;
       exportOptions.outputDir = importOptions.outputDir = v;
     } else if (a == "-q") {  // import draws no progress bar: taken for one command line in both directions
       quiet = true;
@@ -118,6 +134,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       if (!palette.hasPaletteHeader() || !palette.complete)
         return usageError(err, "--palette " + v + ": not a whole palette file");
       importOptions.palette = palette.entries;
+    } else if (!exporting && a == "--into") {
+      if (!value(v)) return usageError(err, "--into needs an archive");
+      into = v;
     } else if (!exporting && a == "--dither") {
       importOptions.dither = true;
     } else if (!exporting && a == "--amh") {
@@ -127,10 +146,16 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
   }
   if (paths.empty()) return usageError(err, exporting ? "nothing to export" : "nothing to import");
+  if (into && outputGiven) return usageError(err, "-o and --into both say where the results go: give one");
 
   if (exporting) {
     exportOptions.progress = terminal && !quiet;
     return finish(convert::runExport(paths, exportOptions, err), out);
+  }
+  if (into) {
+    const convert::ArchiveImportSummary summary = convert::importIntoArchive(*into, paths, importOptions);
+    out << convert::archiveImportText(*into, summary);
+    return summary.run.failures.empty() ? kExitDone : kExitFailed;
   }
   return finish(convert::runImport(paths, importOptions), out);
 }

@@ -164,5 +164,27 @@ TEST(ArcpackWorkers, WriteTheArchiveOneThreadWrites) {
   EXPECT_NE(alone, "");
 }
 
+// A file whose size on listing is not what it holds when read (the kernel's
+// files say 0 and hold text): the archive says what was read, so it reads
+// back, stored or imploded, on one worker or several.
+TEST_F(Arcpack, AFileWhoseSizeLiesIsPackedAsRead) {
+  for (const std::vector<std::string>& flags : std::vector<std::vector<std::string>>{{}, {"-s"}}) {
+    std::vector<std::string> args = flags;
+    args.insert(args.end(), {"proc.pak", "/proc/self/status", "in/readme.txt"});
+    const auto packed = arcpack(args);
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    const auto directory = archive::readPakDirectory((dir / "proc.pak").string());
+    ASSERT_TRUE(directory);
+    const archive::PakEntry& status = directory->entries[0];
+    EXPECT_GT(status.originalSize, 0);
+    std::filesystem::remove_all(dir / "out");
+    std::filesystem::create_directory(dir / "out");
+    const auto extracted = runProgram(testsupport::program("arcex"), {"-e", "../proc.pak"}, dir / "out");
+    EXPECT_EQ(extracted.exitCode, 1) << extracted.out << extracted.err;
+    EXPECT_EQ(std::filesystem::file_size(dir / "out/status"), static_cast<std::uintmax_t>(status.originalSize));
+    EXPECT_NE(testsupport::readText(dir / "out/status").find("Name:"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace zen::arcpack

@@ -371,7 +371,7 @@ TEST(CommandLine, UsageShowsBothDirectionsAndWrongLinesExitWithTwo) {
   const auto help = zenconv({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("zenconv export [-o DIR]"), std::string::npos);
-  EXPECT_NE(help.out.find("zenconv import [-o DIR]"), std::string::npos);
+  EXPECT_NE(help.out.find("zenconv import [-o DIR | --into ARCHIVE]"), std::string::npos);
   EXPECT_NE(help.out.find("examples:"), std::string::npos);
   // -q is taken by both directions.
   testsupport::TempDir dir;
@@ -381,7 +381,8 @@ TEST(CommandLine, UsageShowsBothDirectionsAndWrongLinesExitWithTwo) {
   EXPECT_EQ(none.err, help.out);
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"unpack", "x"}, {"export"}, {"export", "-o"}, {"export", "--dither", "x"},
-           {"export", "-j", "0", "x"}, {"import", "--palette", "/nonexistent.plt", "x.png"}}) {
+           {"export", "-j", "0", "x"}, {"import", "--palette", "/nonexistent.plt", "x.png"},
+           {"import", "--into"}, {"import", "-o", "out", "--into", "a.pak", "x.png"}, {"export", "--into", "a.pak", "x"}}) {
     const auto r = zenconv(args);
     EXPECT_EQ(r.exitCode, 2) << args[0];
     EXPECT_EQ(r.err.rfind("zenconv: ", 0), 0u) << r.err;
