@@ -60,6 +60,7 @@ class DriveList;
 class FileList;
 class FolderList;
 class MemberPreview;
+struct MemberSource;
 class ModelPreview;
 class ModelPreviewPane;
 class MemberSplit;
@@ -271,6 +272,13 @@ class frmMain : public QMainWindow {
   // False, saying why, when the archive shown cannot be edited.
   bool canEdit();
   bool writeArchive();
+  // Where row `row`'s bytes come from; none for a deleted row or one whose
+  // sizes name no data.
+  std::optional<MemberSource> memberSource(int row);
+  // What a file chosen for row `row` becomes: the file as it is, or a
+  // standard file converted back to the member's format; none (the user told
+  // why) when it cannot be.
+  std::optional<archive::MemberContent> contentForMember(int row, const std::string& path);
   void reopenArchive();
   void reportEditProblems(const std::string& problems, const char* title);
   // Makes the model at `path` (a loose file, or `member`'s in-memory file)

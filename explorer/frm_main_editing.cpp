@@ -16,9 +16,14 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <span>
 
 #include "archive/pak_file.h"
+#include "archive/path_helpers.h"
+#include "convert/import_file.h"
 #include "core/vesk_files.h"
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
@@ -37,6 +42,19 @@ namespace {
 constexpr const char* kSaveTitle = "Save archive";
 
 std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+std::string lowerExtension(const std::string& name) {
+  std::string extension = archive::GetExtension(fileNameOf(name));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+// The standard files Replace converts back to the game's formats.
+bool isStandardFile(const std::string& extension) {
+  for (const char* standard : {"png", "gpl", "wav", "glb", "gltf", "obj"})
+    if (extension == standard) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -139,6 +157,60 @@ void frmMain::reportEditProblems(const std::string& problems, const char* title)
 
 // ---- the commands
 
+std::optional<MemberSource> frmMain::memberSource(int i) {
+  if (i < 0 || i >= m_oListView->count() || m_editing.deleted(static_cast<std::size_t>(i))) return std::nullopt;
+  const core::MemberRow& row = m_oListView->row(i);
+  MemberSource source{row.text, {row.text, row.tag, 0, 0}, m_editing.content(static_cast<std::size_t>(i))};
+  const auto packedSize = archive::parseSizeColumnText(row.subItems[0]);
+  const auto originalSize = archive::parseSizeColumnText(row.subItems[1]);
+  if (packedSize && originalSize) source.entry = {row.text, row.tag, *packedSize, *originalSize};
+  else if (!source.content) return std::nullopt;
+  return source;
+}
+
+std::optional<archive::MemberContent> frmMain::contentForMember(int row, const std::string& path) {
+  const std::string name = m_editing.name(static_cast<std::size_t>(row));
+  const std::string extension = lowerExtension(path);
+  // A member that is itself a PNG (or WAV, ...) takes the file as it is.
+  if (!isStandardFile(extension) || extension == lowerExtension(name)) return archive::MemberContent::file(path);
+
+  const QString title = "Replace " + fromLatin1(name);
+  const std::optional<MemberSource> source = memberSource(row);
+  std::vector<std::uint8_t> replaced;
+  std::string problem;
+  if (!source || !readMemberBytes(m_panesFile, *source, convert::kMaxImportFileSize, replaced, problem)) {
+    m_messages->show(name + " cannot be read to convert " + path + " to its format: " + problem, toLatin1(title),
+                     core::MessageIcon::Warning);
+    return std::nullopt;
+  }
+  convert::ImportOptions options;
+  options.amh = lowerExtension(name) == "amh";  // a model goes back to the member's own mesh format
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  const convert::ImportedFile imported = runWithProgress<convert::ImportedFile>(
+      this, title, "Converting " + fromPath(fs::path(path).filename().string()) + " ...", 0, stop, {},
+      [path, options, replaced = std::move(replaced)] {
+        return convert::importFile(path, options, std::span<const std::uint8_t>(replaced));
+      });
+  if (*stop) return std::nullopt;  // the conversion was let run to its end, and is dropped
+  const auto piece = std::find_if(imported.conversion.files.begin(), imported.conversion.files.end(),
+                                  [](const core::OutputPiece& p) { return p.suffix.empty(); });
+  if (imported.outcome != convert::ImportedFile::Outcome::Converted || piece == imported.conversion.files.end()) {
+    m_messages->show(path + " cannot replace " + name + ":\r\n" +
+                         (imported.why.empty() ? imported.conversion.error : imported.why),
+                     toLatin1(title), core::MessageIcon::Warning);
+    return std::nullopt;
+  }
+  // A file of another kind than the member (a sound for a picture) is rarely meant.
+  const std::string made = lowerExtension(imported.gameName);
+  if (made != lowerExtension(name) &&
+      !m_messages->askYesNo(path + " converts to a ." + made + " file, and " + name +
+                                " is none.\r\nReplace it all the same?",
+                            toLatin1(title)))
+    return std::nullopt;
+  if (!imported.conversion.note.empty()) m_panels[0]->setText(fromLatin1(imported.conversion.note));
+  return archive::MemberContent::bytes(std::move(piece->bytes), path + " (converted)");
+}
+
 void frmMain::replaceMemberCommand() {
   const int row = m_oListView->currentRow();
   if (row < 0 || !canEdit()) return;
@@ -146,8 +218,9 @@ void frmMain::replaceMemberCommand() {
   const QString name = fromLatin1(m_editing.name(static_cast<std::size_t>(row)));
   const QStringList files = m_questions.files("Replace " + name, false);
   if (files.isEmpty()) return;
-  reportEditProblems(m_editing.replace(static_cast<std::size_t>(row), archive::MemberContent::file(toPath(files.front()))),
-                     "Replace member");
+  std::optional<archive::MemberContent> content = contentForMember(row, toPath(files.front()));
+  if (!content) return;
+  reportEditProblems(m_editing.replace(static_cast<std::size_t>(row), std::move(*content)), "Replace member");
   showEditedRows();
 }
 
@@ -293,16 +366,8 @@ bool frmMain::leaveArchive() {
 QMimeData* frmMain::membersAsFiles(const std::vector<int>& rows) {
   if (m_panesFile.empty()) return nullptr;
   std::vector<MemberSource> members;
-  for (int i : rows) {
-    if (i < 0 || i >= m_oListView->count() || m_editing.deleted(static_cast<std::size_t>(i))) continue;
-    const core::MemberRow& row = m_oListView->row(i);
-    MemberSource source{row.text, {row.text, row.tag, 0, 0}, m_editing.content(static_cast<std::size_t>(i))};
-    const auto packedSize = archive::parseSizeColumnText(row.subItems[0]);
-    const auto originalSize = archive::parseSizeColumnText(row.subItems[1]);
-    if (!source.content && !(packedSize && originalSize)) continue;
-    if (packedSize && originalSize) source.entry = {row.text, row.tag, *packedSize, *originalSize};
-    members.push_back(std::move(source));
-  }
+  for (int i : rows)
+    if (std::optional<MemberSource> source = memberSource(i)) members.push_back(std::move(*source));
   if (members.empty()) return nullptr;
   if (!m_dragFolder) m_dragFolder = std::make_unique<QTemporaryDir>();
   if (!m_dragFolder->isValid()) {

@@ -47,7 +47,8 @@ void frmMain::connectMemberPreview() {
   });
 
   // Quick view: in the File menu, on Space in the member list, and in the
-  // list's context menu beside saving.
+  // list's context menu beside saving; the archive's editing commands follow
+  // there too.
   m_quickViewMember = new QAction("&Quick view member", this);
   m_quickViewMember->setShortcut(QKeySequence(Qt::Key_Space));
   m_quickViewMember->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -77,6 +78,10 @@ void frmMain::connectMemberPreview() {
     menu.addAction(m_extractMembers);
     menu.addAction(m_export);
     menu.addAction(m_modelPane->openInViewerAction());
+    menu.addSeparator();
+    for (QAction* edit : {m_archiveActions.replace, m_archiveActions.add, m_archiveActions.remove,
+                          m_archiveActions.rename, m_archiveActions.save})
+      menu.addAction(edit);
     menu.exec(m_oListView->viewport()->mapToGlobal(at));
   });
 }

@@ -57,6 +57,37 @@ std::string writeMember(std::FILE* archive, std::uint64_t archiveSize, const Mem
 
 }  // namespace
 
+bool readMemberBytes(const std::string& archivePath, const MemberSource& member, std::uint64_t limit,
+                     std::vector<std::uint8_t>& bytes, std::string& problem) {
+  bytes.clear();
+  if (member.content)
+    return member.content->isFile() ? core::readFileLimited(member.content->path(), limit, bytes, problem)
+                                    : member.content->make(bytes, problem);
+  if (member.entry.originalSize < 0 || static_cast<std::uint64_t>(member.entry.originalSize) > limit) {
+    problem = member.name + " is too large to read whole";
+    return false;
+  }
+  std::uint64_t archiveSize = 0;
+  const int fd = core::openRegularFile(archivePath, &archiveSize);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> archive(fd >= 0 ? ::fdopen(fd, "rb") : nullptr, &std::fclose);
+  if (!archive) {
+    if (fd >= 0) ::close(fd);
+    problem = archivePath + " cannot be read: " + core::systemErrorText(errno);
+    return false;
+  }
+  const archive::MemberDecodeResult result =
+      archive::decodeMember(archive.get(), archiveSize, member.entry, [&](auto block) {
+        if (bytes.size() + block.size() > limit) return false;
+        bytes.insert(bytes.end(), block.begin(), block.end());
+        return true;
+      });
+  if (!result.ok()) {
+    problem = archive::memberDecodeMessage(result, member.entry, archiveSize);
+    return false;
+  }
+  return true;
+}
+
 WrittenMembers writeMemberFiles(const std::string& archivePath, const std::vector<MemberSource>& members,
                                 const std::string& folder) {
   WrittenMembers written;

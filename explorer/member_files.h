@@ -5,6 +5,7 @@
 // would propose (archive::proposedFileName), so no member name reaches
 // outside it; a name already used there goes into a numbered folder beside.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct WrittenMembers {
   std::vector<std::string> paths;
   std::string problems;  // one line for each member not written
 };
+
+// The member's decoded bytes, up to `limit`; false, with the reason in
+// `problem`, when they cannot be read or pass the limit.
+bool readMemberBytes(const std::string& archivePath, const MemberSource& member, std::uint64_t limit,
+                     std::vector<std::uint8_t>& bytes, std::string& problem);
 
 WrittenMembers writeMemberFiles(const std::string& archivePath, const std::vector<MemberSource>& members,
                                 const std::string& folder);

@@ -13,8 +13,9 @@
 namespace zen::explorer {
 
 // Runs `work` on a worker thread while a progress dialog shows how many of
-// `total` items are done (a busy bar when the total is not known); Cancel
-// sets `stop`, and the work is awaited whatever happens.
+// `total` items are done (a busy bar when the total is not known, with the
+// count in the text unless `done` is empty); Cancel sets `stop`, and the
+// work is awaited whatever happens.
 template <typename Result>
 Result runWithProgress(QWidget* parent, const QString& title, const QString& text, int total,
                        const std::shared_ptr<std::atomic<bool>>& stop,
@@ -27,8 +28,8 @@ Result runWithProgress(QWidget* parent, const QString& title, const QString& tex
   QObject::connect(&progress, &QProgressDialog::canceled, parent, [stop] { *stop = true; });
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, parent, [&] {
-    if (total > 0) progress.setValue(static_cast<int>(done()));
-    else progress.setLabelText(text + QString(" %1 done").arg(done()));
+    if (total > 0 && done) progress.setValue(static_cast<int>(done()));
+    else if (done) progress.setLabelText(text + QString(" %1 done").arg(done()));
     if (run.wait_for(std::chrono::seconds(0)) == std::future_status::ready) progress.reset();
   });
   poll.start(50);

@@ -442,6 +442,61 @@ TEST_F(Editing, DroppedFilesAreAddedOrReplaceAfterAsking) {
   expectCarried(after, "knot.msh");
 }
 
+// A standard file chosen for a member goes back to the member's format as
+// import takes it: an exported picture or palette gives the member's bytes
+// back exactly; a WAV and a glTF model give what zenconv import makes of them.
+TEST_F(Editing, StandardFilesAreConvertedBackToTheMembersFormat) {
+  const fs::path exported = dir.path() / "exported";
+  ASSERT_EQ(testsupport::runProgram(program("zenconv"), {"export", "-q", "-o", exported.string(), archive.string()}).exitCode, 0);
+  const fs::path files = exported / "world";
+  const fs::path imported = dir.path() / "imported";
+  ASSERT_EQ(testsupport::runProgram(program("zenconv"),
+                                    {"import", "-q", "-o", imported.string(), (files / "knot.msh.glb").string(),
+                                     (files / "tune.sfx.wav").string()})
+                .exitCode,
+            0);
+  const struct {
+    std::string member, file;
+    Bytes expected;
+  } cases[] = {{"valley.btm", "valley.btm.png", named(before, "valley.btm").decoded},
+               {"terrain.plt", "terrain.plt.gpl", named(before, "terrain.plt").decoded},
+               {"tune.sfx", "tune.sfx.wav", readFile(imported / "tune.sfx")},
+               {"knot.msh", "knot.msh.glb", readFile(imported / "knot.msh")}};
+  for (const auto& c : cases) {
+    selectMember(c.member);
+    chosenFiles.push_back({qpath(files / c.file)});
+    window->archiveActions().replace->trigger();
+    EXPECT_EQ(changeOf(c.member), "replaced") << c.member;
+  }
+  EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+  ASSERT_TRUE(window->saveArchiveCommand());
+  const std::vector<Member> after = readMembers(archive);
+  for (const auto& c : cases) {
+    EXPECT_EQ(named(after, c.member).decoded, c.expected) << c.member;
+    EXPECT_NE(named(after, c.member).decoded, readFile(files / c.file)) << c.member;
+  }
+}
+
+// A standard file that cannot go back is refused with the reason; one that
+// makes another kind of file asks first; either way nothing changes.
+TEST_F(Editing, StandardFilesThatCannotReplaceTheMemberChangeNothing) {
+  selectMember("valley.btm");
+  chosenFiles.push_back({qpath(file("valley.btm.png", text("no picture at all")))});
+  window->archiveActions().replace->trigger();
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_NE(messages.messages[0].text.find("cannot replace valley.btm"), std::string::npos) << messages.messages[0].text;
+
+  const fs::path exported = dir.path() / "exported";
+  ASSERT_EQ(testsupport::runProgram(program("zenconv"), {"export", "-q", "-o", exported.string(), archive.string()}).exitCode, 0);
+  chosenFiles.push_back({qpath(exported / "world" / "tune.sfx.wav")});
+  messages.answers = {false};
+  window->archiveActions().replace->trigger();
+  ASSERT_EQ(messages.questions.size(), 1u);
+  EXPECT_NE(messages.questions[0].find("converts to a .sfx file"), std::string::npos) << messages.questions[0];
+  EXPECT_EQ(changeOf("valley.btm"), "");
+  EXPECT_FALSE(window->archiveEditing().hasChanges());
+}
+
 // Members dragged out arrive as files of their decoded content (the unsaved
 // new content for a replaced member), named as a save would name them.
 TEST_F(Editing, DraggedMembersArriveAsDecodedFiles) {
