@@ -281,6 +281,9 @@ class frmMain : public QMainWindow {
   std::optional<archive::MemberContent> contentForMember(int row, const std::string& path);
   void reopenArchive();
   void reportEditProblems(const std::string& problems, const char* title);
+  // Whether `command`, which reads the archive on disk, should go on while
+  // the archive has unsaved changes (the user is asked).
+  bool goOnWithoutChanges(const char* command);
   // Makes the model at `path` (a loose file, or `member`'s in-memory file)
   // the one "Open in Gyrolume" opens, and shows it in the preview; where
   // there is none, an activation (`activated`) says why in the status bar.

@@ -151,6 +151,14 @@ void frmMain::showEditedRows() {
   if (m_editing.hasChanges()) m_panels[0]->setText("Unsaved changes: File > Save archive (Ctrl+S) writes them");
 }
 
+bool frmMain::goOnWithoutChanges(const char* command) {
+  if (!m_editing.hasChanges()) return true;
+  return m_messages->askYesNo(fileNameOf(m_editing.path()) + " has unsaved changes. " + command +
+                                  " takes the members as the archive on disk holds them: new and replaced members "
+                                  "are left out.\r\nGo on? (File > Save archive writes the changes first.)",
+                              command);
+}
+
 void frmMain::reportEditProblems(const std::string& problems, const char* title) {
   if (!problems.empty()) m_messages->show(problems, title, core::MessageIcon::Warning);
 }

@@ -51,6 +51,7 @@ void frmMain::extractMembersCommand() {
   if (m_panesFile.empty() || !m_oListView->isVisible() || m_oListView->count() == 0) return;
   std::vector<archive::PakEntry> members = selectedMembers(*m_oListView);
   if (members.empty()) members = selectedMembers(*m_oListView, true);
+  if (!goOnWithoutChanges("Extract")) return;
   const QString folder = askFolder("Extract members into");
   if (folder.isEmpty() || members.empty()) return;
 
@@ -79,6 +80,7 @@ void frmMain::exportCommand() {
   std::set<std::pair<std::string, std::int32_t>> chosen;
   if (archiveOpen)
     for (const archive::PakEntry& e : selectedMembers(*m_oListView)) chosen.emplace(e.name, e.offset);
+  if (archiveOpen && !goOnWithoutChanges("Export")) return;
   const QString folder = askFolder("Export into");
   if (folder.isEmpty()) return;
   auto stop = std::make_shared<std::atomic<bool>>(false);

@@ -274,6 +274,40 @@ TEST_F(Editing, BadNamesAreRefusedWithTheReason) {
   EXPECT_FALSE(window->archiveEditing().hasChanges());
 }
 
+// An archive with a second name (a hard link) is shown but not edited:
+// writing it anew would part the names. The command says so.
+TEST_F(Editing, AnArchiveThatCannotBeEditedSaysWhy) {
+  fs::create_hard_link(archive, demo / "zn" / "world-link.pak");
+  openFolder("pictures");
+  openFolder("zn");
+  ASSERT_TRUE(doubleClick("world.pak"));
+  selectMember("knot.msh");
+  QTest::keyClick(window->oListView(), Qt::Key_Delete);
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_NE(messages.messages[0].text.find("hard links"), std::string::npos) << messages.messages[0].text;
+  EXPECT_EQ(changeOf("knot.msh"), "");
+  EXPECT_FALSE(window->archiveEditing().hasChanges());
+}
+
+// Extract reads the archive on disk: with unsaved changes it asks first.
+TEST_F(Editing, ExtractWithUnsavedChangesAsksFirst) {
+  selectMember("knot.msh");
+  window->archiveActions().remove->trigger();
+  int asked = 0;
+  window->setFolderChooser([&] {
+    ++asked;
+    return QString();
+  });
+  messages.answers = {false};
+  window->extractMembersAction()->trigger();
+  ASSERT_EQ(messages.questions.size(), 1u);
+  EXPECT_NE(messages.questions[0].find("unsaved changes"), std::string::npos);
+  EXPECT_EQ(asked, 0);
+  messages.answers = {true};
+  window->extractMembersAction()->trigger();
+  EXPECT_EQ(asked, 1);
+}
+
 // Closing the window, or going to another folder or file, with unsaved
 // changes asks: Cancel stays with the changes, Discard drops them, Save
 // writes them first.
