@@ -57,6 +57,7 @@ namespace zen::explorer {
 
 class cWavPlayer;
 class DriveList;
+class ExternalEdits;
 class FileList;
 class FolderList;
 class MemberPreview;
@@ -203,6 +204,13 @@ class frmMain : public QMainWindow {
   // Files given from outside: each is added, or replaces the member of its
   // name once the user agrees.
   void stageFiles(const QStringList& paths);
+  // Edit externally: the current member, as the file export makes of it,
+  // opened in the program set in Options or the desktop's for its type; when
+  // that program saves it, the window offers to put it back as Replace does.
+  void editExternallyCommand();
+  QAction* editExternallyAction() const { return m_editExternally; }
+  // Opens a file for editing in place of the program set or the desktop's (tests).
+  void setExternalOpener(std::function<bool(const QString& file)> open) { m_externalOpener = std::move(open); }
   // The rows (by arrival number) as decoded files, for dragging out.
   QMimeData* membersAsFiles(const std::vector<int>& rows);
   // The questions editing asks; each is the window's own Qt dialog unless
@@ -284,6 +292,7 @@ class frmMain : public QMainWindow {
   // Whether `command`, which reads the archive on disk, should go on while
   // the archive has unsaved changes (the user is asked).
   bool goOnWithoutChanges(const char* command);
+  void externalFileSaved(const std::string& file, const std::string& archivePath, const std::string& memberName);
   // Makes the model at `path` (a loose file, or `member`'s in-memory file)
   // the one "Open in Gyrolume" opens, and shows it in the preview; where
   // there is none, an activation (`activated`) says why in the status bar.
@@ -343,6 +352,9 @@ class frmMain : public QMainWindow {
   std::function<void(std::uint64_t)> m_saveObserver;
   std::unique_ptr<QTemporaryDir> m_dragFolder;  // decoded members dragged out
   int m_drags = 0;
+  QAction* m_editExternally = nullptr;
+  ExternalEdits* m_externalEdits = nullptr;
+  std::function<bool(const QString&)> m_externalOpener;
   bool m_returningToArchive = false;  // the folder list goes back to the archive kept
   std::function<QString()> m_chooseFolder;
   void showMemberPreview();

@@ -7,6 +7,9 @@
 // their decoded files.
 
 #include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QProcess>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -25,6 +28,8 @@
 #include "archive/path_helpers.h"
 #include "convert/import_file.h"
 #include "core/vesk_files.h"
+#include "core/whole_file.h"
+#include "explorer/external_edits.h"
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
 #include "explorer/member_files.h"
@@ -81,11 +86,17 @@ void frmMain::createEditActions() {
   connect(a.remove, &QAction::triggered, this, &frmMain::deleteMembersCommand);
   connect(a.rename, &QAction::triggered, this, &frmMain::renameMemberCommand);
   connect(a.save, &QAction::triggered, this, &frmMain::saveArchiveCommand);
+  m_editExternally = action("&Edit externally", QKeySequence("Ctrl+E"), true);
+  connect(m_editExternally, &QAction::triggered, this, &frmMain::editExternallyCommand);
+  m_externalEdits = new ExternalEdits(this);
+  connect(m_externalEdits, &ExternalEdits::saved, this, &frmMain::externalFileSaved);
 
   if (QMenu* file = menuBar()->findChild<QMenu*>("mnuFile")) file->insertAction(m_mnuSubFile.show, a.save);
   auto* menu = new QMenu("&Archive", menuBar());
   menu->setObjectName("mnuArchive");
   for (QAction* each : {a.replace, a.add, a.remove, a.rename}) menu->addAction(each);
+  menu->addSeparator();
+  menu->addAction(m_editExternally);
   if (QMenu* tools = menuBar()->findChild<QMenu*>("mnuTools")) menuBar()->insertMenu(tools->menuAction(), menu);
   else menuBar()->addMenu(menu);
 
@@ -125,7 +136,8 @@ void frmMain::setEditQuestions(EditQuestions questions) {
 
 void frmMain::updateEditActions() {
   const bool open = m_editing.active();
-  for (QAction* a : {m_archiveActions.replace, m_archiveActions.add, m_archiveActions.remove, m_archiveActions.rename})
+  for (QAction* a : {m_archiveActions.replace, m_archiveActions.add, m_archiveActions.remove, m_archiveActions.rename,
+                     m_editExternally})
     a->setEnabled(open);
   m_archiveActions.save->setEnabled(m_editing.hasChanges());
 }
@@ -287,6 +299,73 @@ void frmMain::renameMemberCommand() {
       return;
     }
   reportEditProblems(m_editing.rename(static_cast<std::size_t>(row), toLatin1(*given)), "Rename member");
+  showEditedRows();
+}
+
+// ---- editing in another program
+
+void frmMain::editExternallyCommand() {
+  const int row = m_oListView->currentRow();
+  if (row < 0 || !canEdit()) return;
+  const std::optional<MemberSource> source = memberSource(row);
+  if (!source) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::string problem;
+  const std::string file = m_externalEdits->start(m_panesFile, *source, problem);
+  QApplication::restoreOverrideCursor();
+  const std::string title = "Edit externally";
+  if (file.empty()) {
+    m_messages->show(source->name + " cannot be written out for editing:\r\n" + problem, title,
+                     core::MessageIcon::Warning);
+    return;
+  }
+  const QString shown = fromPath(file);
+  bool opened = false;
+  if (m_externalOpener) opened = m_externalOpener(shown);
+  else if (!m_settings.editorPath.trimmed().isEmpty())
+    opened = QProcess::startDetached(m_settings.editorPath.trimmed(), {shown});
+  else opened = QDesktopServices::openUrl(QUrl::fromLocalFile(shown));
+  if (!opened) {
+    m_messages->show(file + " could not be opened" +
+                         (m_settings.editorPath.trimmed().isEmpty()
+                              ? std::string(": the desktop has no program for it (Tools > Options names one)")
+                              : " with " + toLatin1(m_settings.editorPath.trimmed())),
+                     title, core::MessageIcon::Warning);
+    return;
+  }
+  m_panels[0]->setText("Editing " + fromLatin1(source->name) + " in another program: saving it there offers to put it back");
+}
+
+void frmMain::externalFileSaved(const std::string& file, const std::string& archivePath, const std::string& memberName) {
+  const std::string title = "Edit externally";
+  if (!m_editing.active() || m_editing.path() != archivePath) {
+    m_panels[0]->setText(fromPath(file) + " was saved; its archive is no longer open");
+    return;
+  }
+  const std::vector<std::size_t> rows = m_editing.find(memberName);
+  if (rows.empty()) {
+    m_messages->show(file + " was saved, but " + fileNameOf(archivePath) + " has no member named " + memberName +
+                         " any more",
+                     title, core::MessageIcon::Warning);
+    return;
+  }
+  if (!m_messages->askYesNo(file + " was saved in another program.\r\nPut the change into " +
+                                fileNameOf(archivePath) + " as " + memberName + "?",
+                            title))
+    return;
+  std::optional<archive::MemberContent> content = contentForMember(static_cast<int>(rows.front()), file);
+  if (!content) return;
+  if (content->isFile()) {
+    // The file as saved now: the program may write it again before the archive is.
+    std::vector<std::uint8_t> bytes;
+    std::string problem;
+    if (!core::readFileLimited(file, convert::kMaxImportFileSize, bytes, problem)) {
+      m_messages->show(problem, title, core::MessageIcon::Warning);
+      return;
+    }
+    content = archive::MemberContent::bytes(std::move(bytes), file);
+  }
+  reportEditProblems(m_editing.replace(rows.front(), std::move(*content)), "Edit externally");
   showEditedRows();
 }
 

@@ -80,7 +80,7 @@ void frmMain::connectMemberPreview() {
     menu.addAction(m_modelPane->openInViewerAction());
     menu.addSeparator();
     for (QAction* edit : {m_archiveActions.replace, m_archiveActions.add, m_archiveActions.remove,
-                          m_archiveActions.rename, m_archiveActions.save})
+                          m_archiveActions.rename, m_editExternally, m_archiveActions.save})
       menu.addAction(edit);
     menu.exec(m_oListView->viewport()->mapToGlobal(at));
   });

@@ -29,9 +29,9 @@ frmOpt::frmOpt(ProgramSettings& settings, SettingsStore& store, core::FileDialog
 void frmOpt::createControls() {
   setWindowTitle("Options");
   setObjectName("frmOpt");
-  setFixedSize(toPixels(4920), toPixels(2040));
+  setFixedSize(toPixels(4920), toPixels(2400));
   // The controls sit in a borderless frame at (40, -40).
-  auto* frame = place(new QFrame(this), 40, -40, 4920, 2080);
+  auto* frame = place(new QFrame(this), 40, -40, 4920, 2440);
   frame->setFrameShape(QFrame::NoFrame);
 
   auto label = [&](int index, const char* text, int l, int t, int w, int h) {
@@ -64,15 +64,20 @@ void frmOpt::createControls() {
   l0->setBuddy(m_tPath);
   l1->setBuddy(m_tPak);
   l2->setBuddy(m_tShortcut);
-  m_optOS[0] = place(new QRadioButton("Win 9.x", frame), 1680, 1320, 975, 255);
-  m_optOS[1] = place(new QRadioButton("Win NT", frame), 2880, 1320, 975, 255);
+  QLabel* l3 = label(3, "Edit Members With :", 45, 1365, 1440, 255);
+  m_tEditor = field("tEditor", "Program that edits members (empty: the desktop's for each type)", 1560, 1320, 2895, 285);
+  m_cmdEditor = button("cmdEditor", "...", "Browse for the program that edits members", 4485, 1320, 280, 280);
+  l3->setBuddy(m_tEditor);
+  m_optOS[0] = place(new QRadioButton("Win 9.x", frame), 1680, 1680, 975, 255);
+  m_optOS[1] = place(new QRadioButton("Win NT", frame), 2880, 1680, 975, 255);
   m_optOS[0]->setObjectName("optOS0");
   m_optOS[1]->setObjectName("optOS1");
-  m_cmdValidate[1] = button("cmdValidate1", "&Ok", "Ok", 2880, 1680, 975, 350);
-  m_cmdValidate[0] = button("cmdValidate0", "&Cancel", "Cancel", 3915, 1680, 975, 350);
+  m_cmdValidate[1] = button("cmdValidate1", "&Ok", "Ok", 2880, 2040, 975, 350);
+  m_cmdValidate[0] = button("cmdValidate0", "&Cancel", "Cancel", 3915, 2040, 975, 350);
 
   connect(m_cmdPath, &QPushButton::clicked, this, [this] { browse(m_tPath); });
   connect(m_Command1, &QPushButton::clicked, this, [this] { browse(m_tPak); });
+  connect(m_cmdEditor, &QPushButton::clicked, this, [this] { browse(m_tEditor); });
   connect(m_cmdValidate[1], &QPushButton::clicked, this, &frmOpt::ok);
   connect(m_cmdValidate[0], &QPushButton::clicked, this, &QDialog::reject);  // Escape rejects too
 }
@@ -81,6 +86,7 @@ void frmOpt::loadValues() {
   m_tPak->setText(m_settings.arcexPath);
   m_tPath->setText(m_settings.pkzipPath);
   m_tShortcut->setText(m_settings.shortcutPath);
+  m_tEditor->setText(m_settings.editorPath);
   m_optOS[m_settings.win9x ? 0 : 1]->setChecked(true);
 }
 
@@ -108,6 +114,8 @@ void frmOpt::ok() {
   m_store.write("PkzipPath", m_tPath->text().trimmed());
   m_store.write("ShortCutPath", m_settings.shortcutPath);
   m_store.write("Win9x", m_optOS[0]->isChecked() ? "True" : "False");
+  m_store.write("EditorPath", m_tEditor->text().trimmed());
+  m_settings.editorPath = m_tEditor->text().trimmed();
   m_settings.pkzipPath = m_tPath->text().trimmed();
   m_settings.arcexPath = m_tPak->text().trimmed();
   accept();

@@ -1,6 +1,7 @@
 #pragma once
 // frmOpt, the Options window: the archiver and arcex paths, the custom
-// shortcut folder and the platform family. "&Ok" checks the shortcut folder,
+// shortcut folder, the program members are edited with and the platform
+// family. "&Ok" checks the shortcut folder,
 // stores the values and closes; "&Cancel" (or Escape) closes.
 
 #include <QDialog>
@@ -26,6 +27,7 @@ class frmOpt : public QDialog {
   QLineEdit* tPath() const { return m_tPath; }
   QLineEdit* tPak() const { return m_tPak; }
   QLineEdit* tShortcut() const { return m_tShortcut; }
+  QLineEdit* tEditor() const { return m_tEditor; }
   QRadioButton* optOS(int index) const { return m_optOS[index]; }
   QPushButton* cmdPath() const { return m_cmdPath; }
   QPushButton* Command1() const { return m_Command1; }
@@ -44,6 +46,8 @@ class frmOpt : public QDialog {
   QLineEdit* m_tPath = nullptr;
   QLineEdit* m_tPak = nullptr;
   QLineEdit* m_tShortcut = nullptr;
+  QLineEdit* m_tEditor = nullptr;
+  QPushButton* m_cmdEditor = nullptr;
   QRadioButton* m_optOS[2] = {};
   QPushButton* m_cmdPath = nullptr;
   QPushButton* m_Command1 = nullptr;

@@ -58,6 +58,7 @@ ProgramSettings loadSettings(SettingsStore& store, const QString& programFolder)
   s.pkzipPath = store.read("PkzipPath");
   s.arcexPath = store.read("ArcexPath");
   s.shortcutPath = store.read("ShortCutPath");
+  s.editorPath = store.read("EditorPath");
   // First use: the archiver and arcex built with this program serve. A path
   // that is set is kept even when its program is gone ("Missing Utility").
   if (s.pkzipPath.trimmed().isEmpty()) s.pkzipPath = programBeside(programFolder, "zipex");

@@ -18,6 +18,7 @@ struct ProgramSettings {
   QString arcexPath;     // shown and saved by the options window only
   QString shortcutPath;  // the custom shortcut folder
   bool win9x = false;    // the platform family is the Windows 9x family
+  QString editorPath;    // the program "Edit externally" opens members with; empty: the desktop's for the type
 };
 
 // The current user's store. Writes go through one virtual function so that

@@ -6,6 +6,7 @@
 // archive as it was.
 
 #include <QAction>
+#include <QImage>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -180,7 +181,9 @@ TEST_F(Editing, TheCommandsAreInTheMenusWithTheirKeys) {
   QMenu* menu = window->menuBar()->findChild<QMenu*>("mnuArchive");
   ASSERT_TRUE(menu);
   EXPECT_EQ(menu->title(), "&Archive");
-  EXPECT_EQ(menu->actions(), (QList<QAction*>{a.replace, a.add, a.remove, a.rename}));
+  EXPECT_EQ(menu->actions().mid(0, 4), (QList<QAction*>{a.replace, a.add, a.remove, a.rename}));
+  EXPECT_TRUE(menu->actions().contains(window->editExternallyAction()));
+  EXPECT_EQ(window->editExternallyAction()->shortcut(), QKeySequence("Ctrl+E"));
   EXPECT_TRUE(window->menuBar()->findChild<QMenu*>("mnuFile")->actions().contains(a.save));
   EXPECT_EQ(a.remove->shortcut(), QKeySequence(QKeySequence::Delete));
   EXPECT_EQ(a.rename->shortcut(), QKeySequence(Qt::Key_F2));
@@ -528,6 +531,75 @@ TEST_F(Editing, StandardFilesThatCannotReplaceTheMemberChangeNothing) {
   ASSERT_EQ(messages.questions.size(), 1u);
   EXPECT_NE(messages.questions[0].find("converts to a .sfx file"), std::string::npos) << messages.questions[0];
   EXPECT_EQ(changeOf("valley.btm"), "");
+  EXPECT_FALSE(window->archiveEditing().hasChanges());
+}
+
+// Edit externally: the member opens as the file export makes of it; when the
+// other program saves it (writing it in place, or renaming a new file over
+// it), the window offers to put it back, converted as Replace converts.
+TEST_F(Editing, AMemberEditedExternallyIsOfferedBackWhenSaved) {
+  std::vector<QString> opened;
+  window->setExternalOpener([&](const QString& file) {
+    opened.push_back(file);
+    return true;
+  });
+  const auto waitForQuestion = [&](std::size_t count) {
+    return QTest::qWaitFor([&] { return messages.questions.size() >= count; }, 10000);
+  };
+
+  // A text member: the decoded file as it is, written in place.
+  selectMember("readme.txt");
+  window->editExternallyAction()->trigger();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(opened[0].endsWith("/readme.txt")) << opened[0].toStdString();
+  EXPECT_EQ(readFile(opened[0].toStdString()), named(before, "readme.txt").decoded);
+  const Bytes readme = text("edited elsewhere\n");
+  messages.answers = {true};
+  writeFile(opened[0].toStdString(), readme);
+  ASSERT_TRUE(waitForQuestion(1));
+  EXPECT_NE(messages.questions[0].find("Put the change into world.pak as readme.txt"), std::string::npos)
+      << messages.questions[0];
+  EXPECT_EQ(changeOf("readme.txt"), "replaced");
+
+  // A picture: its PNG, one pixel changed by a program that drops what
+  // export put in it and saves by renaming a new file over the old.
+  selectMember("valley.btm");
+  window->editExternallyAction()->trigger();
+  ASSERT_EQ(opened.size(), 2u);
+  const std::string png = opened[1].toStdString();
+  ASSERT_TRUE(opened[1].endsWith("/valley.btm.png")) << png;
+  QImage picture(opened[1]);
+  ASSERT_FALSE(picture.isNull());
+  if (picture.format() == QImage::Format_Indexed8)
+    picture.setPixel(0, 0, (picture.pixelIndex(0, 0) + 1) % picture.colorCount());
+  else
+    picture.setPixelColor(0, 0, QColor(255 - picture.pixelColor(0, 0).red(), 0, 0));
+  const fs::path edited = dir.path() / "edited" / "valley.btm.png";
+  fs::create_directories(edited.parent_path());
+  ASSERT_TRUE(picture.save(qpath(edited), "PNG"));
+  fs::copy_file(edited, png + ".new");
+  messages.answers = {true};
+  fs::rename(png + ".new", png);
+  ASSERT_TRUE(waitForQuestion(2));
+  EXPECT_EQ(changeOf("valley.btm"), "replaced");
+
+  ASSERT_TRUE(window->saveArchiveCommand());
+  // What zenconv import --into makes of the same picture in the archive as it was.
+  const fs::path oracle = dir.path() / "oracle" / "world.pak";
+  fs::create_directories(oracle.parent_path());
+  writeFile(oracle, original);
+  ASSERT_EQ(testsupport::runProgram(program("zenconv"), {"import", "-q", "--into", oracle.string(), edited.string()})
+                .exitCode,
+            0);
+  const std::vector<Member> after = readMembers(archive);
+  EXPECT_EQ(named(after, "readme.txt").decoded, readme);
+  EXPECT_EQ(named(after, "valley.btm").decoded, named(readMembers(oracle), "valley.btm").decoded);
+  EXPECT_NE(named(after, "valley.btm").decoded, named(before, "valley.btm").decoded);
+
+  // Saved again after the archive was: offered again, into the archive as it is now.
+  messages.answers = {false};
+  writeFile(opened[0].toStdString(), text("edited once more\n"));
+  ASSERT_TRUE(waitForQuestion(3));
   EXPECT_FALSE(window->archiveEditing().hasChanges());
 }
 

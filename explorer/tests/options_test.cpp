@@ -150,19 +150,24 @@ TEST_F(Options, OkStoresTrimmedValuesInOrderAndAppendsTheSeparator) {
   type(form.tPak(), " /usr/bin/arcex");
   const QString folder = QString::fromStdString(dir.path().string());
   type(form.tShortcut(), " " + folder + " ");
+  type(form.tEditor(), " /usr/bin/picture-editor ");
   QTest::mouseClick(form.optOS(0), Qt::LeftButton);
   QTest::mouseClick(form.cmdValidate(1), Qt::LeftButton);
 
   EXPECT_EQ(form.result(), QDialog::Accepted);
   EXPECT_TRUE(messages.messages.empty());
-  const std::vector<std::pair<QString, QString>> expected{
-      {"ArcexPath", "/usr/bin/arcex"}, {"PkzipPath", "/opt/pkzip25.exe"}, {"ShortCutPath", folder + "/"}, {"Win9x", "True"}};
+  const std::vector<std::pair<QString, QString>> expected{{"ArcexPath", "/usr/bin/arcex"},
+                                                         {"PkzipPath", "/opt/pkzip25.exe"},
+                                                         {"ShortCutPath", folder + "/"},
+                                                         {"Win9x", "True"},
+                                                         {"EditorPath", "/usr/bin/picture-editor"}};
   EXPECT_EQ(store.writes, expected);
   EXPECT_EQ(stored("ShortCutPath"), folder + "/");
   EXPECT_EQ(form.tShortcut()->text(), folder + "/");
   EXPECT_EQ(s.pkzipPath, "/opt/pkzip25.exe");
   EXPECT_EQ(s.arcexPath, "/usr/bin/arcex");
   EXPECT_EQ(s.shortcutPath, folder + "/");
+  EXPECT_EQ(s.editorPath, "/usr/bin/picture-editor");
   EXPECT_FALSE(s.win9x);  // the family in memory does not change
 }
 
