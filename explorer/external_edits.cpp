@@ -83,7 +83,17 @@ void ExternalEdits::check() {
     // A file saved by renaming a new one over it is a new file to watch.
     if (!m_watcher.files().contains(fromPath(path))) m_watcher.addPath(fromPath(path));
     const std::string stamp = stampOf(path);
-    if (stamp.empty() || stamp == found->second.stamp) continue;
+    if (stamp.empty()) {
+      // Between a program's removing the old file and renaming the new one
+      // in: looked at again a few times, then given up.
+      if (++found->second.absent <= 10) {
+        m_pending.insert(path);
+        m_settle.start();
+      }
+      continue;
+    }
+    found->second.absent = 0;
+    if (stamp == found->second.stamp) continue;
     found->second.stamp = stamp;
     emit saved(path, found->second.archivePath, found->second.memberName);
   }

@@ -40,6 +40,7 @@ class ExternalEdits final : public QObject {
     std::string archivePath;
     std::string memberName;
     std::string stamp;  // size and modification time when last seen
+    int absent = 0;     // checks that found no file (a save by renaming, half done)
   };
   void changed(const QString& path);
   void check();

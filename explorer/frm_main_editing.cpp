@@ -261,13 +261,22 @@ void frmMain::stageFiles(const QStringList& paths) {
       continue;
     }
     const std::string name = fileNameOf(path);
-    const std::vector<std::size_t> found = m_editing.find(name);
+    std::vector<std::size_t> found = m_editing.find(name);
+    // A standard file export made of a member ("valley.btm.png") goes back
+    // into that member, converted.
+    std::string member = name;
+    if (found.empty() && isStandardFile(lowerExtension(name))) {
+      const std::string imported = convert::importedName(path, {});
+      if (!imported.empty() && !(found = m_editing.find(imported)).empty()) member = imported;
+    }
     std::string problem;
     if (found.empty()) {
       problem = m_editing.add(name, archive::MemberContent::file(path));
-    } else if (m_messages->askYesNo("The archive has a member named " + name + ".\r\nReplace it with " + path + "?",
+    } else if (m_messages->askYesNo("The archive has a member named " + member + ".\r\nReplace it with " + path +
+                                        (member == name ? "?" : ", converted to its format?"),
                                     "Replace member")) {
-      problem = m_editing.replace(found.front(), archive::MemberContent::file(path));
+      std::optional<archive::MemberContent> content = contentForMember(static_cast<int>(found.front()), path);
+      if (content) problem = m_editing.replace(found.front(), std::move(*content));
     }
     if (!problem.empty()) problems += path + ": " + problem + "\r\n";
   }

@@ -441,21 +441,29 @@ TEST_F(Editing, ACancelledSaveLeavesTheArchiveAndKeepsTheChanges) {
 }
 
 // Files dropped from a file manager: a new name is added, a member's name
-// replaces it once the user agrees; a folder is refused, saying so.
+// (or the name export gave a member's picture) replaces it once the user
+// agrees; a folder is refused, saying so.
 TEST_F(Editing, DroppedFilesAreAddedOrReplaceAfterAsking) {
-  const Bytes readme = text("dropped readme\n"), extra = text("extra\n");
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(qpath(file("readme.txt", readme))),
-                QUrl::fromLocalFile(qpath(file("extra.bin", extra))),
-                QUrl::fromLocalFile(qpath(dir.path() / "files"))});
   QtMemberList* list = window->oListView();
-  const QPoint at = list->viewport()->rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(list->viewport(), &enter);
-  EXPECT_TRUE(enter.isAccepted());
+  // Drags the files over the list and drops them, as a file manager does;
+  // whether the list took them.
+  const auto drop = [&](const std::vector<fs::path>& files) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const fs::path& f : files) urls << QUrl::fromLocalFile(qpath(f));
+    data.setUrls(urls);
+    const QPoint at = list->viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &drop);
+    return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
+  };
+  const Bytes readme = text("dropped readme\n"), extra = text("extra\n");
   messages.answers = {true};
-  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(list->viewport(), &drop);
+  ASSERT_TRUE(drop({file("readme.txt", readme), file("extra.bin", extra), dir.path() / "files"}));
   ASSERT_EQ(messages.questions.size(), 1u);
   EXPECT_NE(messages.questions[0].find("member named readme.txt"), std::string::npos);
   EXPECT_EQ(changeOf("readme.txt"), "replaced");
@@ -463,12 +471,20 @@ TEST_F(Editing, DroppedFilesAreAddedOrReplaceAfterAsking) {
   ASSERT_EQ(messages.messages.size(), 1u);
   EXPECT_NE(messages.messages[0].text.find("not a file"), std::string::npos);
 
+  // An exported picture goes back into the member it was made of, converted.
+  const fs::path exported = dir.path() / "exported";
+  ASSERT_EQ(testsupport::runProgram(program("zenconv"), {"export", "-q", "-o", exported.string(), archive.string()}).exitCode, 0);
+  messages.answers = {true};
+  ASSERT_TRUE(drop({exported / "world" / "valley.btm.png"}));
+  ASSERT_EQ(messages.questions.size(), 2u);
+  EXPECT_NE(messages.questions[1].find("member named valley.btm."), std::string::npos) << messages.questions[1];
+  EXPECT_NE(messages.questions[1].find("converted"), std::string::npos);
+  EXPECT_EQ(changeOf("valley.btm"), "replaced");
+
   // Declined: the member stays as it is.
   messages.answers = {false};
-  QMimeData again;
-  again.setUrls({QUrl::fromLocalFile(qpath(file("knot.msh", text("not a mesh"))))});
-  QDropEvent second(at, Qt::CopyAction, &again, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(list->viewport(), &second);
+  ASSERT_TRUE(drop({file("knot.msh", text("not a mesh"))}));
+  EXPECT_EQ(messages.questions.size(), 3u);
   EXPECT_EQ(changeOf("knot.msh"), "");
 
   ASSERT_TRUE(window->saveArchiveCommand());
@@ -476,6 +492,7 @@ TEST_F(Editing, DroppedFilesAreAddedOrReplaceAfterAsking) {
   EXPECT_EQ(namesOf(after), plus(namesOf(before), "extra.bin"));
   EXPECT_EQ(named(after, "readme.txt").decoded, readme);
   EXPECT_EQ(named(after, "extra.bin").decoded, extra);
+  EXPECT_EQ(named(after, "valley.btm").decoded, named(before, "valley.btm").decoded);
   expectCarried(after, "knot.msh");
 }
 
