@@ -356,6 +356,10 @@ class frmMain : public QMainWindow {
   ExternalEdits* m_externalEdits = nullptr;
   std::function<bool(const QString&)> m_externalOpener;
   bool m_returningToArchive = false;  // the folder list goes back to the archive kept
+  // A save runs on its thread, the saved archive is being opened again, or an
+  // external edit's question is open: an external edit saved meanwhile waits
+  // its turn.
+  bool m_editBusy = false;
   std::function<QString()> m_chooseFolder;
   void showMemberPreview();
   std::unique_ptr<core::ReportPane> m_reportPane;

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
@@ -347,6 +348,10 @@ void frmMain::editExternallyCommand() {
 
 void frmMain::externalFileSaved(const std::string& file, const std::string& archivePath, const std::string& memberName) {
   const std::string title = "Edit externally";
+  if (m_editBusy) {
+    QTimer::singleShot(300, this, [=, this] { externalFileSaved(file, archivePath, memberName); });
+    return;
+  }
   if (!m_editing.active() || m_editing.path() != archivePath) {
     m_panels[0]->setText(fromPath(file) + " was saved; its archive is no longer open");
     return;
@@ -358,11 +363,13 @@ void frmMain::externalFileSaved(const std::string& file, const std::string& arch
                      title, core::MessageIcon::Warning);
     return;
   }
-  if (!m_messages->askYesNo(file + " was saved in another program.\r\nPut the change into " +
-                                fileNameOf(archivePath) + " as " + memberName + "?",
-                            title))
-    return;
-  std::optional<archive::MemberContent> content = contentForMember(static_cast<int>(rows.front()), file);
+  m_editBusy = true;
+  const bool wanted = m_messages->askYesNo(file + " was saved in another program.\r\nPut the change into " +
+                                               fileNameOf(archivePath) + " as " + memberName + "?",
+                                           title);
+  std::optional<archive::MemberContent> content;
+  if (wanted) content = contentForMember(static_cast<int>(rows.front()), file);
+  m_editBusy = false;
   if (!content) return;
   if (content->isFile()) {
     // The file as saved now: the program may write it again before the archive is.
@@ -410,10 +417,12 @@ bool frmMain::writeArchive() {
   };
   options.onWritten = m_saveObserver;
   constexpr int kSteps = 1000;
+  m_editBusy = true;
   const archive::PakEdit::WriteResult result = runWithProgress<archive::PakEdit::WriteResult>(
       this, kSaveTitle, "Saving " + fromLatin1(fileNameOf(path)) + " ...", kSteps, stop,
       [done, total] { return *total ? *done * (kSteps - 1) / *total : 0; },
       [this, options] { return m_editing.write(options); });
+  m_editBusy = false;
   if (result.cancelled) {
     m_panels[0]->setText("Save cancelled: the archive is as it was, the changes are still to save");
     return false;
@@ -430,11 +439,15 @@ bool frmMain::writeArchive() {
 void frmMain::reopenArchive() {
   const int current = m_oListView->currentRow();
   const std::string name = current >= 0 ? m_editing.name(static_cast<std::size_t>(current)) : std::string();
+  // Showing the archive lets events run (the busy cursor is drawn): an
+  // external save told meanwhile waits for the archive to be open again.
+  m_editBusy = true;
   m_editing.end();
   registry().Forget();
   m_panesFile.clear();
   selectFile();
   activateFile();
+  m_editBusy = false;
   for (int row = 0; row < m_oListView->count(); ++row)
     if (!name.empty() && m_oListView->row(row).text == name) {
       m_oListView->setCurrentRow(row);

@@ -620,6 +620,37 @@ TEST_F(Editing, AMemberEditedExternallyIsOfferedBackWhenSaved) {
   EXPECT_FALSE(window->archiveEditing().hasChanges());
 }
 
+// A member saved in the other program while the archive is being written
+// waits for the save to end: the edit is not touched under the writer.
+TEST_F(Editing, AnExternalSaveDuringASaveIsOfferedAfterIt) {
+  std::vector<QString> opened;
+  window->setExternalOpener([&](const QString& file) {
+    opened.push_back(file);
+    return true;
+  });
+  selectMember("readme.txt");
+  window->editExternallyAction()->trigger();
+  ASSERT_EQ(opened.size(), 1u);
+  selectMember("knot.msh");
+  window->archiveActions().remove->trigger();
+
+  // The writer stops at its first bytes long enough for the window to
+  // notice the other program's save.
+  std::atomic<bool> once{false};
+  window->setSaveObserver([&](std::uint64_t) {
+    if (once.exchange(true)) return;
+    writeFile(opened[0].toStdString(), text("saved during the save\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  });
+  messages.answers = {true};
+  ASSERT_TRUE(window->saveArchiveCommand());
+  window->setSaveObserver({});
+  EXPECT_TRUE(messages.questions.empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.questions.empty(); }, 10000));
+  EXPECT_EQ(changeOf("readme.txt"), "replaced");
+  EXPECT_EQ(namesOf(readMembers(archive)), without(namesOf(before), "knot.msh"));
+}
+
 // Members dragged out arrive as files of their decoded content (the unsaved
 // new content for a replaced member), named as a save would name them.
 TEST_F(Editing, DraggedMembersArriveAsDecodedFiles) {
