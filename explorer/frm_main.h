@@ -292,6 +292,10 @@ class frmMain : public QMainWindow {
   // Whether `command`, which reads the archive on disk, should go on while
   // the archive has unsaved changes (the user is asked).
   bool goOnWithoutChanges(const char* command);
+  // Saves the chosen member, decoded, when an unsaved edit gave it new
+  // content or a new name (the archive's handler knows only the archive on
+  // disk); false, having done nothing, for any other member.
+  bool saveChangedMember();
   void externalFileSaved(const std::string& file, const std::string& archivePath, const std::string& memberName);
   // Makes the model at `path` (a loose file, or `member`'s in-memory file)
   // the one "Open in Gyrolume" opens, and shows it in the preview; where

@@ -111,9 +111,11 @@ void frmMain::sortMembers(int column) {
   QApplication::restoreOverrideCursor();
 }
 
-// A double-click or Enter on a member saves it, while "Save as ..." is enabled.
+// A double-click or Enter on a member saves it, while "Save as ..." is
+// enabled; the archive's handler saves it unless an unsaved edit changed it.
 void frmMain::saveSelectedMember() {
   if (!m_toolbarButtons[2]->isEnabled()) return;
+  if (saveChangedMember()) return;
   registry().SaveAs();
   afterSave();
 }

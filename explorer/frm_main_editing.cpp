@@ -472,6 +472,34 @@ bool frmMain::leaveArchive() {
 
 // ---- members as files
 
+bool frmMain::saveChangedMember() {
+  const std::vector<int> selected = m_oListView->selectedRows();
+  const int row = selected.empty() ? m_oListView->currentRow() : selected.front();
+  if (row < 0 || m_editing.deleted(static_cast<std::size_t>(row)) ||
+      m_oListView->table().change(row).text.empty())
+    return false;
+  const std::optional<MemberSource> source = memberSource(row);
+  if (!source) return false;
+  core::FileDialogSettings& settings = m_fileDialog->settings;
+  settings.filter = "All Files (*.*)|*.*";
+  settings.filterIndex = 1;
+  settings.fileName = archive::proposedFileName(source->name);
+  settings.defaultExtension.clear();
+  settings.flags = core::dialog_flag::kPathMustExist;
+  if (!m_fileDialog->showSave() || settings.fileName.empty()) return true;
+  const std::string path = settings.fileName;
+  if (archive::isSameFile(path, m_panesFile)) {
+    m_messages->show(path + " is the archive the member is in; choose another file", "Save member",
+                     core::MessageIcon::Warning);
+    return true;
+  }
+  if (archive::FileExists(path) && !m_messages->askYesNo(core::overwriteQuestion(path), "Save member")) return true;
+  if (const std::string problem = writeMemberFile(m_panesFile, *source, path); !problem.empty())
+    m_messages->show(path + " was not written: " + problem, "Save member", core::MessageIcon::Warning);
+  m_oFile->refresh();
+  return true;
+}
+
 QMimeData* frmMain::membersAsFiles(const std::vector<int>& rows) {
   if (m_panesFile.empty()) return nullptr;
   std::vector<MemberSource> members;

@@ -57,6 +57,14 @@ std::string writeMember(std::FILE* archive, std::uint64_t archiveSize, const Mem
 
 }  // namespace
 
+std::string writeMemberFile(const std::string& archivePath, const MemberSource& member, const std::string& path) {
+  std::uint64_t archiveSize = 0;
+  const int fd = member.content ? -1 : core::openRegularFile(archivePath, &archiveSize);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> archive(fd >= 0 ? ::fdopen(fd, "rb") : nullptr, &std::fclose);
+  if (fd >= 0 && !archive) ::close(fd);
+  return writeMember(archive.get(), archiveSize, member, path);
+}
+
 bool readMemberBytes(const std::string& archivePath, const MemberSource& member, std::uint64_t limit,
                      std::vector<std::uint8_t>& bytes, std::string& problem) {
   bytes.clear();

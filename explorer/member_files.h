@@ -30,6 +30,9 @@ struct WrittenMembers {
 bool readMemberBytes(const std::string& archivePath, const MemberSource& member, std::uint64_t limit,
                      std::vector<std::uint8_t>& bytes, std::string& problem);
 
+// Writes the member decoded to `path`; "" or what went wrong.
+std::string writeMemberFile(const std::string& archivePath, const MemberSource& member, const std::string& path);
+
 WrittenMembers writeMemberFiles(const std::string& archivePath, const std::vector<MemberSource>& members,
                                 const std::string& folder);
 

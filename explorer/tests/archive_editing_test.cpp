@@ -651,6 +651,34 @@ TEST_F(Editing, AnExternalSaveDuringASaveIsOfferedAfterIt) {
   EXPECT_EQ(namesOf(readMembers(archive)), without(namesOf(before), "knot.msh"));
 }
 
+// Save member as of a member with unsaved new content or a new name writes
+// what the archive will hold; an unchanged member is saved as before.
+TEST_F(Editing, SavingAChangedMemberWritesItsNewContent) {
+  const Bytes readme = text("new readme\n");
+  selectMember("readme.txt");
+  chosenFiles.push_back({qpath(file("r.txt", readme))});
+  window->archiveActions().replace->trigger();
+  selectMember("knot.msh");
+  givenNames.push_back("knot2.msh");
+  window->archiveActions().rename->trigger();
+
+  const struct {
+    std::string member, savedAs;
+    Bytes expected;
+  } cases[] = {{"readme.txt", "readme saved.txt", readme},
+               {"knot2.msh", "knot saved.msh", named(before, "knot.msh").decoded},
+               {"valley.btm", "valley saved.btm", named(before, "valley.btm").decoded}};
+  for (const auto& c : cases) {
+    const fs::path to = dir.path() / "saved" / c.savedAs;
+    fs::create_directories(to.parent_path());
+    selectMember(c.member);
+    dialog.choose(to.string(), 3);  // an imploded member's third choice is "decoded"
+    QTest::keyClick(window->oListView(), Qt::Key_Return);
+    EXPECT_EQ(readFile(to), c.expected) << c.member;
+  }
+  EXPECT_EQ(dialog.shown.back().fileName, "valley.btm");
+}
+
 // Members dragged out arrive as files of their decoded content (the unsaved
 // new content for a replaced member), named as a save would name them.
 TEST_F(Editing, DraggedMembersArriveAsDecodedFiles) {
