@@ -257,6 +257,18 @@ std::vector<std::uint8_t> newBitmap(const images::PlanarBitmapImage& image,
   return rebuildBitmap(std::move(rest), picture, planes, unused);
 }
 
+// Whether the picture lacks part of what export wrote for its bitmap: the
+// private chunk of the file's rest, the pictures of the planes that rest
+// says the file has, or its colour table (saved in full colour).
+bool lacksWhatExportPutIn(const PngPicture& picture, const PlanePngs& planes) {
+  const std::optional<BitmapRest> rest = decodeBitmapRest(picture.bitmapRest);
+  if (!rest || picture.kind == PngKind::Rgb) return true;
+  const std::uint32_t pictures = std::min(rest->pixelStep(), kPlanePictures);
+  for (std::uint32_t plane = 2; plane <= pictures; ++plane)
+    if (planes.size() < plane - 1 || !planes[plane - 2]) return true;
+  return false;
+}
+
 // What the editor dropped of what export put in the picture, taken from the
 // bitmap it replaces (exported again, as export would have): the file's
 // rest, its game palette and the pictures of further planes. A picture saved
@@ -311,7 +323,8 @@ core::Conversion pngToBitmap(std::span<const std::uint8_t> png, const PlanePngs&
   if (!read.ok) return core::Conversion::failed(read.error);
   PngPicture& picture = read.picture;
   PlanePngs planePngs = givenPlanes;
-  if (!options.replaced.empty() && !(picture.kind == PngKind::Rgb && options.palette))
+  if (!options.replaced.empty() && !(picture.kind == PngKind::Rgb && options.palette) &&
+      lacksWhatExportPutIn(picture, planePngs))
     if (std::string problem = takeFromReplaced(picture, planePngs, options.replaced); !problem.empty())
       return core::Conversion::failed(problem);
   std::vector<std::vector<std::uint8_t>> planes;
