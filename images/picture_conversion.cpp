@@ -334,6 +334,9 @@ core::Conversion pngToBitmap(std::span<const std::uint8_t> png, const PlanePngs&
   // The file's rest, when the editor kept it and the picture is still of the kind exported.
   std::optional<BitmapRest> rest = decodeBitmapRest(picture.bitmapRest);
   std::string note;
+  if (picture.restDamaged)
+    note = "the private chunk with the rest of the file does not match its check (changed or cut): the bitmap is "
+           "built anew from the pictures";
   if (rest && std::uint64_t{picture.width} * picture.height * rest->pixelStep() > kMaxPixelBlock) {
     rest.reset();
     note = "the private chunk claims a pixel block too large to build: the bitmap is built anew from the pictures";
@@ -393,6 +396,9 @@ core::Conversion gimpToPalette(std::span<const std::uint8_t> thirdColours,
                          std::optional<std::span<const std::uint8_t>> firstAndSecond) {
   const GimpPaletteReadResult third = readGimpPalette(thirdColours, images::kPaletteEntryCount);
   if (!third.ok) return core::Conversion::failed(third.error);
+  const std::string note = third.fileDamaged ? "the palette file in the comments does not match its check (a line "
+                                               "is missing or changed): the palette is built anew from the colours"
+                                             : std::string();
   std::optional<GimpPaletteReadResult> other;
   if (firstAndSecond) {
     other = readGimpPalette(*firstAndSecond, 2 * images::kPaletteEntryCount);
@@ -413,7 +419,7 @@ core::Conversion gimpToPalette(std::span<const std::uint8_t> thirdColours,
     for (std::size_t i = 0; i < third.colours.size(); ++i) put(i, 2, third.colours[i]);
     if (other)
       for (std::size_t i = 0; i < other->colours.size(); ++i) put(i % images::kPaletteEntryCount, i / images::kPaletteEntryCount, other->colours[i]);
-    return core::Conversion::succeeded({{"", std::move(file)}});
+    return core::Conversion::succeeded({{"", std::move(file)}}, note);
   }
   images::PaletteTable table = tableOfColours(third.colours);
   if (other) {
@@ -423,7 +429,7 @@ core::Conversion gimpToPalette(std::span<const std::uint8_t> thirdColours,
       table[i].second = j < other->colours.size() ? images::toColourValue(other->colours[j]) : 0;
     }
   }
-  return core::Conversion::succeeded({{"", images::writePalette(table)}});
+  return core::Conversion::succeeded({{"", images::writePalette(table)}}, note);
 }
 
 }  // namespace zen::images
