@@ -214,6 +214,18 @@ class Exporter {
 
   bool makeFolder(const fs::path& folder, const std::string& label) {
     if (m_counting) return ownFolder(folder), true;  // made in the real walk; one from an earlier run is passed over too
+    // A link inside the output folder (not the folder itself, which the user
+    // named) would send the outputs elsewhere: it is never followed.
+    fs::path step = m_options.outputDir;
+    for (const fs::path& part : folder.lexically_relative(m_options.outputDir)) {
+      if (part == "." || part.empty()) continue;
+      step /= part;
+      std::error_code linkError;
+      if (fs::is_symlink(step, linkError)) {
+        fail(label, step.string() + " is a symbolic link inside the output folder; it is not followed");
+        return false;
+      }
+    }
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (fs::is_directory(folder, ec)) return ownFolder(folder), true;

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -12,6 +13,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = "/tmp/pak_edit_fuzz." + std::to_string(::getpid()) + ".pak";
+  static const struct RemovedAtExit {
+    ~RemovedAtExit() { std::remove(path.c_str()); }
+  } removed;
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return 0;
   std::fwrite(data, 1, size, out);

@@ -1,12 +1,23 @@
 #include "images/gimp_palette.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 
 namespace zen::images {
 
 namespace {
+
+// The check line's text for a carried file: its length and CRC-32 in hex.
+std::string checkText(std::span<const std::uint8_t> file) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%zu %08lx", file.size(),
+                crc32(crc32(0L, Z_NULL, 0), file.data(), static_cast<uInt>(file.size())));
+  return text;
+}
 
 std::string_view trimmed(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -60,6 +71,7 @@ std::string writeGimpPalette(const std::string& paletteName, std::span<const Nam
       out += kHex[byte >> 4], out += kHex[byte & 15];
     out += '\n';
   }
+  if (!file.empty()) out += kFileCheckPrefix + checkText(file) + "\n";
   return out;
 }
 
@@ -67,6 +79,7 @@ GimpPaletteReadResult readGimpPalette(std::span<const std::uint8_t> file, std::s
   GimpPaletteReadResult result;
   std::vector<std::uint8_t> carried;
   bool fileDamaged = false;
+  std::optional<std::string> check;  // the check line's text, when there is one
   std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
   std::size_t lineNumber = 0;
   const auto refuse = [&](const std::string& why) {
@@ -83,6 +96,10 @@ GimpPaletteReadResult readGimpPalette(std::span<const std::uint8_t> file, std::s
       if (line != "GIMP Palette") return refuse("not a GIMP palette (no \"GIMP Palette\" line)");
       continue;
     }
+    if (line.starts_with(kFileCheckPrefix)) {
+      check = std::string(line.substr(std::string_view(kFileCheckPrefix).size()));
+      continue;
+    }
     if (line.starts_with(kFileCommentPrefix)) {
       if (!fileDamaged && !takeHex(line.substr(std::string_view(kFileCommentPrefix).size()), carried)) fileDamaged = true;
       continue;
@@ -95,7 +112,11 @@ GimpPaletteReadResult readGimpPalette(std::span<const std::uint8_t> file, std::s
     result.colours.push_back(colour);
   }
   if (lineNumber == 0) return refuse("the file is empty");
-  if (!carried.empty() && !fileDamaged) result.file = std::move(carried);
+  if (check && (fileDamaged || *check != checkText(carried))) {
+    result.fileDamaged = true;
+  } else if (!carried.empty() && !fileDamaged) {
+    result.file = std::move(carried);
+  }
   result.ok = true;
   return result;
 }

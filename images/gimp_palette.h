@@ -15,7 +15,9 @@
 // The game's palette file rides along in comment lines that start with
 // kFileCommentPrefix and carry up to 64 of its bytes in hexadecimal, so that
 // what a GIMP palette cannot hold (the header, the fourth byte of each
-// colour) comes back on import.
+// colour) comes back on import. A last comment line (kFileCheckPrefix) gives
+// the carried file's length and CRC-32, so that a lost or changed line is
+// noticed; files written before it have none, and are taken as they are.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +36,7 @@ struct NamedColour {
 };
 
 inline constexpr char kFileCommentPrefix[] = "# zenthar file: ";
+inline constexpr char kFileCheckPrefix[] = "# zenthar file check: ";
 
 // `file`, when not empty, goes into the comment lines.
 std::string writeGimpPalette(const std::string& paletteName, std::span<const NamedColour> colours,
@@ -45,6 +48,8 @@ struct GimpPaletteReadResult {
   std::vector<core::Rgb> colours;
   // The file carried in comment lines; nothing when there is none or a line of it is damaged.
   std::optional<std::vector<std::uint8_t>> file;
+  // The carried file did not match its check line (so `file` is nothing).
+  bool fileDamaged = false;
 };
 
 // Reads at most `maxColours` colours; a file with more is refused, as is any

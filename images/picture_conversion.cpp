@@ -257,6 +257,18 @@ std::vector<std::uint8_t> newBitmap(const images::PlanarBitmapImage& image,
   return rebuildBitmap(std::move(rest), picture, planes, unused);
 }
 
+// Whether the picture lacks part of what export wrote for its bitmap: the
+// private chunk of the file's rest, the pictures of the planes that rest
+// says the file has, or its colour table (saved in full colour).
+bool lacksWhatExportPutIn(const PngPicture& picture, const PlanePngs& planes) {
+  const std::optional<BitmapRest> rest = decodeBitmapRest(picture.bitmapRest);
+  if (!rest || picture.kind == PngKind::Rgb) return true;
+  const std::uint32_t pictures = std::min(rest->pixelStep(), kPlanePictures);
+  for (std::uint32_t plane = 2; plane <= pictures; ++plane)
+    if (planes.size() < plane - 1 || !planes[plane - 2]) return true;
+  return false;
+}
+
 // What the editor dropped of what export put in the picture, taken from the
 // bitmap it replaces (exported again, as export would have): the file's
 // rest, its game palette and the pictures of further planes. A picture saved
@@ -311,7 +323,8 @@ core::Conversion pngToBitmap(std::span<const std::uint8_t> png, const PlanePngs&
   if (!read.ok) return core::Conversion::failed(read.error);
   PngPicture& picture = read.picture;
   PlanePngs planePngs = givenPlanes;
-  if (!options.replaced.empty() && !(picture.kind == PngKind::Rgb && options.palette))
+  if (!options.replaced.empty() && !(picture.kind == PngKind::Rgb && options.palette) &&
+      lacksWhatExportPutIn(picture, planePngs))
     if (std::string problem = takeFromReplaced(picture, planePngs, options.replaced); !problem.empty())
       return core::Conversion::failed(problem);
   std::vector<std::vector<std::uint8_t>> planes;
@@ -321,6 +334,9 @@ core::Conversion pngToBitmap(std::span<const std::uint8_t> png, const PlanePngs&
   // The file's rest, when the editor kept it and the picture is still of the kind exported.
   std::optional<BitmapRest> rest = decodeBitmapRest(picture.bitmapRest);
   std::string note;
+  if (picture.restDamaged)
+    note = "the private chunk with the rest of the file does not match its check (changed or cut): the bitmap is "
+           "built anew from the pictures";
   if (rest && std::uint64_t{picture.width} * picture.height * rest->pixelStep() > kMaxPixelBlock) {
     rest.reset();
     note = "the private chunk claims a pixel block too large to build: the bitmap is built anew from the pictures";
@@ -380,6 +396,9 @@ core::Conversion gimpToPalette(std::span<const std::uint8_t> thirdColours,
                          std::optional<std::span<const std::uint8_t>> firstAndSecond) {
   const GimpPaletteReadResult third = readGimpPalette(thirdColours, images::kPaletteEntryCount);
   if (!third.ok) return core::Conversion::failed(third.error);
+  const std::string note = third.fileDamaged ? "the palette file in the comments does not match its check (a line "
+                                               "is missing or changed): the palette is built anew from the colours"
+                                             : std::string();
   std::optional<GimpPaletteReadResult> other;
   if (firstAndSecond) {
     other = readGimpPalette(*firstAndSecond, 2 * images::kPaletteEntryCount);
@@ -400,7 +419,7 @@ core::Conversion gimpToPalette(std::span<const std::uint8_t> thirdColours,
     for (std::size_t i = 0; i < third.colours.size(); ++i) put(i, 2, third.colours[i]);
     if (other)
       for (std::size_t i = 0; i < other->colours.size(); ++i) put(i % images::kPaletteEntryCount, i / images::kPaletteEntryCount, other->colours[i]);
-    return core::Conversion::succeeded({{"", std::move(file)}});
+    return core::Conversion::succeeded({{"", std::move(file)}}, note);
   }
   images::PaletteTable table = tableOfColours(third.colours);
   if (other) {
@@ -410,7 +429,7 @@ core::Conversion gimpToPalette(std::span<const std::uint8_t> thirdColours,
       table[i].second = j < other->colours.size() ? images::toColourValue(other->colours[j]) : 0;
     }
   }
-  return core::Conversion::succeeded({{"", images::writePalette(table)}});
+  return core::Conversion::succeeded({{"", images::writePalette(table)}}, note);
 }
 
 }  // namespace zen::images

@@ -1,6 +1,7 @@
 #include "images/png_image.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -9,9 +10,19 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/little_endian.h"
+
 namespace zen::images {
 
 namespace {
+
+// The check chunk of a bitmap rest: its length and CRC-32.
+std::vector<std::uint8_t> checkOf(const std::vector<std::uint8_t>& rest) {
+  std::vector<std::uint8_t> check;
+  core::putU32le(check, static_cast<std::uint32_t>(rest.size()));
+  core::putU32le(check, static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), rest.data(), static_cast<uInt>(rest.size()))));
+  return check;
+}
 
 // libpng reports errors by longjmp to the setjmp of the calling function;
 // everything that must survive the jump lives in this state, reached through
@@ -82,9 +93,11 @@ std::vector<std::uint8_t> encodePng(const PngPicture& picture) {
       table[i] = {picture.palette[i].r, picture.palette[i].g, picture.palette[i].b};
     png_set_PLTE(png, info, table.data(), static_cast<int>(picture.palette.size()));
   }
-  std::array<png_unknown_chunk, 2> chunks{};
+  std::array<png_unknown_chunk, 3> chunks{};
   int chunkCount = 0;
-  for (const auto& [name, bytes] : {std::pair{kGameTableChunk, &picture.gameTable}, std::pair{kBitmapRestChunk, &picture.bitmapRest}}) {
+  const std::vector<std::uint8_t> restCheck = picture.bitmapRest.empty() ? std::vector<std::uint8_t>() : checkOf(picture.bitmapRest);
+  for (const auto& [name, bytes] : {std::pair{kGameTableChunk, &picture.gameTable}, std::pair{kBitmapRestChunk, &picture.bitmapRest},
+                                    std::pair{kBitmapRestCheckChunk, &restCheck}}) {
     if (bytes->empty()) continue;
     png_unknown_chunk& chunk = chunks[chunkCount++];
     std::memcpy(chunk.name, name, 5);
@@ -125,6 +138,7 @@ PngReadResult decodePng(std::span<const std::uint8_t> file) {
   png_set_chunk_malloc_max(png, std::max<std::size_t>(8u << 20, file.size()));
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, reinterpret_cast<png_const_bytep>(kGameTableChunk), 1);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, reinterpret_cast<png_const_bytep>(kBitmapRestChunk), 1);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, reinterpret_cast<png_const_bytep>(kBitmapRestCheckChunk), 1);
   png_read_info(png, info);
 
   const png_uint_32 width = png_get_image_width(png, info);
@@ -164,12 +178,19 @@ PngReadResult decodePng(std::span<const std::uint8_t> file) {
   png_read_end(png, info);
   png_unknown_chunkp chunks = nullptr;
   const int chunkCount = png_get_unknown_chunks(png, info, &chunks);
+  std::vector<std::uint8_t> restCheck;
   for (int i = 0; i < chunkCount; ++i)
     if (std::memcmp(chunks[i].name, kGameTableChunk, 4) == 0 && chunks[i].size == kGameTableSize)
       picture.gameTable.assign(chunks[i].data, chunks[i].data + chunks[i].size);
     else if (std::memcmp(chunks[i].name, kBitmapRestChunk, 4) == 0)
       picture.bitmapRest.assign(chunks[i].data, chunks[i].data + chunks[i].size);
+    else if (std::memcmp(chunks[i].name, kBitmapRestCheckChunk, 4) == 0)
+      restCheck.assign(chunks[i].data, chunks[i].data + chunks[i].size);
   png_destroy_read_struct(&png, &info, nullptr);
+  if (!restCheck.empty() && restCheck != checkOf(picture.bitmapRest)) {
+    picture.bitmapRest.clear();
+    picture.restDamaged = true;
+  }
   // An index past the palette's end has no colour.
   if (picture.kind == PngKind::Indexed)
     for (std::uint8_t index : picture.pixels)

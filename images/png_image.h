@@ -40,13 +40,18 @@ struct PngPicture {
   std::vector<std::uint8_t> gameTable;
   // Everything of a planar bitmap file that the pictures do not show, in the
   // private chunk "zbRs" (bitmap_rest.h gives its layout); empty when there is none.
+  // Beside it, "zbCk" holds its length and CRC-32 (both u32, little-endian):
+  // a rest that does not match them is not taken (restDamaged). Files
+  // written before the check have none, and their rest is taken as it is.
   std::vector<std::uint8_t> bitmapRest;
+  bool restDamaged = false;
 };
 
 // The private chunk's name and length.
 inline constexpr char kGameTableChunk[] = "zpLt";
 inline constexpr std::size_t kGameTableSize = 3072;
 inline constexpr char kBitmapRestChunk[] = "zbRs";
+inline constexpr char kBitmapRestCheckChunk[] = "zbCk";
 
 // The PNG file of `picture`. Throws std::invalid_argument for a picture whose
 // pixels do not match its size, or an indexed one without 1 to 256 colours.

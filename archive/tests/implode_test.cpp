@@ -156,6 +156,20 @@ TEST(Implode, SmallestLevelIsSmaller) {
             0.99 * static_cast<double>(implode(words, 4096).size()));
 }
 
+// The smallest level's choice where a literal's 9 bits decide it. With a
+// 2048-byte dictionary, "PQRS" after "QRSxyPQ" is either two two-byte
+// matches ("PQ" 2 back: 8 bits, "RS" 8 back: 10) or a literal and a
+// three-byte match ("QRS" 8 back: 10 bits), 18 bits against 19. The other 14
+// bytes are literals: 2 header bytes, then 14 * 9 + 18 bits and the 16 of
+// the end mark make 20 bytes exactly; one bit more would take a 23rd byte.
+TEST(Implode, SmallestLevelWeighsALiteralAtNineBits) {
+  const std::string in = "abcdefgQRSxyPQPQRS";
+  const Bytes bytes(in.begin(), in.end());
+  const Bytes stream = implode(bytes, 2048, ImplodeLevel::Smallest);
+  EXPECT_EQ(stream.size(), 22u);
+  EXPECT_EQ(explodeAll(stream), bytes);
+}
+
 TEST(Implode, CompressesRunsAndText) {
   EXPECT_LT(implode(Bytes(100000, 'z'), 4096).size(), 700u);
   EXPECT_LT(implode(text(200000), 4096).size(), 200000u / 3);

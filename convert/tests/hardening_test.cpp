@@ -199,6 +199,17 @@ TEST(ZenconvHardening, EveryOddInputIsNamedAndOnlyWhatIsSoundIsWritten) {
        {"out/x/big", "out/x/c1", "out/x/part", "x.pak"},
        {"0 converted, 3 copied, 0 failed"},
        0},
+      {"a symbolic link inside the output folder is not followed",
+       [&](const fs::path& in) {
+         testsupport::writeFile(in / "world.pak", archive::buildPak({archive::storedMember("a.txt", text)}));
+         fs::create_directories(in / "elsewhere");
+         fs::create_directories(in / "out");
+         fs::create_directory_symlink("../elsewhere", in / "out/world");
+       },
+       {"export", "-q", "-o", "out", "world.pak"},
+       {"world.pak"},
+       {"failed: world.pak: out/world is a symbolic link inside the output folder; it is not followed"},
+       1},
       {"a member name that would drive the terminal",
        [&](const fs::path& in) {
          testsupport::writeFile(in / "x.pak", archive::buildPak({archive::storedMember("\x1B[2J\x07/..", text)}));

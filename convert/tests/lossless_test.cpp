@@ -621,6 +621,11 @@ TEST(HostileGltf, LyingFilesAreRefusedAndExtrasThatDoNotFitAreSetAside) {
       {"a head that is no mesh's", [&](tinygltf::Model& m) {
          m.meshes[0].extras.Get<tinygltf::Value::Object>()["zenthar"].Get<tinygltf::Value::Object>()["head"] = tinygltf::Value(std::string("AAAA"));
        }, "the head is not the start of a mesh file", false},
+      {"an overridden position of the vertex after the last", [&](tinygltf::Model& m) {
+         tinygltf::Value::Object positions;
+         positions["3"] = tinygltf::Value(std::string("AAAAAAAAAAAAAAAA"));  // 12 bytes
+         m.meshes[0].extras.Get<tinygltf::Value::Object>()["zenthar"].Get<tinygltf::Value::Object>()["positions"] = tinygltf::Value(positions);
+       }, "an overridden value names vertex \"3\", not one of the mesh's", false},
   };
   int number = 0;
   for (const Case& c : cases) {

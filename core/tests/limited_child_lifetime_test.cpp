@@ -3,6 +3,7 @@
 // process that started it.
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -79,6 +80,50 @@ TEST(LimitedChildLifetime, TheChildEndsWithinASecondOfItsParent) {
     EXPECT_TRUE(ended) << "the child outlived a parent ended by " << strsignal(signal);
     if (!ended) kill(child, SIGKILL), waitpid(child, nullptr, 0);
   }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// The fork handlers of the parent below: the child tells its process id and
+// waits until its parent has ended, before it sets up the parent-death
+// signal; the parent ends as soon as the child exists.
+int gChildIdPipe = -1;
+pid_t gParentBeforeFork = 0;
+
+void tellIdAndWaitForTheParentToEnd() {
+  const pid_t self = getpid();
+  if (write(gChildIdPipe, &self, sizeof self) != sizeof self) _exit(2);
+  while (getppid() == gParentBeforeFork) usleep(1000);
+}
+
+TEST(LimitedChildLifetime, AChildWhoseParentEndedBeforeItsSignalWasSetEndsAtOnce) {
+  // The signal set up after the parent is gone never comes, so the child has
+  // to notice that it has a new parent.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t parent = fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    close(fds[0]);
+    gChildIdPipe = fds[1];
+    gParentBeforeFork = getpid();
+    pthread_atfork(nullptr, [] { _exit(0); }, tellIdAndWaitForTheParentToEnd);
+    runInLimitedChild(
+        [](Bytes&, std::string&) {
+          std::this_thread::sleep_for(std::chrono::seconds(60));
+          return true;
+        },
+        {});
+    _exit(0);
+  }
+  close(fds[1]);
+  pid_t child = 0;
+  ASSERT_EQ(read(fds[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+  close(fds[0]);
+  EXPECT_TRUE(endsWithin(parent, std::chrono::seconds(5)));
+  const bool ended = endsWithin(child, std::chrono::seconds(1));
+  EXPECT_TRUE(ended) << "the child worked on for a parent that was gone";
+  if (!ended) kill(child, SIGKILL), waitpid(child, nullptr, 0);
   prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 

@@ -74,6 +74,34 @@ TEST(LimitedChild, EveryFailureBecomesAnOutcomeAndItsText) {
   }
 }
 
+TEST(LimitedChild, TheWorkMayGrowItsMemoryUpToTheCeiling) {
+  // A reader grants itself memory for a large file: the grant must lift the
+  // hard limit too, or the child stays at its first allowance.
+  ChildLimits limits;
+  limits.extraMemory = 32u << 20;
+  limits.memoryCeiling = 512u << 20;
+  const auto touch128MiB = [](Bytes& answer) {
+    std::vector<std::uint8_t> block(std::size_t{128} << 20, 1);  // written, so really mapped
+    answer.assign(block.end() - 3, block.end());
+  };
+  const ChildResult grown = runInLimitedChild(
+      [&](Bytes& answer, std::string&) {
+        growChildMemory(256u << 20);
+        touch128MiB(answer);
+        return true;
+      },
+      limits);
+  EXPECT_EQ(grown.outcome, ChildOutcome::Answered) << grown.text;
+  EXPECT_EQ(grown.answer, Bytes(3, 1));
+
+  // Without the grant the same work is over the limit (the sanitizer's
+  // allocator ends the process itself there).
+  if (kAddressSanitizer) return;
+  const ChildResult kept =
+      runInLimitedChild([&](Bytes& answer, std::string&) { return touch128MiB(answer), true; }, limits);
+  EXPECT_EQ(kept.outcome, ChildOutcome::OutOfMemory);
+}
+
 TEST(LimitedChild, AnEndlessLoopIsStoppedByTheCpuLimitWhileTheCallerWaits) {
   ChildLimits limits;
   limits.cpuSeconds = 1;

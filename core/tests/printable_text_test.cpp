@@ -34,7 +34,9 @@ TEST(PrintableText, PassesPrintableUtf8AndEscapesC1ControlsAndInvalidBytes) {
       {"a\xC2\x9B" "2J", "a\\xC2\\x9B2J"},            // U+009B, the one-byte escape introducer
       {"\x9B" "2J\x85", "\\x9B2J\\x85"},              // C1 bytes on their own
       {"\xC0\xAF", "\\xC0\\xAF"},                     // an overlong "/"
-      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},         // a surrogate
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},         // the first surrogate
+      {"\xED\xBF\xBF", "\\xED\\xBF\\xBF"},         // the last surrogate
+      {"\xED\x9F\xBF", "\xED\x9F\xBF"},             // U+D7FF, just below them
       {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"}, // beyond U+10FFFF
       {"\xE2\x82", "\\xE2\\x82"},                     // cut short at the end
       {"\xE2\x82x", "\\xE2\\x82x"},                   // cut short by an ASCII byte

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -75,6 +76,17 @@ TEST_F(MemberPages_, EveryPageReadsAsTheMembersBytesInAnyOrder) {
     if (c.imploded) {
       EXPECT_EQ(pages.decoderStarts(), 2) << "only the jump back before the window starts again";
     }
+  }
+}
+
+TEST_F(MemberPages_, APageAsLargeAsTheWindowIsRead) {
+  const Bytes member = memberBytes(20'000);
+  const archive::PakEntry entry = write("imploded.txt", archive::implode(member, 4096), static_cast<std::uint32_t>(member.size()));
+  MemberPages pages(path(), entry, 8192);
+  for (const std::uint64_t offset : {0u, 10'000u}) {  // from the start, and ahead of what is decoded
+    Bytes page(8192, 0xEE);
+    ASSERT_EQ(pages.read(offset, page), page.size()) << offset;
+    EXPECT_TRUE(std::equal(page.begin(), page.end(), member.begin() + static_cast<std::ptrdiff_t>(offset))) << offset;
   }
 }
 

@@ -11,11 +11,14 @@
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <filesystem>
 
 #include "archive/implode.h"
 #include "archive/implode_codes.h"
+#include "archive/pak_directory.h"
 #include "archive/pak_writer.h"
 #include "dump/dump_text.h"
 #include "explorer/member_preview.h"
@@ -168,6 +171,10 @@ TEST_F(MemberPreview_, QuickViewShowsWhatActivatingTheLooseFileShows) {
         EXPECT_TRUE(window->oImg()->isVisible()) << name;
       }
     }
+    // While the preview is open it follows the cursor, without another Space.
+    ASSERT_TRUE(window->memberSplit()->isOpen());
+    ASSERT_TRUE(clickMember(c.members[0]));
+    EXPECT_TRUE(window->oPicture()->image() == previews[0].picture) << "the preview followed the cursor to " << c.members[0];
     openFolder(fs::relative(out, demo).string());
     EXPECT_FALSE(window->memberSplit()->isOpen()) << "another folder: the design's layout again";
     for (std::size_t i = 0; i < c.members.size(); ++i) {
@@ -596,6 +603,36 @@ TEST_F(SoundEffects_, PlayAsSonexWavFile) {
   EXPECT_EQ(panel(1), "Wav File");
   const std::uint64_t data = fs::file_size(demo / "sounds" / "tune.wav") - 44;  // mkdemo's plain 44-byte header
   EXPECT_EQ(panel(2), QString("PCM, 22050 Hz, 16 bits, mono, %1 s").arg(double(data) / 44100, 0, 'f', 2));
+}
+
+// A decoding that finished before the window's thread took its result, for
+// a member the user has left since, delivers nothing: only the member
+// selected last is shown.
+TEST(MemberPreviewSelection, TheResultOfAMemberLeftIsNotDelivered) {
+  testsupport::TempDir dir;
+  const std::string archivePath = (dir / "two.pak").string();
+  testsupport::writeFile(archivePath, archive::buildPak({{"a.txt", archive::implode(Bytes(3000, 'a'), 4096), 3000},
+                                                         {"b.txt", archive::implode(Bytes(5000, 'b'), 4096), 5000}}));
+  std::vector<archive::PakEntry> entries;
+  {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(archivePath.c_str(), "rb"), &std::fclose);
+    archive::PakDirectoryReader reader(file.get());
+    for (archive::PakEntry entry; reader.next(entry);) entries.push_back(entry);
+  }
+  ASSERT_EQ(entries.size(), 2u);
+
+  MemberPreview preview({});
+  std::vector<std::string> delivered;
+  QObject::connect(&preview, &MemberPreview::decoded, [&] { delivered.push_back(preview.current().entry.name); });
+  preview.select(archivePath, entries[0]);
+  // No events run meanwhile: a.txt's result waits in the queue.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  preview.select(archivePath, entries[1]);
+  QSignalSpy decoded(&preview, &MemberPreview::decoded);
+  ASSERT_TRUE(decoded.wait(10000));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(delivered, std::vector<std::string>{"b.txt"});
+  EXPECT_EQ(preview.current().size, 5000u);
 }
 
 }  // namespace

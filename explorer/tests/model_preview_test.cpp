@@ -147,6 +147,24 @@ TEST_F(ModelWindow, AModelShowsWhenSelectedWithTheSnapshotsPixels) {
   EXPECT_FALSE(window->openInViewerAction()->isEnabled());
 }
 
+// An animated mesh is a mesh too: drawn in 3-D loose and as a member.
+TEST_F(ModelWindow, AnAnimatedMeshPreviewsAsAMeshDoes) {
+  const fs::path loose = demo / "zn" / "knot.amh";
+  openFolder("zn");
+  ASSERT_TRUE(click("knot.amh"));
+  ASSERT_NE(window->modelPreview(), nullptr) << "the preview is made for the first model";
+  ASSERT_TRUE(shown()) << panel(1).toStdString();
+  EXPECT_EQ(drawn(), snapshot(loose));
+  ASSERT_TRUE(click("intro.seq"));
+  ASSERT_FALSE(preview().isVisible()) << "no model: the preview goes";
+
+  openArchive(demo / "zn" / "world.pak");
+  ASSERT_TRUE(clickMember("knot.amh"));
+  window->quickViewMemberAction()->trigger();
+  ASSERT_TRUE(shown()) << panel(1).toStdString();
+  EXPECT_EQ(drawn(), snapshot(loose));
+}
+
 TEST_F(ModelWindow, TheMouseTurnsAndMovesTheModelByTheViewersRules) {
   openFolder("models");
   ASSERT_TRUE(click("cube.msh"));

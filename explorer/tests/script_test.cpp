@@ -114,6 +114,9 @@ TEST(ScriptRunnerTest, ALatin1WrapperGoesToTheArchiverUnderAStandInName) {
   testsupport::TempDir dir;
   const std::string member = "r\xE9sum\xE9.txt";
   testsupport::writeText(dir / (member + ".zip"), "wrapper");
+  // The first stand-in name is taken: that file stays as it is, the next name is used.
+  const std::string taken = "_arcex_" + std::to_string(::getpid()) + "_1.zip";
+  testsupport::writeText(dir / taken, "someone else's");
   testsupport::writeText(dir / "archiver", "#!/bin/sh\necho \"$1 $2\" > seen\nexit 1\n");
   fs::permissions(dir / "archiver", fs::perms::owner_all);
   // No Del line, so that the wrapper stays to be seen.
@@ -126,8 +129,9 @@ TEST(ScriptRunnerTest, ALatin1WrapperGoesToTheArchiverUnderAStandInName) {
   EXPECT_EQ(done.at(0).at(0).toString().toStdString(), "1 member(s) extracted into " + dir.path().string() +
                                                            "/.\r\nThe archiver reported an error for: r\xC3\xA9sum\xC3\xA9.txt.zip");
   EXPECT_TRUE(done.at(0).at(1).toBool());
-  EXPECT_EQ(testsupport::readText(dir / "seen").rfind("-Extract _arcex_", 0), 0u) << testsupport::readText(dir / "seen");
-  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"_arcex_.bat", "archiver", member + ".zip", "seen"}));
+  EXPECT_EQ(testsupport::readText(dir / "seen"), "-Extract _arcex_" + std::to_string(::getpid()) + "_2.zip\n");
+  EXPECT_EQ(testsupport::readText(dir / taken), "someone else's");
+  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"_arcex_.bat", taken, "archiver", member + ".zip", "seen"}));
 }
 
 // Everything below `root` but `except` and what lies in it, each entry with

@@ -244,6 +244,26 @@ TEST_F(WavPlayer, StopWhilePlayingResetsTheDeviceAndCompletesOnce) {
   EXPECT_EQ(completes, 2);
 }
 
+TEST_F(WavPlayer, OpeningAnotherFileWhileOnePlaysCompletesTheFirstOnce) {
+  Bytes first(100000, 0x11), second(3000, 0x22);  // 8-bit mono 8000 Hz: 800-byte buffers
+  ASSERT_TRUE(player.OpenFile(write(makeWav({.channels = 1, .rate = 8000, .bits = 8, .blockAlign = 1, .data = first}), "a.wav")));
+  player.Play();
+  QCoreApplication::processEvents();
+  device.playNext();
+  ASSERT_TRUE(device.isOpen());
+  ASSERT_TRUE(player.OpenFile(write(makeWav({.channels = 1, .rate = 8000, .bits = 8, .blockAlign = 1, .data = second}), "b.wav")));
+  EXPECT_EQ(completes, 1) << "the first playback ended when the second file was opened";
+  EXPECT_FALSE(device.isOpen());
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(completes, 1) << "its buffers, returning late, raise nothing more";
+
+  device.written.clear();
+  player.Play();
+  playToEnd();
+  EXPECT_EQ(completes, 2);
+  EXPECT_EQ(device.allBytes(), second);
+}
+
 TEST_F(WavPlayer, FileSeekRoundsUpToTheBlockAndPlaysFromThere) {
   const Bytes data = dataChunk(readFile(fixture("stereo16-44100.wav")));
   ASSERT_TRUE(player.OpenFile(fixture("stereo16-44100.wav")));

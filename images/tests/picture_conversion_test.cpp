@@ -2,7 +2,10 @@
 // the round trip rests on.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstring>
+#include <functional>
 #include <sstream>
 
 #include <QImage>
@@ -160,6 +163,62 @@ TEST(BitmapPng, AnEditorThatDropsThePrivateChunkStillGivesThePixelsAndThirdColou
   EXPECT_EQ(read.bitmap.colours, images::thirdColours(*image.palette));
 }
 
+// `png` with its chunk `name` changed by `change` (the chunk's CRC made
+// right again, as a tool that rewrites chunks would), or without the chunk
+// when `change` empties it.
+Bytes withChunk(const Bytes& png, const char* name, const std::function<void(Bytes&)>& change) {
+  Bytes out(png.begin(), png.begin() + 8);
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t length = std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 |
+                                 std::uint32_t{png[at + 2]} << 8 | png[at + 3];
+    Bytes type(png.begin() + at + 4, png.begin() + at + 8);
+    Bytes data(png.begin() + at + 8, png.begin() + at + 8 + length);
+    at += 12 + length;
+    if (std::memcmp(type.data(), name, 4) == 0) {
+      change(data);
+      if (data.empty()) continue;
+    }
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(data.size() >> (8 * i)));
+    Bytes crcInput = type;
+    crcInput.insert(crcInput.end(), data.begin(), data.end());
+    const auto crc = static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), crcInput.data(), static_cast<uInt>(crcInput.size())));
+    out.insert(out.end(), crcInput.begin(), crcInput.end());
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+  }
+  return out;
+}
+
+// The rest of the file is taken only when it matches its check: one cut
+// short (its palette block would lose its end) is set aside with a note and
+// the bitmap built anew; a picture written before the check has none and
+// its rest is taken as it is.
+TEST(BitmapPng, ARestThatDoesNotMatchItsCheckIsSetAside) {
+  images::PlanarBitmapImage image;
+  image.width = 6;
+  image.height = 2;
+  image.colourPlane = {0, 1, 2, 3, 4, 5, 250, 251, 252, 253, 254, 9};
+  image.palette = distinctTable();
+  const Bytes original = images::writePlanarBitmap(image);
+  const core::Conversion exported = bitmapToPng(original);
+  ASSERT_TRUE(exported.ok);
+
+  const Bytes cut = withChunk(exported.files[0].bytes, kBitmapRestChunk, [](Bytes& rest) { rest.resize(rest.size() - 5); });
+  const core::Conversion fromCut = pngToBitmap(cut, {}, {});
+  ASSERT_TRUE(fromCut.ok) << fromCut.error;
+  EXPECT_NE(fromCut.note.find("does not match its check"), std::string::npos) << fromCut.note;
+  const auto read = images::readPlanarBitmap(fromCut.files[0].bytes, images::kExplorerReading);
+  ASSERT_EQ(read.status, images::ReadStatus::Ok);
+  EXPECT_TRUE(read.bitmap.hasPalette);
+  EXPECT_EQ(read.bitmap.colourPlane, image.colourPlane);
+  EXPECT_EQ(read.bitmap.colours, images::thirdColours(*image.palette));
+
+  const Bytes unchecked = withChunk(exported.files[0].bytes, kBitmapRestCheckChunk, [](Bytes& check) { check.clear(); });
+  const core::Conversion fromOld = pngToBitmap(unchecked, {}, {});
+  ASSERT_TRUE(fromOld.ok) << fromOld.error;
+  EXPECT_EQ(fromOld.files[0].bytes, original);
+  EXPECT_EQ(fromOld.note, "");
+}
+
 TEST(BitmapPng, AnRgbPictureMappedToAGivenPaletteTakesItsThirdColours) {
   // The first and second colours of the table differ from the third, the ones shown.
   const images::PaletteTable table = distinctTable();
@@ -167,7 +226,7 @@ TEST(BitmapPng, AnRgbPictureMappedToAGivenPaletteTakesItsThirdColours) {
   const Bytes indices{7, 200, 0, 255, 31, 128};
   PngPicture picture{PngKind::Rgb, 3, 2, {}, {}, {}, {}};
   for (std::uint8_t i : indices) picture.pixels.insert(picture.pixels.end(), {shown[i].r, shown[i].g, shown[i].b});
-  const core::Conversion c = pngToBitmap(encodePng(picture), {}, {table, false});
+  const core::Conversion c = pngToBitmap(encodePng(picture), {}, {table, false, {}});
   ASSERT_TRUE(c.ok) << c.error;
   const auto read = images::readPlanarBitmap(c.files[0].bytes, images::kExplorerReading);
   ASSERT_EQ(read.status, images::ReadStatus::Ok);
@@ -275,6 +334,23 @@ TEST(GimpPalette, PalettesComeBackAndBadLinesAreNamed) {
   const core::Conversion colours = gimpToPalette(Bytes(plain.begin(), plain.end()), exported.files[2].bytes);
   ASSERT_TRUE(colours.ok) << colours.error;
   EXPECT_EQ(colours.files[0].bytes, images::writePalette(table));
+  // One line of the file lost: the check notices, and the colours alone
+  // count; without the check line (a palette written before it) the file in
+  // the comments is taken as it is.
+  std::string lostLine, unchecked;
+  int fileLines = 0;
+  std::istringstream again(std::string(exported.files[1].bytes.begin(), exported.files[1].bytes.end()));
+  while (std::getline(again, line)) {
+    if (!(line.starts_with(kFileCommentPrefix) && ++fileLines == 2)) lostLine += line + "\n";
+    if (!line.starts_with(kFileCheckPrefix)) unchecked += line + "\n";
+  }
+  const core::Conversion damaged = gimpToPalette(Bytes(lostLine.begin(), lostLine.end()), exported.files[2].bytes);
+  ASSERT_TRUE(damaged.ok) << damaged.error;
+  EXPECT_EQ(damaged.files[0].bytes, images::writePalette(table));
+  EXPECT_NE(damaged.note.find("does not match its check"), std::string::npos) << damaged.note;
+  const core::Conversion old = gimpToPalette(Bytes(unchecked.begin(), unchecked.end()), exported.files[2].bytes);
+  ASSERT_TRUE(old.ok) << old.error;
+  EXPECT_EQ(old.files[0].bytes, images::writePalette(withTop));
 
   const auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
   struct Case {

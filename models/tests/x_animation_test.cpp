@@ -63,6 +63,11 @@ TEST(Animation, KeysAreInterpolatedAtChosenTimes) {
       // q and -q are one turn: the halfway point is no turn at all, not half of a full one.
       {"rotation the shorter way", track([&](FrameTrack& t) { t.rotations = {{0, {1, 0, 0, 0}}, {10, {-1, 0, 0, 0}}}; }), 5,
        {1, 0, 0}, {1, 5, 0}},
+      // To -q of a quarter turn about z: halfway is an eighth turn forward,
+      // not three eighths backward.
+      {"rotation the shorter way to a negated key",
+       track([&](FrameTrack& t) { t.rotations = {{0, {1, 0, 0, 0}}, {10, {-kHalf, 0, 0, -kHalf}}}; }), 5, {1, 0, 0},
+       {c45, 5 + c45, 0}},
       // Position keys replace the bind position, linearly.
       {"position quarter way", track([&](FrameTrack& t) { t.positions = {{0, {0, 0, 0}}, {10, {2, 4, -6}}}; }), 2.5,
        {1, 0, 0}, {1.5, 1, -1.5}},

@@ -81,6 +81,21 @@ Mesh quad {
   EXPECT_EQ(b.faceMaterials(), (std::vector<std::uint32_t>{1, 0}));
 }
 
+TEST(XReader, FacesBeyondTheMaterialListTakeItsLastEntry) {
+  const MeshBuilder b = read(R"(xof 0303txt 0032
+Mesh {
+ 3; 0;0;0;, 0;1;0;, 1;0;0;;
+ 3; 3;0,1,2;, 3;0,2,1;, 3;1,2,0;;
+ MeshMaterialList {
+  1; 1; 0;;
+  Material { 0.5;0.5;0.5;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }
+ }
+}
+)");
+  EXPECT_EQ(b.materials().size(), 1u) << "no white material for the faces the list leaves out";
+  EXPECT_EQ(b.faceMaterials(), (std::vector<std::uint32_t>{0, 0, 0}));
+}
+
 TEST(XReader, FramesPlaceTheirMeshesAndAMirrorKeepsTheFrontFaces) {
   const MeshBuilder b = read(R"(xof 0303txt 0032
 Frame outer {

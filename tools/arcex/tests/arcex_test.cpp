@@ -317,6 +317,13 @@ TEST_F(Arcex, FreeSpaceIsCheckedAgainstTheSizesToWrite) {
   const auto one = runProgram(testsupport::program("arcex"), {"-e", "../t.pak", "b"}, dir / "small");
   EXPECT_EQ(one.out, line("b", "  600000 bytes extracted"));
   EXPECT_EQ(one.exitCode, 1);
+  // A member refused before anything is written needs no room.
+  std::filesystem::remove(dir / "small/b");
+  archive({{"../big", kAiai, 100000000}, storedMember("good", Bytes(1024, 'g'))}, "refused.pak");
+  const auto refused = runProgram(testsupport::program("arcex"), {"-e", "../refused.pak"}, dir / "small");
+  EXPECT_EQ(refused.out, line("../big", "not extracted: unsafe name") + line("good", "    1024 bytes extracted"));
+  EXPECT_EQ(refused.exitCode, 3);
+  EXPECT_EQ(readFile(dir / "small/good"), Bytes(1024, 'g'));
 }
 
 TEST(ArcexOutput, NamesInTheWayAndFoldersThatCannotTakeTheFile) {

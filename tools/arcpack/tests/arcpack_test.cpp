@@ -1,7 +1,15 @@
 // arcpack as a user runs it, checked by reading its archives back with arcex.
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <map>
 #include <random>
 
 #include "archive/pak_directory.h"
@@ -52,12 +60,20 @@ class Arcpack : public ::testing::Test {
 };
 
 TEST_F(Arcpack, ArcexGivesEveryFileBack) {
-  for (const std::vector<std::string>& flags : std::vector<std::vector<std::string>>{
-           {}, {"-d", "1024"}, {"-d", "2048"}, {"-d", "4096"}, {"-s"}}) {
+  struct Case {
+    std::vector<std::string> flags;
+    bool oneCore = false;  // one worker: a file that falls back to stored is read twice through one handle
+  };
+  std::map<std::string, std::int32_t> textPacked;  // readme.txt's packed size by flags
+  for (const Case& c : {Case{{}}, Case{{}, true}, Case{{"-d", "1024"}}, Case{{"-d", "2048"}}, Case{{"-d", "4096"}},
+                        Case{{"-s"}}, Case{{"-9"}}, Case{{"-9"}, true}}) {
+    const std::vector<std::string>& flags = c.flags;
+    SCOPED_TRACE(testing::PrintToString(flags) + (c.oneCore ? " on one core" : ""));
     std::vector<std::string> args = flags;
     args.push_back("a.pak");
     for (const auto& in : inputs()) args.push_back(in);
-    const auto packed = arcpack(args);
+    if (c.oneCore) args.insert(args.begin(), {"-c", "0", testsupport::program("arcpack").string()});
+    const auto packed = c.oneCore ? runProgram("/usr/bin/taskset", args, dir.path()) : arcpack(args);
     ASSERT_EQ(packed.exitCode, 0) << packed.err;
     EXPECT_EQ(packed.out + packed.err, "");
 
@@ -77,7 +93,11 @@ TEST_F(Arcpack, ArcexGivesEveryFileBack) {
     EXPECT_EQ(directory->entries[0].isStored(), storeAll) << "text implodes";
     EXPECT_TRUE(directory->entries[3].isStored()) << "random bytes do not get smaller: stored";
     EXPECT_LT(std::filesystem::file_size(dir / "a.pak"), storeAll ? 80000u : 40000u);
+    textPacked[testing::PrintToString(flags)] = directory->entries[0].packedSize;
   }
+  EXPECT_LT(textPacked[testing::PrintToString(std::vector<std::string>{"-9"})],
+            textPacked[testing::PrintToString(std::vector<std::string>{})])
+      << "-9 packs the text smaller than the default";
   EXPECT_TRUE(leftovers().empty());
 }
 
@@ -183,6 +203,51 @@ TEST_F(Arcpack, AFileWhoseSizeLiesIsPackedAsRead) {
     EXPECT_EQ(extracted.exitCode, 1) << extracted.out << extracted.err;
     EXPECT_EQ(std::filesystem::file_size(dir / "out/status"), static_cast<std::uintmax_t>(status.originalSize));
     EXPECT_NE(testsupport::readText(dir / "out/status").find("Name:"), std::string::npos);
+  }
+}
+
+// packFiles as a plain user, who cannot read a file of mode 000 (root can):
+// in a child process that gives up root first. Its message, or why the
+// child could not tell.
+std::string packFilesAsPlainUser(const std::string& archive, const std::vector<std::string>& files,
+                                 const PackOptions& options) {
+  if (::geteuid() != 0) return packFiles(archive, files, options);
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+    const std::string problem = packFiles(archive, files, options);
+    _exit(::write(fds[1], problem.data(), problem.size()) == static_cast<ssize_t>(problem.size()) ? 0 : 2);
+  }
+  ::close(fds[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child failed";
+}
+
+// A file that is there but cannot be read fails the run with the system's
+// reason, whichever thread reads it.
+TEST(ArcpackWorkers, AFileThatCannotBeReadFailsTheRunAsWithOneThread) {
+  testsupport::TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  std::vector<std::string> paths;
+  for (int i = 0; i < 5; ++i) {
+    paths.push_back((dir / ("f" + std::to_string(i))).string());
+    testsupport::writeText(paths.back(), std::string(3000, static_cast<char>('a' + i)));
+  }
+  ASSERT_EQ(::chmod(paths[2].c_str(), 0), 0);
+  const std::string expected = "cannot read " + paths[2] + ": " + std::strerror(EACCES);
+  for (const unsigned workers : {1u, 3u}) {
+    PackOptions options;
+    options.workers = workers;
+    EXPECT_EQ(packFilesAsPlainUser((dir / "a.pak").string(), paths, options), expected) << workers << " workers";
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.pak"));
   }
 }
 

@@ -32,6 +32,35 @@ struct StoredMember {
   std::uint32_t crc;
 };
 
+// A stored member's local header and name.
+void putLocalHeader(Bytes& zip, const std::string& name, std::size_t size, std::uint32_t crc) {
+  put32(zip, 0x04034B50), put16(zip, 10), put16(zip, 0), put16(zip, 0), put32(zip, 0), put32(zip, crc);
+  put32(zip, std::uint32_t(size)), put32(zip, std::uint32_t(size));
+  put16(zip, std::uint16_t(name.size())), put16(zip, 0);
+  zip.insert(zip.end(), name.begin(), name.end());
+}
+
+struct CentralEntry {
+  std::string name;
+  std::uint32_t offset;  // of its local header
+  std::size_t size;
+  std::uint32_t crc;
+};
+
+void putCentralDirectory(Bytes& zip, const std::vector<CentralEntry>& entries) {
+  const auto directory = static_cast<std::uint32_t>(zip.size());
+  for (const CentralEntry& e : entries) {
+    put32(zip, 0x02014B50), put16(zip, 20), put16(zip, 10), put16(zip, 0), put16(zip, 0), put32(zip, 0);
+    put32(zip, e.crc), put32(zip, std::uint32_t(e.size)), put32(zip, std::uint32_t(e.size));
+    put16(zip, std::uint16_t(e.name.size())), put16(zip, 0), put16(zip, 0), put16(zip, 0), put16(zip, 0);
+    put32(zip, 0), put32(zip, e.offset);
+    zip.insert(zip.end(), e.name.begin(), e.name.end());
+  }
+  const auto size = static_cast<std::uint32_t>(zip.size()) - directory;
+  put32(zip, 0x06054B50), put16(zip, 0), put16(zip, 0), put16(zip, std::uint16_t(entries.size()));
+  put16(zip, std::uint16_t(entries.size())), put32(zip, size), put32(zip, directory), put16(zip, 0);
+}
+
 // A ZIP of stored members, then one central entry for each of `central`:
 // a name and the member whose local header it points at.
 Bytes storedZip(const std::vector<StoredMember>& members, const std::vector<std::pair<std::string, int>>& central) {
@@ -39,24 +68,29 @@ Bytes storedZip(const std::vector<StoredMember>& members, const std::vector<std:
   std::vector<std::uint32_t> offsets;
   for (const StoredMember& m : members) {
     offsets.push_back(static_cast<std::uint32_t>(zip.size()));
-    put32(zip, 0x04034B50), put16(zip, 10), put16(zip, 0), put16(zip, 0), put32(zip, 0), put32(zip, m.crc);
-    put32(zip, std::uint32_t(m.data.size())), put32(zip, std::uint32_t(m.data.size()));
-    put16(zip, std::uint16_t(m.name.size())), put16(zip, 0);
-    zip.insert(zip.end(), m.name.begin(), m.name.end());
+    putLocalHeader(zip, m.name, m.data.size(), m.crc);
     zip.insert(zip.end(), m.data.begin(), m.data.end());
   }
-  const auto directory = static_cast<std::uint32_t>(zip.size());
+  std::vector<CentralEntry> entries;
   for (const auto& [name, index] : central) {
     const StoredMember& m = members[static_cast<std::size_t>(index)];
-    put32(zip, 0x02014B50), put16(zip, 20), put16(zip, 10), put16(zip, 0), put16(zip, 0), put32(zip, 0);
-    put32(zip, m.crc), put32(zip, std::uint32_t(m.data.size())), put32(zip, std::uint32_t(m.data.size()));
-    put16(zip, std::uint16_t(name.size())), put16(zip, 0), put16(zip, 0), put16(zip, 0), put16(zip, 0);
-    put32(zip, 0), put32(zip, offsets[static_cast<std::size_t>(index)]);
-    zip.insert(zip.end(), name.begin(), name.end());
+    entries.push_back({name, offsets[static_cast<std::size_t>(index)], m.data.size(), m.crc});
   }
-  const auto size = static_cast<std::uint32_t>(zip.size()) - directory;
-  put32(zip, 0x06054B50), put16(zip, 0), put16(zip, 0), put16(zip, std::uint16_t(central.size()));
-  put16(zip, std::uint16_t(central.size())), put32(zip, size), put32(zip, directory), put16(zip, 0);
+  putCentralDirectory(zip, entries);
+  return zip;
+}
+
+// Member "a", whose data ends with the local header of member "b"; b's own
+// data follows a's. No data is shared, but b's header is a's data.
+Bytes headerInsideAnotherMembersData(const Bytes& aText, const Bytes& bData) {
+  Bytes aData = aText;
+  putLocalHeader(aData, "b", bData.size(), crcOf(bData));
+  Bytes zip;
+  putLocalHeader(zip, "a", aData.size(), crcOf(aData));
+  zip.insert(zip.end(), aData.begin(), aData.end());
+  zip.insert(zip.end(), bData.begin(), bData.end());
+  const auto bHeader = static_cast<std::uint32_t>(30 + 1 + aText.size());
+  putCentralDirectory(zip, {{"a", 0, aData.size(), crcOf(aData)}, {"b", bHeader, bData.size(), crcOf(bData)}});
   return zip;
 }
 
@@ -83,6 +117,8 @@ TEST(ZipexHardening, MisleadingArchivesExtractOnlyWhatIsSound) {
       {"entries sharing one member's data",
        storedZip({{"big", text, crcOf(text)}, {"own", text, crcOf(text)}}, {{"big", 0}, {"own", 1}, {"copy1", 0}, {"copy2", 0}}),
        {"big", "own", "z.zip"}, "not extracted: copy1 (its data overlaps that of big)\n", kExitMemberFailed},
+      {"a local header inside another member's data", headerInsideAnotherMembersData(text, Bytes(500, 'b')),
+       {"a", "z.zip"}, "not extracted: b (its data overlaps that of a)\n", kExitMemberFailed},
       {"a CRC field of 0 on a damaged member", storedZip({{"m", damaged, 0}}, {{"m", 0}}), {"z.zip"},
        "not extracted: m (CRC-32 error)\n", kExitMemberFailed},
       {"an empty member, whose CRC is 0", storedZip({{"e", empty, 0}}, {{"e", 0}}), {"e", "z.zip"},
