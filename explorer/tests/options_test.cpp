@@ -142,7 +142,7 @@ TEST_F(Options, TheStoredValuesAreReadUnderTheirKeyNames) {
 }
 
 TEST_F(Options, OkStoresTrimmedValuesInOrderAndAppendsTheSeparator) {
-  ProgramSettings s{"", "old pk", "old arcex", "", false};
+  ProgramSettings s{"", "old pk", "old arcex", "", false, ""};
   frmOpt form(s, store, dialog, messages, nullptr);
   EXPECT_EQ(form.tPath()->text(), "old pk");
   EXPECT_TRUE(form.optOS(1)->isChecked());
@@ -172,7 +172,7 @@ TEST_F(Options, OkStoresTrimmedValuesInOrderAndAppendsTheSeparator) {
 }
 
 TEST_F(Options, OkWithAMissingShortcutFolderSavesNothing) {
-  ProgramSettings s{"", "pk", "arcex", "/kept/", false};
+  ProgramSettings s{"", "pk", "arcex", "/kept/", false, ""};
   frmOpt form(s, store, dialog, messages, nullptr);
   type(form.tPath(), "/new/pk");
   type(form.tShortcut(), "/no/such/folder");
@@ -188,7 +188,7 @@ TEST_F(Options, OkWithAMissingShortcutFolderSavesNothing) {
 }
 
 TEST_F(Options, AnEmptiedShortcutKeepsAndResavesTheFolderInMemory) {
-  ProgramSettings s{"", "", "", "/kept/", false};
+  ProgramSettings s{"", "", "", "/kept/", false, ""};
   frmOpt form(s, store, dialog, messages, nullptr);
   form.tShortcut()->clear();
   QTest::mouseClick(form.cmdValidate(1), Qt::LeftButton);
@@ -198,7 +198,7 @@ TEST_F(Options, AnEmptiedShortcutKeepsAndResavesTheFolderInMemory) {
 }
 
 TEST_F(Options, BrowseTakesTheChosenFileAndCancelChangesNothing) {
-  ProgramSettings s{"", "pk", "arcex", "", false};
+  ProgramSettings s{"", "pk", "arcex", "", false, ""};
   dialog.settings.title = "left by the last use";
   dialog.choose("/opt/pk/pkzip25.exe");
   dialog.cancel();
