@@ -7,9 +7,9 @@
 #     archive reaches the disk before it takes the old one's name, so cp is
 #     also timed with its copy synced (cp, then sync of that file): where the
 #     file system cannot share blocks (ext4), writing 1 GiB to the disk is
-#     most of both times, and cp alone leaves that to the kernel for later;
-#     freeing the old archive's blocks when the new one takes its name is
-#     the editor's too, and cp has none;
+#     most of both times, and cp alone leaves that to the kernel for later.
+#     cp writes over an earlier copy, as the editor's new archive replaces
+#     the old one: both free a whole archive's pages and blocks;
 #   the same for a member imploded with a 2 KiB dictionary (it stays so);
 #   zenconv import --into of 100 edited pictures into the archive of 2,000
 #     bitmaps, against zenconv import of those pictures plus one arcpack -u
@@ -50,7 +50,7 @@ best() {  # best of $runs runs of "$@" after `prepare`: wall ms
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
-prepare() { cp "$work/big.pak" "$work/edit.pak"; cp "$work/text.pak" "$work/tedit.pak"; rm -f "$work/copy.pak"; }
+prepare() { cp "$work/big.pak" "$work/edit.pak"; cp "$work/text.pak" "$work/tedit.pak"; cp "$work/big.pak" "$work/copy.pak"; }
 copy() { cp "$work/big.pak" "$work/copy.pak"; }
 copy_synced() { cp "$work/big.pak" "$work/copy.pak" && sync "$work/copy.pak"; }
 replace() { "$build/bin/arcpack" -u "$work/edit.pak" "m0500.bin=$work/new.bin"; }
@@ -60,7 +60,7 @@ cp_sync_ms=$(best copy_synced)
 replace_ms=$(best replace)
 prepare
 peak_kib=$({ /usr/bin/time -f %M "$build/bin/arcpack" -u "$work/edit.pak" "m0500.bin=$work/new.bin" 2>&1 >/dev/null || true; } | tail -n 1)
-text_cp_ms=$(prepare; TIMEFORMAT='%3R'; { time cp "$work/text.pak" "$work/copy.pak"; } 2>&1 | awk '{ printf "%d\n", $1 * 1000 }')
+text_cp_ms=$(cp "$work/text.pak" "$work/tcopy.pak"; sync; TIMEFORMAT='%3R'; { time cp "$work/text.pak" "$work/tcopy.pak"; } 2>&1 | awk '{ printf "%d\n", $1 * 1000 }')
 text_ms=$(best replace_text)
 
 # 2,000 bitmaps exported; 100 of them edited.
