@@ -50,6 +50,24 @@ bool endsWithin(pid_t pid, std::chrono::milliseconds limit) {
   return false;
 }
 
+// The limited child's process id, as the parent's side of the test reads it
+// from the pipe `fds` (whose write end it closes); 0 when none came.
+pid_t childIdFrom(int fds[2]) {
+  close(fds[1]);
+  pid_t child = 0;
+  if (read(fds[0], &child, sizeof child) != static_cast<ssize_t>(sizeof child)) child = 0;
+  close(fds[0]);
+  return child;
+}
+
+// The child ends within a second of its parent; else the test fails with
+// `why`, and the child is ended so that it outlives no test.
+void expectEndedSoon(pid_t child, const std::string& why) {
+  const bool ended = endsWithin(child, std::chrono::seconds(1));
+  EXPECT_TRUE(ended) << why;
+  if (!ended) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+}
+
 TEST(LimitedChildLifetime, TheChildEndsWithinASecondOfItsParent) {
   // Orphans come to this process, so that it can see when they end.
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
@@ -70,15 +88,11 @@ TEST(LimitedChildLifetime, TheChildEndsWithinASecondOfItsParent) {
           {});
       _exit(0);
     }
-    close(fds[1]);
-    pid_t child = 0;
-    ASSERT_EQ(read(fds[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
-    close(fds[0]);
+    const pid_t child = childIdFrom(fds);
+    ASSERT_GT(child, 0);
     kill(parent, signal);
     EXPECT_TRUE(endsWithin(parent, std::chrono::seconds(5))) << strsignal(signal);
-    const bool ended = endsWithin(child, std::chrono::seconds(1));
-    EXPECT_TRUE(ended) << "the child outlived a parent ended by " << strsignal(signal);
-    if (!ended) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+    expectEndedSoon(child, std::string("the child outlived a parent ended by ") + strsignal(signal));
   }
   prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
@@ -116,14 +130,10 @@ TEST(LimitedChildLifetime, AChildWhoseParentEndedBeforeItsSignalWasSetEndsAtOnce
         {});
     _exit(0);
   }
-  close(fds[1]);
-  pid_t child = 0;
-  ASSERT_EQ(read(fds[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
-  close(fds[0]);
+  const pid_t child = childIdFrom(fds);
+  ASSERT_GT(child, 0);
   EXPECT_TRUE(endsWithin(parent, std::chrono::seconds(5)));
-  const bool ended = endsWithin(child, std::chrono::seconds(1));
-  EXPECT_TRUE(ended) << "the child worked on for a parent that was gone";
-  if (!ended) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+  expectEndedSoon(child, "the child worked on for a parent that was gone");
   prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
