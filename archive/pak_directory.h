@@ -16,6 +16,11 @@ namespace zen::archive {
 
 inline constexpr std::size_t kPakHeaderSize = 20;
 inline constexpr std::size_t kPakEntryFixedSize = 16;  // the four u32 of an entry
+// Offsets and sizes are read as signed 32-bit numbers: every one the archive
+// writers put in stays at or below this.
+inline constexpr std::uint64_t kPakFormatLimit = 0x7FFFFFFF;
+// The longest member name every reader of the format holds.
+inline constexpr std::size_t kPakMaxNameLength = 127;
 
 struct PakHeader {
   std::uint32_t magic = 0;

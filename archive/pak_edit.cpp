@@ -12,8 +12,6 @@ namespace zen::archive {
 
 namespace {
 
-constexpr std::size_t kMaxNameLength = 127;  // what every reader of the format holds
-
 std::string reason() { return std::strerror(errno); }
 std::string inQuotes(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
@@ -55,7 +53,7 @@ bool MemberContent::make(std::vector<std::uint8_t>& bytes, std::string& problem)
 
 std::string memberNameProblem(std::string_view name) {
   if (name.empty()) return "a member name cannot be empty";
-  if (name.size() > kMaxNameLength) return inQuotes(name) + ": member names are at most 127 bytes long";
+  if (name.size() > kPakMaxNameLength) return inQuotes(name) + ": member names are at most 127 bytes long";
   if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
     return inQuotes(name) + ": a member name cannot hold \"/\", \"\\\" or a NUL byte";
   return {};

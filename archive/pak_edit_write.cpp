@@ -19,7 +19,6 @@ namespace zen::archive {
 
 namespace {
 
-constexpr std::uint64_t kFormatLimit = 0x7FFFFFFF;  // offsets and sizes are 31-bit
 constexpr std::size_t kBlock = 256 * 1024;
 constexpr std::uint64_t kCopyStep = 8 << 20;  // carried data is copied in steps this large, for progress
 constexpr unsigned kDefaultDictionary = 4096;
@@ -152,7 +151,7 @@ class Writer {
       for (std::span<const std::uint8_t> block; reader.next(block, problem) && !block.empty();) {
         imploder.write(block);
         read += block.size();
-        if (read > kFormatLimit) return tooLarge(content);
+        if (read > kPakFormatLimit) return tooLarge(content);
         if (!advanced(block.size())) return "cancelled";
       }
       if (!problem.empty()) return problem;
@@ -172,7 +171,7 @@ class Writer {
       for (std::span<const std::uint8_t> block; reader.next(block, problem) && !block.empty();) {
         if (!m_out.write(block)) return cannotWrite();
         read += block.size();
-        if (read > kFormatLimit) return tooLarge(content);
+        if (read > kPakFormatLimit) return tooLarge(content);
         if (!advanced(counted ? 0 : block.size())) return "cancelled";
       }
       if (!problem.empty()) return problem;
@@ -246,7 +245,7 @@ PakEdit::WriteResult PakEdit::write(const WriteOptions& options) {
   std::vector<Run> runs = carriedRuns(m_entries, m_opened, runOfEntry);
   std::uint64_t carriedSize = 0;
   for (const Run& run : runs) carriedSize += run.end - run.start;
-  if (directorySize + carriedSize > kFormatLimit)
+  if (directorySize + carriedSize > kPakFormatLimit)
     return refuse(m_path + ": the archive would pass the format's 2 GiB; nothing was written");
 
   if (const DiskState state = diskState(); state != DiskState::Unchanged &&
@@ -283,7 +282,7 @@ PakEdit::WriteResult PakEdit::write(const WriteOptions& options) {
       const PakEntry& old = m_opened[*e.opened];
       entry.packedSize = old.packedSize;
       entry.originalSize = old.originalSize;
-      entry.offset = static_cast<std::int32_t>(std::min<std::uint64_t>(out.size(), kFormatLimit));
+      entry.offset = static_cast<std::int32_t>(std::min<std::uint64_t>(out.size(), kPakFormatLimit));
       if (const auto run = runOfEntry.find(i); run != runOfEntry.end()) {
         Run& r = runs[run->second];
         if (!r.placedAt) {
@@ -298,7 +297,7 @@ PakEdit::WriteResult PakEdit::write(const WriteOptions& options) {
     } else {
       PackedMember packed{i, e.name};
       const PakEntry* old = e.opened ? &m_opened[*e.opened] : nullptr;
-      entry.offset = static_cast<std::int32_t>(std::min<std::uint64_t>(out.size(), kFormatLimit));
+      entry.offset = static_cast<std::int32_t>(std::min<std::uint64_t>(out.size(), kPakFormatLimit));
       if (std::string problem = writer.pack(*e.content, e.choice, old, packed); !problem.empty()) {
         result.cancelled = writer.cancelled();
         return refuse(problem);
@@ -307,7 +306,7 @@ PakEdit::WriteResult PakEdit::write(const WriteOptions& options) {
       entry.originalSize = static_cast<std::int32_t>(packed.originalSize);
       result.packed.push_back(std::move(packed));
     }
-    if (out.size() > kFormatLimit)
+    if (out.size() > kPakFormatLimit)
       return refuse(m_path + ": the archive would pass the format's 2 GiB; nothing was written");
   }
 

@@ -37,12 +37,11 @@ PakMember storedMember(std::string name, std::vector<std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> buildPak(const std::vector<PakMember>& members) {
-  constexpr std::uint64_t kLimit = 0x7FFFFFFF;
   std::uint64_t dataOffset = kPakHeaderSize;
   for (const PakMember& m : members) dataOffset += kPakEntryFixedSize + m.name.size();
   std::uint64_t total = dataOffset;
   for (const PakMember& m : members) total += m.data.size();
-  if (total > kLimit || members.size() > kLimit) throw std::length_error("archive larger than 2 GiB");
+  if (total > kPakFormatLimit || members.size() > kPakFormatLimit) throw std::length_error("archive larger than 2 GiB");
 
   std::vector<std::uint8_t> out;
   out.reserve(static_cast<std::size_t>(total));

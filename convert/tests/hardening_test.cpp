@@ -293,7 +293,9 @@ TEST(ZenconvHardening, APieceThatCannotBePutInPlaceLeavesTheEarlierExportAsItWas
     EXPECT_FALSE(writePieces(dir / "valley.btm", conversion, error));
     EXPECT_NE(error.find("cannot write " + (dir / "valley.btm.plane2.png").string()), std::string::npos) << error;
     EXPECT_EQ(filesBelow(dir.path()), earlierPicture ? std::vector<std::string>{"valley.btm.png"} : std::vector<std::string>{});
-    if (earlierPicture) EXPECT_EQ(testsupport::readText(dir / "valley.btm.png"), "older picture");
+    if (earlierPicture) {
+      EXPECT_EQ(testsupport::readText(dir / "valley.btm.png"), "older picture");
+    }
     EXPECT_TRUE(fs::is_directory(dir / "valley.btm.plane2.png"));
   }
 }

@@ -188,7 +188,7 @@ TEST_F(ImportIntoArchive, TheFileSavedLastIsTakenAndNewFilesAreAdded) {
 
   run = zenconv({"import", "-o", (dir / "back").string(), (dir / "work/world").string()});
   ASSERT_EQ(run.exitCode, 0) << run.out;
-  for (const std::string& name : {"valley.btm", "terrain.plt", "knot.msh", "readme.txt", "intro.seq", "credits.txt"})
+  for (const char* name : {"valley.btm", "terrain.plt", "knot.msh", "readme.txt", "intro.seq", "credits.txt"})
     EXPECT_TRUE(fs::exists(dir / "back" / name)) << name;
   EXPECT_EQ(readFile(dir / "back/intro.seq"), before["intro.seq"].decoded);
   EXPECT_EQ(readFile(dir / "back/valley.btm"), before["valley.btm"].decoded);

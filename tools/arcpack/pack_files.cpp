@@ -26,8 +26,6 @@ namespace {
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
-constexpr std::uint64_t kFormatLimit = 0x7FFFFFFF;  // offsets and sizes are 31-bit
-constexpr std::size_t kMaxNameLength = 127;         // what every reader of the format holds
 constexpr std::size_t kBlock = 256 * 1024;
 constexpr std::uint64_t kAhead = 4 << 20;  // files imploded ahead into memory are no larger
 
@@ -49,10 +47,10 @@ std::string checkSources(const std::vector<std::string>& files, std::vector<Sour
     if (stat(path.c_str(), &info) != 0) return "cannot read " + path + ": " + reason();
     if (!S_ISREG(info.st_mode)) return path + " is not a file";
     if (!archive::isPlainFileName(s.name)) return path + " has no usable file name";
-    if (s.name.size() > kMaxNameLength) return s.name + ": member names are at most 127 bytes long";
+    if (s.name.size() > archive::kPakMaxNameLength) return s.name + ": member names are at most 127 bytes long";
     if (!names.insert(s.name).second) return "two files would both be named " + s.name + " in the archive";
     s.size = static_cast<std::uint64_t>(info.st_size);
-    if (s.size > kFormatLimit) return path + " is larger than an archive member can be (2 GiB)";
+    if (s.size > archive::kPakFormatLimit) return path + " is larger than an archive member can be (2 GiB)";
     sources.push_back(std::move(s));
   }
   return {};
@@ -178,7 +176,7 @@ class ImplodedAhead {
 std::string addMember(core::OutputFile& out, Source& s, const PackOptions& options, Imploded* ahead,
                       archive::Imploder& imploder) {
   const std::uint64_t offset = out.size();
-  if (offset + s.size > kFormatLimit) return "the archive would exceed 2 GiB";
+  if (offset + s.size > archive::kPakFormatLimit) return "the archive would exceed 2 GiB";
   s.offset = static_cast<std::uint32_t>(offset);
   if (ahead && !ahead->problem.empty()) return ahead->problem;
 
@@ -210,7 +208,7 @@ std::string addMember(core::OutputFile& out, Source& s, const PackOptions& optio
     if (!out.truncate(offset)) return cannotWrite(out);
     if (!copyFile(in.get(), out, read)) return out.error() ? cannotWrite(out) : "cannot read " + s.path + ": " + reason();
   }
-  if (read > kFormatLimit || out.size() > kFormatLimit) return s.path + " grew past what an archive can hold (2 GiB) while it was read";
+  if (read > archive::kPakFormatLimit || out.size() > archive::kPakFormatLimit) return s.path + " grew past what an archive can hold (2 GiB) while it was read";
   s.size = read;
   s.packedSize = static_cast<std::uint32_t>(out.size() - offset);
   return {};
