@@ -2,16 +2,30 @@
 // offscreen platform (unless a display is chosen) with one screen of a size
 // set here, 1920 x 1200 at 96 dots per inch, and settings kept in a
 // temporary folder so that no test reads or writes the user's own.
+//
+// Built with ZEN_TEST_SKIP_STATIC_TEARDOWN (the tests that play to a sound
+// server), the process ends without running the destructors of static
+// objects: Qt 6.4 disconnects from PulseAudio there without holding its main
+// loop's lock, and the race now and then aborts inside libpulse after every
+// test has passed. The leak check runs before.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QSettings>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "testsupport/temp_dir.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int runTests(int argc, char** argv) {
   zen::testsupport::TempDir settings;
   const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
   if (platform.isEmpty() || platform == "offscreen") {
@@ -29,4 +43,18 @@ int main(int argc, char** argv) {
     for (auto scope : {QSettings::UserScope, QSettings::SystemScope}) QSettings::setPath(format, scope, folder);
   QSettings::setDefaultFormat(QSettings::IniFormat);
   return RUN_ALL_TESTS();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = runTests(argc, argv);
+#if defined(ZEN_TEST_SKIP_STATIC_TEARDOWN)
+  std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+  std::_Exit(status);
+#endif
+  return status;
 }
