@@ -24,6 +24,7 @@
 #include "archive/path_helpers.h"
 #include "convert/conversion_output.h"
 #include "core/file_kind.h"
+#include "core/open_file_reader.h"
 #include "core/output_file.h"
 #include "core/printable_text.h"
 #include "core/regular_file.h"
@@ -40,6 +41,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+using SharedFile = std::shared_ptr<std::FILE>;
 // Opens a regular file for reading; never waits on a FIFO put in its place.
 FilePtr openRead(const fs::path& path) {
   const int fd = core::openRegularFile(path);
@@ -68,6 +70,9 @@ struct Task {
   std::uint64_t archiveSize = 0;  // a member's: the length of its archive
   // The names of the archive's members, for a member named as a mesh (its texture names its bitmap among them).
   std::shared_ptr<const std::set<std::string>> memberNames;
+  // The file or archive as the walk opened it. Workers read this one, never
+  // the name again: an updater or a save may have given it to another file.
+  SharedFile opened;
 };
 
 enum class Outcome { Converted, Copied, Failed };
@@ -253,22 +258,19 @@ class Exporter {
 
   void file(const fs::path& path, const fs::path& outputBase, const std::string& label) {
     std::uint8_t head[core::kClassifyHeadSize] = {};
-    std::uint64_t size = 0;
-    {
-      FilePtr in = openRead(path);
-      if (!in) return fail(label, "cannot be opened");
-      const std::size_t got = std::fread(head, 1, sizeof head, in.get());
-      if (core::classifyFile(std::span(head, got), path.filename().string()).kind == core::FileKind::Archive)
-        return archive(path, outputBase, label);
-      std::error_code ec;
-      size = fs::file_size(path, ec);
-    }
-    add({label, outputBase, path, false, 0, size, size, 0, nullptr});
+    FilePtr opened = openRead(path);
+    if (!opened) return fail(label, "cannot be opened");
+    SharedFile in(opened.release(), std::fclose);
+    const std::size_t got = std::fread(head, 1, sizeof head, in.get());
+    if (core::classifyFile(std::span(head, got), path.filename().string()).kind == core::FileKind::Archive)
+      return archive(in, path, outputBase, label);
+    struct stat info {};
+    const std::uint64_t size = ::fstat(::fileno(in.get()), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    add({label, outputBase, path, false, 0, size, size, 0, nullptr, std::move(in)});
   }
 
-  void archive(const fs::path& path, const fs::path& outputBase, const std::string& label) {
-    FilePtr in = openRead(path);
-    if (!in) return fail(label, "cannot be opened");
+  void archive(const SharedFile& in, const fs::path& path, const fs::path& outputBase, const std::string& label) {
+    if (std::fseek(in.get(), 0, SEEK_SET) != 0) return fail(label, "cannot be read");
     archive::PakDirectoryReader reader(in.get());
     const fs::path folder = outputBase.parent_path() / archiveFolderName(path);
     if (!makeFolder(folder, label)) return;
@@ -298,7 +300,8 @@ class Exporter {
           fail(item, "not exported: its data overlaps that of " + other + " (--shared exports it too)");
       } else {
         Task task{item, folder / entry.name, path, true, static_cast<std::uint64_t>(entry.offset),
-                  static_cast<std::uint64_t>(entry.packedSize), static_cast<std::uint64_t>(entry.originalSize), reader.fileSize(), nullptr};
+                  static_cast<std::uint64_t>(entry.packedSize), static_cast<std::uint64_t>(entry.originalSize), reader.fileSize(), nullptr,
+                  in};
         // A mesh waits for the whole list of names, to find the bitmaps its textures name.
         if (namedAsMesh(entry.name))
           meshes.push_back(std::move(task));
@@ -403,7 +406,7 @@ class Exporter {
   // entry checked against the archive, never more than its original size.
   // A stream that goes on past that size gives that much, as arcex does.
   archive::MemberDecodeResult decodeTask(const Task& task, const archive::MemberSink& sink) {
-    std::FILE* in = archiveFile(task.source);
+    std::FILE* in = readerOf(task);
     if (!in) return {archive::MemberDecodeOutcome::CannotRead};
     const archive::PakEntry entry{{}, static_cast<std::int32_t>(task.offset), static_cast<std::int32_t>(task.packedSize),
                                   static_cast<std::int32_t>(task.size)};
@@ -440,8 +443,15 @@ class Exporter {
   // The task's whole content in memory: a loose file, a stored member, or an
   // imploded member decoded up to its original size.
   bool load(const Task& task, std::vector<std::uint8_t>& bytes, std::string& error) {
-    if (!task.member) return core::readFileLimited(task.source, kMaxResourceInMemory, bytes, error);
-    if (!archiveFile(task.source)) {
+    if (!task.member) {
+      std::FILE* in = readerOf(task);
+      if (!in) {
+        error = "cannot read the file";
+        return false;
+      }
+      return core::readStreamLimited(in, kMaxResourceInMemory, bytes, error);
+    }
+    if (!readerOf(task)) {
       error = "cannot read the archive";
       return false;
     }
@@ -490,14 +500,14 @@ class Exporter {
       if (r.outcome == DecodeError) error = std::string(archive::explodeErrorMessage(r.error));
       if (r.outcome == Short) error = shortStreamText(r, task);
     } else {
-      FilePtr in = openRead(task.source);
+      std::FILE* in = readerOf(task);
       if (!in) {
         error = "cannot be read";
         return Outcome::Failed;
       }
       std::vector<std::uint8_t> block(1 << 20);
       for (std::uint64_t left = task.size; left > 0;) {
-        const std::size_t n = std::fread(block.data(), 1, static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size())), in.get());
+        const std::size_t n = std::fread(block.data(), 1, static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size())), in);
         if (n == 0) {
           error = "cannot be read completely";
           return Outcome::Failed;
@@ -514,15 +524,17 @@ class Exporter {
     return Outcome::Copied;
   }
 
-  // Each worker keeps the archive it read last open.
-  std::FILE* archiveFile(const fs::path& path) {
-    thread_local fs::path openPath;
-    thread_local FilePtr open(nullptr, std::fclose);
-    if (!open || openPath != path) {
-      open = openRead(path);
-      openPath = path;
+  // The worker's own stream over the file the task's walk opened, at its
+  // start; kept while the worker's tasks come from the same archive.
+  static std::FILE* readerOf(const Task& task) {
+    thread_local SharedFile readerFor;
+    thread_local core::StdioFile reader(nullptr, std::fclose);
+    if (!reader || readerFor != task.opened) {
+      reader = task.opened ? core::readerOfOpenFile(::fileno(task.opened.get())) : core::StdioFile(nullptr, std::fclose);
+      readerFor = task.opened;
     }
-    return open.get();
+    if (reader && std::fseek(reader.get(), 0, SEEK_SET) != 0) return nullptr;
+    return reader.get();
   }
 
   // ---- Progress ----

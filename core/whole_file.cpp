@@ -30,10 +30,14 @@ bool readFileLimited(const std::filesystem::path& path, std::uint64_t limit, std
     error = "cannot open the file: " + systemErrorText(errno);
     return false;
   }
+  return readStreamLimited(file.get(), limit, bytes, error);
+}
+
+bool readStreamLimited(std::FILE* stream, std::uint64_t limit, std::vector<std::uint8_t>& bytes, std::string& error) {
   bytes.clear();
   std::uint8_t block[65536];
   for (;;) {
-    const std::size_t n = std::fread(block, 1, sizeof block, file.get());
+    const std::size_t n = std::fread(block, 1, sizeof block, stream);
     if (n == 0) break;
     if (bytes.size() + n > limit) {
       error = "the file is larger than " + std::to_string(limit) + " bytes";
@@ -42,7 +46,7 @@ bool readFileLimited(const std::filesystem::path& path, std::uint64_t limit, std
     }
     bytes.insert(bytes.end(), block, block + n);
   }
-  if (std::ferror(file.get())) {
+  if (std::ferror(stream)) {
     error = "cannot read the file";
     return false;
   }

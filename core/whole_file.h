@@ -2,6 +2,7 @@
 // A whole regular file read into memory, up to a limit.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,5 +13,8 @@ namespace zen::core {
 // `limit` bytes (and folders, and files that are not there) with a message.
 bool readFileLimited(const std::filesystem::path& path, std::uint64_t limit, std::vector<std::uint8_t>& bytes,
                      std::string& error);
+
+// The same for a stream already open, read from its position to its end.
+bool readStreamLimited(std::FILE* stream, std::uint64_t limit, std::vector<std::uint8_t>& bytes, std::string& error);
 
 }  // namespace zen::core

@@ -19,6 +19,7 @@
 #include "testsupport/small_disk.h"
 #include "testsupport/temp_dir.h"
 #include "testsupport/unavailable.h"
+#include "tools/arcex/member_writers.h"
 #include "tools/arcex/process_archive.h"
 
 namespace zen::arcex {
@@ -402,6 +403,32 @@ TEST(ArcexWorkers, ExtractExactlyAsOneThreadDoes) {
       EXPECT_TRUE(many.files == one.files) << workers;
     }
   }
+}
+
+// The archive's name given to another file after its directory was read (an
+// updater, arcpack writing the same name): the workers still cut the members
+// from the archive that was opened, not from the file now under its name.
+TEST(ArcexWorkers, ReadTheArchiveThatWasOpenedThoughItsNameNowHoldsAnother) {
+  testsupport::TempDir dir;
+  const Bytes opened(kHandedOver + 10, 'o'), other(kHandedOver + 10, 'n');
+  testsupport::writeFile(dir / "game.pak", archive::buildPak({storedMember("big.bin", opened)}));
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> archive(std::fopen((dir / "game.pak").c_str(), "rb"), std::fclose);
+  ASSERT_TRUE(archive);
+  archive::PakDirectoryReader directory(archive.get());
+  archive::PakEntry entry;
+  ASSERT_TRUE(directory.next(entry));
+  testsupport::replaceFile(dir / "game.pak", archive::buildPak({storedMember("big.bin", other)}));
+
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  {
+    MemberWriters writers(archive.get(), 2);
+    writers.add(entry, Extracted::Done);
+    Written written = writers.next();
+    EXPECT_EQ(nameMember(written).what, Extracted::Done);
+  }
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(readFile(dir / "big.bin") == opened);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "archive/implode.h"
 #include "archive/pak_writer.h"
@@ -365,6 +366,32 @@ TEST(Export, ALibraryCallerCountsFilesAndCanStopTheRun) {
   EXPECT_EQ(summary.copied, 0u);
   EXPECT_FALSE(fs::exists(dir / "out2/game/a.txt"));
   EXPECT_NE(convert::summaryText(summary).find("stopped before the end"), std::string::npos);
+}
+
+// The archive's name given to another file while the walk reads its
+// directory (an updater, arcpack writing the same name): the workers still
+// cut the members from the archive the walk opened.
+TEST(Export, WorkersReadTheArchiveTheWalkOpenedThoughItsNameNowHoldsAnother) {
+  testsupport::TempDir dir;
+  const auto pak = [](char fill) {
+    return archive::buildPak({archive::storedMember("a.txt", Bytes(3000, fill)),
+                              archive::storedMember("b.txt", Bytes(200000, fill))});
+  };
+  testsupport::writeFile(dir / "world.pak", pak('o'));
+  convert::ExportOptions options;
+  options.outputDir = dir / "out";
+  options.workers = 2;
+  options.forceWorkers = true;
+  bool replaced = false;
+  options.chosenMembers = [&](const archive::PakEntry&) {
+    if (!std::exchange(replaced, true)) testsupport::replaceFile(dir / "world.pak", pak('n'));
+    return true;
+  };
+  std::ostringstream unused;
+  const convert::RunSummary summary = convert::runExport({(dir / "world.pak").string()}, options, unused);
+  EXPECT_TRUE(summary.failures.empty()) << convert::summaryText(summary);
+  EXPECT_TRUE(readFile(dir / "out/world/a.txt") == Bytes(3000, 'o'));
+  EXPECT_TRUE(readFile(dir / "out/world/b.txt") == Bytes(200000, 'o'));
 }
 
 TEST(CommandLine, UsageShowsBothDirectionsAndWrongLinesExitWithTwo) {
