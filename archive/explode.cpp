@@ -86,6 +86,9 @@ constexpr std::int32_t kEndOfInput = tcBitstream::kEndOfInput;
 
 tcBitstream::tcBitstream(ByteStream& source) : m_source(source), m_block(new std::uint8_t[kBlock]) {}
 
+tcBitstream::tcBitstream(ByteStream& source, const Position& at)
+    : m_source(source), m_block(new std::uint8_t[kBlock]), m_taken(at.sourceBytes), m_bits(at.bits), m_count(at.count) {}
+
 // Makes at least n (<= 56) bits visible, 8 bytes at a time while the block
 // has them and byte by byte near its end. False when the source runs out
 // first; every remaining bit is visible then.
@@ -106,6 +109,7 @@ bool tcBitstream::refill(unsigned n) {
     if (m_count >= n) return true;
     const std::size_t got = m_source.read(m_block.get(), kBlock);
     if (got == 0) return false;
+    m_taken += got;
     m_next = m_block.get();
     m_end = m_next + got;
   }
@@ -137,6 +141,33 @@ tcExploder::tcExploder(tcBitstream& bitstream) : m_bitstream(bitstream) {
   }
   m_dictionaryBits = static_cast<std::uint8_t>(k);
   m_dictionarySize = 64u << k;
+}
+
+tcExploder::Snapshot tcExploder::snapshot() const {
+  Snapshot s;
+  s.dictionaryBits = m_dictionaryBits;
+  s.dictionarySize = m_dictionarySize;
+  s.position = m_position;
+  s.copiedFromBeforeStart = m_copiedFromBeforeStart;
+  s.copyDistance = m_copyDistance;
+  s.copyLeft = m_copyLeft;
+  s.state = m_state;
+  s.error = m_error;
+  std::memcpy(s.window, m_window, sizeof m_window);
+  return s;
+}
+
+tcExploder::tcExploder(tcBitstream& bitstream, const Snapshot& from)
+    : m_bitstream(bitstream),
+      m_dictionaryBits(from.dictionaryBits),
+      m_dictionarySize(from.dictionarySize),
+      m_position(from.position),
+      m_copiedFromBeforeStart(from.copiedFromBeforeStart),
+      m_copyDistance(from.copyDistance),
+      m_copyLeft(from.copyLeft),
+      m_state(from.state),
+      m_error(from.error) {
+  std::memcpy(m_window, from.window, sizeof m_window);
 }
 
 void tcExploder::fail(ExplodeError error) {

@@ -48,6 +48,20 @@ class tcBitstream {
 
   explicit tcBitstream(ByteStream& source);
 
+  // Where the stream stands: the bytes taken from the source so far, and the
+  // bits of them loaded but not yet used.
+  struct Position {
+    std::uint64_t sourceBytes = 0;
+    std::uint64_t bits = 0;
+    unsigned count = 0;
+  };
+  Position position() const {
+    return {m_taken - static_cast<std::uint64_t>(m_end - m_next), m_bits, m_count};
+  }
+  // Goes on from `at`, reading `source`, which starts at byte `at.sourceBytes`
+  // of the stream the position was taken in.
+  tcBitstream(ByteStream& source, const Position& at);
+
   // The next n bits (n <= 31) as a number whose bit 0 is the first bit read,
   // or kEndOfInput when the source runs out first (or n > 31, see error()).
   std::int32_t Get(unsigned n);
@@ -71,6 +85,7 @@ class tcBitstream {
   std::unique_ptr<std::uint8_t[]> m_block;
   const std::uint8_t* m_next = nullptr;
   const std::uint8_t* m_end = nullptr;
+  std::uint64_t m_taken = 0;  // bytes read from the source into blocks
   std::uint64_t m_bits = 0;  // unread bits, next bit lowest
   unsigned m_count = 0;      // how many of m_bits are valid
   ExplodeError m_error = ExplodeError::None;
@@ -89,6 +104,14 @@ class tcExploder {
 
   // Reads and checks the two header bytes.
   explicit tcExploder(tcBitstream& bitstream);
+
+  // Everything a decoder knows between two Explode calls, so that another
+  // can go on from there: a restart point inside a long stream.
+  struct Snapshot;
+  Snapshot snapshot() const;
+  // Goes on where `from` was taken, reading `bitstream`, which goes on from
+  // the bit stream's position taken at the same moment.
+  tcExploder(tcBitstream& bitstream, const Snapshot& from);
 
   // Decodes up to `limit` more bytes into `out`; `outCount` gets how many.
   // Can be called again to go on where the last call stopped (a match cut by
@@ -130,6 +153,17 @@ class tcExploder {
   // dictionary-size bytes are used. Within a call, matches copy from the
   // caller's buffer where they can.
   std::uint8_t m_window[4096] = {};
+};
+
+struct tcExploder::Snapshot {
+  std::uint8_t dictionaryBits = 0;
+  std::uint32_t dictionarySize = 0;
+  std::uint64_t position = 0;
+  bool copiedFromBeforeStart = false;
+  std::uint32_t copyDistance = 0, copyLeft = 0;
+  State state = State::Running;
+  ExplodeError error = ExplodeError::None;
+  std::uint8_t window[4096] = {};
 };
 
 struct ExplodeResult {

@@ -19,6 +19,11 @@ class ByteSource {
   // Fills `into` with the bytes from `offset` on; returns how many came from
   // the data, the rest of `into` being zeros.
   virtual std::size_t read(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
+  // Whether a read of `count` bytes at `offset` answers at once. A source
+  // that makes its bytes on another thread (a large member decoded page by
+  // page) answers false, starts on them, and tells its owner when they are
+  // ready; the reader asks again then.
+  virtual bool readyAt(std::uint64_t /*offset*/, std::size_t /*count*/) { return true; }
 };
 
 class MemorySource final : public ByteSource {

@@ -46,6 +46,10 @@ bool CBINFile::Show(core::Picture*) {
   const std::uint64_t offset = pageOffset(m_oVScroll.value());
   m_bShowing = false;
 
+  if (!shown->readyAt(offset, kPageSize)) {
+    m_tReport.setText(pendingPageText(offset));
+    return false;
+  }
   std::array<std::uint8_t, kPageSize> page;
   const std::size_t count = shown->read(offset, page);
   m_tReport.setText(pageText(std::span(page).first(count)));

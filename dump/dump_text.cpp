@@ -1,5 +1,7 @@
 #include "dump/dump_text.h"
 
+#include <cstdio>
+
 #include "dump/dump_layout.h"
 
 namespace zen::dump {
@@ -33,6 +35,12 @@ std::string pageText(std::span<const std::uint8_t> bytes) {
       text += drawable(bytes[i]) ? static_cast<char>(bytes[i]) : '.';
     if (line + 1 < kLinesPerPage) text += "\r\n";
   }
+  return text;
+}
+
+std::string pendingPageText(std::uint64_t offset) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Decoding the page at 0x%08llX ...", static_cast<unsigned long long>(offset));
   return text;
 }
 

@@ -21,4 +21,8 @@ namespace zen::dump {
 // rest of the page is blank.
 std::string pageText(std::span<const std::uint8_t> bytes);
 
+// What the pane shows while the page at `offset` is still being decoded:
+// "Decoding the page at 0x0001F400 ...".
+std::string pendingPageText(std::uint64_t offset);
+
 }  // namespace zen::dump

@@ -5,7 +5,8 @@
 // stream, a directory entry that lies) takes the place of the class. Quick
 // view shows the member as activating the loose file would, the picture
 // beside the member list (MemberSplit). A member too large to hold is dumped
-// page by page as the pages are asked for (MemberPages), and not previewed.
+// page by page as the pages are asked for (MemberPages), decoded off the
+// window's thread (PagesInBackground), and not previewed.
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 
 #include "archive/pak_file.h"
@@ -22,6 +24,7 @@
 #include "explorer/file_classification.h"
 #include "explorer/frm_main.h"
 #include "explorer/member_pages.h"
+#include "explorer/pages_in_background.h"
 #include "explorer/member_preview.h"
 #include "explorer/member_split.h"
 #include "explorer/model_preview.h"
@@ -197,7 +200,14 @@ void frmMain::showDecodedMember() {
   bool dumped = false;
   try {
     if (member.pages) {
-      dump.InitializeSource(member.pages);  // read page by page as it is shown
+      // Read page by page as it is shown, decoded off this thread: a page not
+      // decoded yet shows when it is.
+      member.pages->setOnReady([window = QPointer<frmMain>(this), pages = member.pages.get()] {
+        QMetaObject::invokeMethod(qApp, [window, pages] {
+          if (window && window->m_memberPreview->current().pages.get() == pages) window->binFile().Show(nullptr);
+        }, Qt::QueuedConnection);
+      });
+      dump.InitializeSource(member.pages);
       dumped = true;
     } else {
       dumped = !path.empty() && dump.Initialize(path, nullptr, m_oListView);

@@ -12,6 +12,7 @@
 #include "core/vesk_files.h"
 #include "core/whole_file.h"
 #include "explorer/member_pages.h"
+#include "explorer/pages_in_background.h"
 #include "explorer/picture_decoding/qt_picture_decoder.h"
 #include "explorer/resource_handlers/resource_handlers.h"
 #include "images/image_files.h"
@@ -47,7 +48,7 @@ DecodedMember decode(const std::string& archivePath, archive::PakEntry entry, co
   const bool large = member.entry.originalSize > 0 &&
                      static_cast<std::uint64_t>(member.entry.originalSize) > MemberPreview::kMaxHeld;
   if (large && archive::memberDataInArchive(member.entry, archiveSize))
-    member.pages = std::make_shared<MemberPages>(archivePath, member.entry);
+    member.pages = std::make_shared<PagesInBackground>(std::make_unique<MemberPages>(archivePath, member.entry));
   const std::uint64_t held = large ? MemberPreview::kHeadHeld : MemberPreview::kMaxHeld;
   bool writeFailed = false, headGiven = false;
   const archive::MemberDecodeResult result =

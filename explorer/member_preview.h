@@ -33,7 +33,7 @@ class CImageFiles;
 
 namespace zen::explorer {
 
-class MemberPages;
+class PagesInBackground;
 class QtPictureDecoder;
 
 struct DecodedMember {
@@ -43,7 +43,7 @@ struct DecodedMember {
   std::string problem;    // what went wrong, for the user; "" when the member decoded whole
   // A member larger than kMaxHeld: its pages, read as they are asked for;
   // `file` then holds only its head.
-  std::shared_ptr<MemberPages> pages;
+  std::shared_ptr<PagesInBackground> pages;
 };
 
 class MemberPreview final : public QObject {

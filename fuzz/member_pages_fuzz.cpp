@@ -1,6 +1,8 @@
 // Any bytes as a PAK archive whose members are read page by page as the
-// explorer's dump reads a member too large to hold, with a small window so
-// that pages fall before, in and after it: every page equals the same bytes
+// explorer's dump reads a member too large to hold, with a small window and
+// close restart points so that pages fall before, in and after the window
+// and the decoder is taken from restart points back and ahead: every page
+// equals the same bytes
 // of the member decoded whole (zeros where the stream gives none), whatever
 // the order of the pages. Members and output are capped.
 
@@ -33,9 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       whole.insert(whole.end(), block.begin(), block.end());
       return whole.size() < kCap;
     });
-    zen::explorer::MemberPages pages(path, entry, 4096);
-    // On, far on, back into the window, back before it, the start, past the end.
-    const std::uint64_t offsets[] = {0, 256, 9000, 8800, 100, 0, kCap - 256, pages.size()};
+    zen::explorer::MemberPages pages(path, entry, 4096, 3000);
+    // On, far on, back into the window, back before it, ahead past restart
+    // points, back to one, the start, past the end.
+    const std::uint64_t offsets[] = {0, 256, 9000, 8800, 100, 20000, 6100, 15000, 0, kCap - 256, pages.size()};
     for (std::uint64_t offset : offsets) {
       std::uint8_t page[256];
       const std::size_t count = pages.read(offset, page);

@@ -1,11 +1,17 @@
 // A member too large to hold is read page by page: whatever the order of the
 // pages asked for (on, back inside the decoder's window, back before it, past
 // the end), each reads as the member's own bytes; a broken stream reads as
-// zeros after the fault.
+// zeros after the fault. A jump costs at most the decoding from the last
+// restart point before the page, and the pages can be decoded on a thread
+// of their own (PagesInBackground).
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -16,6 +22,7 @@
 #include "archive/pak_directory.h"
 #include "archive/pak_writer.h"
 #include "explorer/member_pages.h"
+#include "explorer/pages_in_background.h"
 #include "testsupport/temp_dir.h"
 
 namespace zen::explorer {
@@ -53,12 +60,15 @@ TEST_F(MemberPages_, EveryPageReadsAsTheMembersBytesInAnyOrder) {
   struct Case {
     const char* name;
     bool imploded;
+    std::uint64_t restartEvery;
   };
-  for (const Case& c : {Case{"imploded.txt", true}, Case{"stored.txt", false}}) {
+  for (const Case& c : {Case{"imploded.txt", true, MemberPages::kRestartEvery}, Case{"imploded.txt", true, 5000},
+                        Case{"stored.txt", false, MemberPages::kRestartEvery}}) {
+    SCOPED_TRACE(c.restartEvery);
     const archive::PakEntry entry = write(c.name, c.imploded ? archive::implode(member, 4096) : member,
                                           static_cast<std::uint32_t>(member.size()));
     ASSERT_EQ(entry.isStored(), !c.imploded);
-    MemberPages pages(path(), entry, kWindow);
+    MemberPages pages(path(), entry, kWindow, c.restartEvery);
     ASSERT_EQ(pages.size(), member.size());
     // On page by page, a jump ahead, back inside the window, back before it,
     // the last partial page, and past the end.
@@ -126,6 +136,68 @@ TEST_F(MemberPages_, AStreamThatEndsEarlyReadsAsZerosAfterItsEnd) {
       EXPECT_EQ(page, expected) << c.what << " at " << offset;
     }
   }
+}
+
+// Once the decoder has passed a place, a page anywhere costs at most the
+// decoding from the restart point before it, back or ahead of the decoder.
+TEST_F(MemberPages_, AJumpDecodesFromTheLastRestartPointBeforeThePage) {
+  const Bytes member = memberBytes(300'000);
+  constexpr std::uint64_t kEvery = 32 << 10;
+  const archive::PakEntry entry = write("imploded.txt", archive::implode(member, 4096), static_cast<std::uint32_t>(member.size()));
+  MemberPages pages(path(), entry, 16 << 10, kEvery);
+  for (const std::uint64_t offset : {299'900u, 150'000u, 280'000u, 40'000u, 10u}) {
+    const std::uint64_t before = pages.decodedBytes();
+    Bytes page(256, 0xEE);
+    const std::size_t count = pages.read(offset, page);
+    ASSERT_EQ(count, std::min<std::size_t>(256, member.size() - offset)) << offset;
+    EXPECT_TRUE(std::equal(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(count),
+                           member.begin() + static_cast<std::ptrdiff_t>(offset))) << offset;
+    if (offset != 299'900u) {
+      EXPECT_LE(pages.decodedBytes() - before, kEvery + 4096) << offset;
+    }
+  }
+  EXPECT_EQ(pages.decoderStarts(), 2) << "from the first byte: at first, and for a page before the first point";
+}
+
+// Off the caller's thread: a page not held is "not ready", decoded on the
+// source's own thread and reported there; a page asked for meanwhile takes
+// the place of the one before.
+TEST_F(MemberPages_, InTheBackgroundAPageNotHeldIsDecodedAndReported) {
+  const Bytes member = memberBytes(300'000);
+  const archive::PakEntry entry = write("imploded.txt", archive::implode(member, 4096), static_cast<std::uint32_t>(member.size()));
+  PagesInBackground pages(std::make_unique<MemberPages>(path(), entry, 16 << 10, 32 << 10));
+  std::mutex mutex;
+  std::condition_variable reported;
+  int reports = 0;
+  std::thread::id reportedOn;
+  pages.setOnReady([&] {
+    std::lock_guard lock(mutex);
+    ++reports;
+    reportedOn = std::this_thread::get_id();
+    reported.notify_all();
+  });
+  const auto waitUntilReady = [&](std::uint64_t offset) {
+    std::unique_lock lock(mutex);
+    return reported.wait_for(lock, std::chrono::seconds(30), [&] { return reports > 0 && pages.readyAt(offset, 256); });
+  };
+  const auto readsAsMember = [&](std::uint64_t offset) {
+    Bytes page(256);
+    return pages.read(offset, page) == 256 && std::equal(page.begin(), page.end(), member.begin() + static_cast<std::ptrdiff_t>(offset));
+  };
+
+  EXPECT_FALSE(pages.readyAt(250'000, 256));
+  ASSERT_TRUE(waitUntilReady(250'000));
+  EXPECT_NE(reportedOn, std::this_thread::get_id());
+  EXPECT_TRUE(readsAsMember(250'000));
+
+  {
+    std::lock_guard lock(mutex);
+    reports = 0;
+  }
+  EXPECT_FALSE(pages.readyAt(100, 256));  // before the window, then superseded...
+  EXPECT_FALSE(pages.readyAt(200'000, 256));  // ...by a page the decoder has passed
+  ASSERT_TRUE(waitUntilReady(200'000));
+  EXPECT_TRUE(readsAsMember(200'000));
 }
 
 }  // namespace

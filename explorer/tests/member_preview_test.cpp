@@ -284,9 +284,10 @@ Bytes repeatingStream(std::uint64_t size, const Bytes& cycle) {
 
 // A member larger than the preview holds (256 MiB) is dumped page by page as
 // the page keys ask: its first page as soon as its head is decoded, its last
-// on End, others on the way; only its head is held, Quick view declines it,
-// and a stream that breaks past the head says so once the decoding behind
-// the dump reaches the fault.
+// on End, others on the way, each decoded off the window's thread (the pane
+// says so meanwhile, and the keys stay live); only its head is held, Quick
+// view declines it, and a stream that breaks past the head says so once the
+// decoding behind the dump reaches the fault.
 TEST_F(MemberPreview_, AMemberTooLargeToHoldIsDumpedPageByPage) {
   constexpr std::uint64_t kSize = (std::uint64_t{257} << 20) + 100;  // the last page partial
   Bytes cycle(251);
@@ -308,17 +309,27 @@ TEST_F(MemberPreview_, AMemberTooLargeToHoldIsDumpedPageByPage) {
   const DecodedMember& shown = window->memberPreview().current();
   ASSERT_TRUE(shown.pages);
   EXPECT_LE(shown.size, MemberPreview::kHeadHeld) << "only the head is held";
-  EXPECT_EQ(report().section('\n', 0, 0), page(0));
+  const auto shows = [&](std::uint64_t offset) {
+    return QTest::qWaitFor([&] { return report().section('\n', 0, 0) == page(offset); }, 60000);
+  };
+  EXPECT_TRUE(shows(0));
 
   QPlainTextEdit* pane = window->tReport();
   const std::uint64_t last = (kSize - 1) / 256 * 256;
   const std::pair<Qt::Key, std::uint64_t> steps[] = {{Qt::Key_End, last},       {Qt::Key_PageUp, last - 256},
                                                      {Qt::Key_Home, 0},         {Qt::Key_PageDown, 256},
                                                      {Qt::Key_End, last},       {Qt::Key_PageUp, last - 256}};
+  // The end, 257 MiB of decoding away: the window does not wait for it, and
+  // a page asked for meanwhile takes its place.
+  QTest::keyClick(pane, Qt::Key_End);
+  EXPECT_EQ(report(), QString::asprintf("Decoding the page at 0x%08llX ...", static_cast<unsigned long long>(last)));
+  QTest::keyClick(pane, Qt::Key_Home);
+  EXPECT_TRUE(shows(0));
   for (const auto& [key, offset] : steps) {
     QTest::keyClick(pane, key);
-    EXPECT_EQ(report().section('\n', 0, 0), page(offset)) << "page at " << offset;
+    EXPECT_TRUE(shows(offset)) << "page at " << offset << ": " << report().toStdString();
   }
+
   ASSERT_TRUE(checked.count() > 0 || checked.wait(60000));
   EXPECT_FALSE(panel(1).startsWith("The stream")) << panel(1).toStdString();
   QTest::keyClick(window->oListView(), Qt::Key_Space);
@@ -326,8 +337,8 @@ TEST_F(MemberPreview_, AMemberTooLargeToHoldIsDumpedPageByPage) {
 
   checked.clear();
   ASSERT_TRUE(selectMember(1));
-  EXPECT_EQ(report().section('\n', 0, 0), page(0));
-  ASSERT_TRUE(checked.wait(60000));
+  EXPECT_TRUE(shows(0));
+  ASSERT_TRUE(checked.count() > 0 || checked.wait(60000));
   EXPECT_TRUE(panel(1).startsWith("The stream ends after ")) << panel(1).toStdString();
   EXPECT_TRUE(messages.messages.empty());
 }
