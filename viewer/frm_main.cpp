@@ -165,17 +165,25 @@ void frmMain::createActions() {
   m_animation = new AnimationControls(m_scene, this);
   connect(m_animation, &AnimationControls::poseChanged, this, &frmMain::RenderDX);
 
-  // The toolbar's buttons by index: separators at 1, 4, 8 and 11.
+  // The toolbar's buttons by index: separators at 1, 4, 8 and 11. The three
+  // render modes are the Render menu's own actions, so that the button of
+  // the mode shown is pressed (and a screen reader hears it checked).
   struct Button {
     int index;
     const char* tip;
     QIcon icon;
   };
+  const Button modeButtons[] = {{5, "Wireframe", drawn(Picture::Wireframe)},
+                                {6, "Flat", drawn(Picture::Flat)},
+                                {7, "Gouraud", drawn(Picture::Gouraud)}};
+  for (const Button& b : modeButtons) {
+    QAction* a = modes[b.index - 5];
+    a->setIcon(b.icon);
+    a->setToolTip(b.tip);
+    m_toolbarButtons[b.index - 1] = a;
+  }
   const Button buttons[] = {{2, "Open mesh file", style()->standardIcon(QStyle::SP_DialogOpenButton)},
                             {3, "Save as ...", style()->standardIcon(QStyle::SP_DialogSaveButton)},
-                            {5, "Wireframe", drawn(Picture::Wireframe)},
-                            {6, "Flat", drawn(Picture::Flat)},
-                            {7, "Gouraud", drawn(Picture::Gouraud)},
                             {9, "Zoom in", drawn(Picture::ZoomIn)},
                             {10, "Zoom out", drawn(Picture::ZoomOut)},
                             {12, "Rotate", drawn(Picture::Rotate)},
@@ -215,6 +223,7 @@ void frmMain::createToolBar() {
   m_oTb->setIconSize({16, 16});
   m_oTb->setFixedHeight(toPixels(kToolbarHeight));
   for (QAction* a : m_toolbarButtons) m_oTb->addAction(a);
+  qtports::nameOverflowButton(m_oTb);
   m_oTb->addSeparator();
   m_oTb->addAction(m_animation->playPause());
   m_animation->slider()->setMaximumWidth(toPixels(2400));

@@ -104,7 +104,6 @@ void frmMain::toolbarClick(int index) {
   switch (index) {
     case 2: openCommand(); break;
     case 3: saveAsCommand(); break;
-    case 5: case 6: case 7: setRenderMode(index - 5); break;
     case 9: m_scene.zoomIn(); break;
     case 10: m_scene.zoomOut(); break;
     case 12: m_scene.clickRotate(toolbarButton(12)->isChecked()); break;

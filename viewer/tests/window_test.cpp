@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>
@@ -48,6 +49,11 @@ using testsupport::program;
 using testsupport::TempDir;
 
 QString qpath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+// What a screen reader is told of the button `action` shows on `toolbar`.
+QAccessibleInterface* spoken(QToolBar* toolbar, QAction* action) {
+  return QAccessible::queryAccessibleInterface(toolbar->widgetForAction(action));
+}
 
 class ScriptedFolderDialog final : public FolderDialog {
  public:
@@ -231,6 +237,18 @@ TEST_F(Window, StartsOnTheProgramFolderWithTheModelCommandsOff) {
   EXPECT_FALSE(animation->slider()->isEnabled());
   EXPECT_TRUE(window->toolbarButton(12)->isChecked());
   EXPECT_FALSE(window->toolbarButton(13)->isChecked());
+  // A screen reader has a name for every item of the toolbar but its
+  // separators, the button Qt adds for buttons that do not fit included.
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(window->oTb());
+  ASSERT_NE(bar, nullptr);
+  QList<QObject*> separators;  // plain widgets to a screen reader, with nothing to say
+  for (QAction* a : toolbar)
+    if (a->isSeparator()) separators << window->oTb()->widgetForAction(a);
+  ASSERT_GT(bar->childCount(), 16);
+  for (int i = 0; i < bar->childCount(); ++i) {
+    QAccessibleInterface* item = bar->child(i);
+    if (!separators.contains(item->object())) EXPECT_FALSE(item->text(QAccessible::Name).isEmpty()) << i;
+  }
 }
 
 TEST_F(Window, ListsModelFilesAndDescribesOrLoadsThem) {
@@ -279,6 +297,10 @@ TEST_F(Window, TheRenderMenuDrawsAtOnceAndChecksTheMode) {
     for (int other = 0; other < 3; ++other) {
       EXPECT_TRUE(window->mnuSubRender().byMode()[other]->isCheckable());
       EXPECT_EQ(window->mnuSubRender().byMode()[other]->isChecked(), other == m) << m << " " << other;
+      // The toolbar's button of the mode is pressed, and a screen reader hears so.
+      const QAccessible::State button = spoken(window->oTb(), window->toolbarButton(5 + other))->state();
+      EXPECT_TRUE(button.checkable) << other;
+      EXPECT_EQ(bool(button.checked), other == m) << m << " " << other;
     }
   }
   // The toolbar's buttons and a layout change (back to Gouraud) show in the menu too.
