@@ -22,6 +22,7 @@
 
 #include "core/ports/dialogs.h"
 #include "models/mesh_file.h"
+#include "viewer/save_format.h"
 #include "viewer/scene.h"
 #include "viewer/viewer_layout.h"
 #include "viewer/window_ports.h"
@@ -53,9 +54,6 @@ inline constexpr const char* kOpenFilter =
     "X Files (*.x)|*.x|Mesh Files (*.msh)|*.msh|Animated Mesh Files (*.amh)|*.amh|"
     "OBJ Files (*.obj)|*.obj|glTF Files (*.gltf;*.glb)|*.gltf;*.glb|PLY Files (*.ply)|*.ply|"
     "STL Files (*.stl)|*.stl|3DS Files (*.3ds)|*.3ds";
-// The save dialog's filters: the three `.x` forms, then glTF and OBJ.
-inline constexpr const char* kSaveFilter =
-    "X Text (*.x)|*.x|X Binary (*.x)|*.x|X Compressed (*.x)|*.x|glTF Binary (*.glb)|*.glb|Wavefront OBJ (*.obj)|*.obj";
 
 class frmMain final : public QMainWindow {
   Q_OBJECT

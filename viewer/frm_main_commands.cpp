@@ -141,6 +141,12 @@ void frmMain::saveAsCommand() {
   s.flags = core::dialog_flag::kPathMustExist | core::dialog_flag::kHideReadOnly;
   if (!m_fileDialog->showSave() || s.fileName.empty()) return;
   const std::string path = s.fileName;
+  // The name's own extension chooses over the filter left chosen.
+  const SaveChoice choice = chooseSaveFormat(path, s.filterIndex);
+  if (!choice.refusal.empty()) {
+    m_messages->show("Cannot save " + path + ":\r\n" + choice.refusal, "Save As ...", core::MessageIcon::Critical);
+    return;
+  }
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)) &&
       !m_messages->askYesNo(core::overwriteQuestion(path), "Save As ..."))
@@ -152,9 +158,9 @@ void frmMain::saveAsCommand() {
   // Written beside the destination and renamed into place: a failed save
   // leaves the old file whole.
   bool saved;
-  if (s.filterIndex == 4 || s.filterIndex == 5) {
-    const models::StandardFiles files =
-        models::exportStandardModel(*model, path, s.filterIndex == 4 ? models::StandardFormat::GltfBinary : models::StandardFormat::WavefrontObj);
+  if (choice.format == SaveFormat::GltfBinary || choice.format == SaveFormat::WavefrontObj) {
+    const models::StandardFiles files = models::exportStandardModel(
+        *model, path, choice.format == SaveFormat::GltfBinary ? models::StandardFormat::GltfBinary : models::StandardFormat::WavefrontObj);
     // An OBJ's material library replaces a file of its name only when the user agrees too.
     for (const auto& [file, bytes] : files.files)
       if (file != std::filesystem::path(path) && std::filesystem::exists(std::filesystem::symlink_status(file, ec)) &&
@@ -162,7 +168,9 @@ void frmMain::saveAsCommand() {
         return;
     saved = models::writeStandardFiles(files, &error);
   } else {
-    const models::XFormat format = s.filterIndex == 2 ? models::XFormat::Binary : s.filterIndex == 3 ? models::XFormat::Compressed : models::XFormat::Text;
+    const models::XFormat format = choice.format == SaveFormat::XBinary       ? models::XFormat::Binary
+                                   : choice.format == SaveFormat::XCompressed ? models::XFormat::Compressed
+                                                                              : models::XFormat::Text;
     saved = model->Save(path, format, models::save_what::kAll, &error);
   }
   if (!saved)

@@ -434,10 +434,22 @@ TEST_F(Window, SavesTheThreeFormsAndLoadsEachBack) {
     EXPECT_EQ(window->scene().visual()->GetVertexCount(), vertices) << form;
   }
   // glTF and OBJ: the same triangles (wuson has no other faces) opened again.
-  for (const auto& [form, name] : {std::pair{4, "saved.glb"}, {5, "saved.obj"}}) {
+  // A name that ends in a format's extension gets that format, whatever filter
+  // was left chosen.
+  const struct {
+    int form;
+    const char* name;
+    const char* holds;  // what only a file of the format the name asks for holds
+  } standard[] = {{4, "saved.glb", "glTF"},
+                  {5, "saved.obj", "mtllib saved.mtl"},
+                  {1, "knot_out.glb", "glTF"},
+                  {3, "knot_out.obj", "mtllib knot_out.mtl"},
+                  {4, "knot_out.x", "xof 0302txt "}};
+  for (const auto& [form, name, holds] : standard) {
     dialog.choose((dir / name).string(), form);
     window->mnuSubFile().saveAs->trigger();
     ASSERT_TRUE(std::filesystem::exists(dir / name)) << name;
+    EXPECT_NE(testsupport::readText(dir / name).find(holds), std::string::npos) << name;
     dialog.choose((dir / name).string());
     window->mnuSubFile().open->trigger();
     ASSERT_TRUE(loadEnded());
@@ -445,8 +457,15 @@ TEST_F(Window, SavesTheThreeFormsAndLoadsEachBack) {
     EXPECT_EQ(window->scene().visual()->GetFaceCount(), faces) << name;
   }
   EXPECT_TRUE(std::filesystem::exists(dir / "saved.mtl"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "knot_out.mtl"));
   EXPECT_TRUE(messages.questions.empty());
   EXPECT_TRUE(messages.messages.empty());
+  // A name of a format the viewer reads but does not write: refused, nothing written.
+  dialog.choose((dir / "knot.stl").string(), 1);
+  window->mnuSubFile().saveAs->trigger();
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_NE(messages.messages[0].text.find(".stl files are read but not written here"), std::string::npos) << messages.messages[0].text;
+  EXPECT_FALSE(std::filesystem::exists(dir / "knot.stl"));
 }
 
 TEST_F(Window, SavingOverAFileAsksFirstAndNeverLosesIt) {
