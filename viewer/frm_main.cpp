@@ -270,11 +270,8 @@ void frmMain::createFolderPane() {
   m_dividerOutline->setObjectName("dividerOutline");
   m_dividerOutline->hide();
   connect(m_chkDropDown, &QToolButton::clicked, this, &frmMain::dropDownClick);
-  connect(m_oFile, &QListWidget::itemClicked, this, &frmMain::selectFile);
-  // Choosing with the keyboard is choosing too.
-  connect(m_oFile, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* now) {
-    if (now) selectFile();
-  });
+  // A click, or the arrow keys, choose a file (a list filled anew chooses none).
+  connect(m_oFile, &QListWidget::itemSelectionChanged, this, &frmMain::selectFile);
   connect(m_oFile, &QListWidget::itemDoubleClicked, this, &frmMain::activateFile);
 }
 
@@ -317,8 +314,8 @@ void frmMain::openStartModel() {
   setFolder(model.absolutePath());
   const auto found = m_oFile->findItems(model.fileName(), Qt::MatchExactly);
   if (!found.isEmpty()) {
+    const QSignalBlocker quiet(m_oFile);  // loaded below, once
     m_oFile->setCurrentItem(found.first());
-    selectFile();
   }
   InitScene(model.absoluteFilePath());
 }
@@ -442,6 +439,7 @@ bool frmMain::setFolder(const QString& folder) {
   dir.setFilter(QDir::Files);  // as the system lists them: no hidden files
   dir.setSorting(QDir::Name | QDir::IgnoreCase);
   m_folder = dir.absolutePath();
+  const QSignalBlocker quiet(m_oFile);  // listing a folder chooses no file
   m_oFile->clear();
   m_oFile->addItems(dir.entryList());
   m_txtFileLocation->setText(QDir::toNativeSeparators(m_folder));
@@ -453,13 +451,17 @@ QString frmMain::selectedPath() const {
   return item ? QDir(m_folder).filePath(item->text()) : QString();
 }
 
+// The file chosen is loaded, so that the information pane and the render
+// area always show the same model. A file chosen while another loads is
+// loaded once that load ends (the last one chosen, however many were).
 void frmMain::selectFile() {
   const QString path = selectedPath();
-  if (path.isEmpty() || m_loading) return;
-  if (m_meshLoader->Initialize(toPath(path)))
-    m_lblInfo->setPlainText(fromLatin1(m_meshLoader->GetInformation()).replace("\r\n", "\n"));
-  else
-    m_lblInfo->clear();
+  if (path.isEmpty()) return;
+  if (m_loading) {
+    m_chosenWhileLoading = true;
+    return;
+  }
+  InitScene(path);
 }
 
 void frmMain::activateFile() {

@@ -129,7 +129,10 @@ class frmMain final : public QMainWindow {
   // Lists `folder`'s model files and shows it in the location box; false,
   // with a message in the status bar and nothing changed, when it cannot be read.
   bool setFolder(const QString& folder);
+  // A file chosen in the list (a click, the arrow keys): loaded at once, or
+  // when the running load ends.
   void selectFile();
+  // Double-click or Enter: loads the chosen file again.
   void activateFile();
   void dropDownClick();
   // The divider released at `at` (in the divider's own coordinates).
@@ -187,6 +190,7 @@ class frmMain final : public QMainWindow {
   QString m_folder;
   bool m_inFolderDialog = false;  // the folder dialog's re-entry guard
   bool m_loading = false;         // a model is being loaded
+  bool m_chosenWhileLoading = false;  // a file was chosen in the list during the load
   std::thread m_loadThread;       // the running load, until its end is taken
   bool m_shownOnce = false;
 

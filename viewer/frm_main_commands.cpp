@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "models/exchange/standard_export.h"
 #include "viewer/animation_controls.h"
@@ -64,16 +65,25 @@ void frmMain::finishLoad(const QString& sMesh, BuiltModel built) {
   m_oPB->setValue(0);
   m_loading = false;
   const SceneLoad load = m_scene.install(std::move(built));
-  if (load.hasInfo) m_lblInfo->setPlainText(fromLatin1(load.info).replace("\r\n", "\n"));
+  // The information pane and the render area keep showing one model: the
+  // one before, unless this one is shown.
   if (!load.failure.empty()) {
     showFailure("Cannot load " + QFileInfo(sMesh).fileName() + ": " + fromLatin1(load.failure));
-  } else if (load.shown) {  // a model without size changes nothing
+  } else if (!load.shown) {
+    showFailure(QFileInfo(sMesh).fileName() + " has no size to show (all its vertices are one point, or it has none)");
+  } else {
+    if (load.hasInfo) m_lblInfo->setPlainText(fromLatin1(load.info).replace("\r\n", "\n"));
     m_animation->modelChanged();
     RenderDX();
     SetUI(true);
     showFailure(load.warning.empty() ? QString() : QFileInfo(sMesh).fileName() + ": " + fromLatin1(load.warning));
   }
   emit loadFinished();
+  // The list's file, when another was chosen while this one loaded.
+  if (std::exchange(m_chosenWhileLoading, false) && !m_loading) {
+    const QString chosen = selectedPath();
+    if (!chosen.isEmpty() && chosen != sMesh) InitScene(chosen);
+  }
 }
 
 // Asks a running load to stop (a model read in the helper process stops at

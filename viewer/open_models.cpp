@@ -14,8 +14,8 @@ bool openModel(frmMain& window, const QString& path) {
   if (!given.isFile() || window.loading() || !window.setFolder(given.absolutePath())) return false;
   const auto listed = window.oFile()->findItems(given.fileName(), Qt::MatchExactly);
   if (!listed.isEmpty()) {
+    const QSignalBlocker quiet(window.oFile());  // loaded below, once
     window.oFile()->setCurrentItem(listed.first());
-    window.selectFile();
   }
   window.InitScene(given.absoluteFilePath());
   return true;

@@ -146,7 +146,7 @@ class Window : public ::testing::Test {
   // Lets events run until a running load has ended (true), for at most a minute.
   bool loadEnded() { return QTest::qWaitFor([&] { return !window->loading(); }, 60000); }
   // Clicks (and double-clicks) a file as a user does; false when not listed.
-  // A double click's load is waited for.
+  // The load that follows is waited for.
   bool click(const QString& name, bool twice = false) {
     QListWidget* list = window->oFile();
     QListWidgetItem* it = item(name);
@@ -154,10 +154,8 @@ class Window : public ::testing::Test {
     list->scrollToItem(it);
     const QPoint at = list->visualItemRect(it).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    if (twice) {
-      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-      EXPECT_TRUE(loadEnded()) << name.toStdString();
-    }
+    if (twice) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(loadEnded()) << name.toStdString();
     return true;
   }
   void showModels() { ASSERT_TRUE(window->setFolder(qpath(models))); }
@@ -167,6 +165,18 @@ class Window : public ::testing::Test {
     ASSERT_TRUE(window->scene().loaded()) << panel2();
   }
   std::string info() { return window->lblInfo()->toPlainText().toStdString(); }
+  // What the information pane says of a model shown: a game mesh's
+  // description, other models' counts.
+  static std::string described(const std::string& meshFixture) {
+    std::string text = testsupport::readText(fixture(meshFixture + ".info.txt"));
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+    return text;
+  }
+  std::string counted() {
+    const models::MeshBuilder* model = window->scene().visual();
+    if (!model) return "nothing shown";
+    return "Vertexes : " + std::to_string(model->GetVertexCount()) + "\nPolygons : " + std::to_string(model->GetFaceCount()) + "\n";
+  }
   std::string panel2() { return window->statusPanel(2)->text().toStdString(); }
   QImage drawn() { return window->picImgMain()->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
   // A mouse move over the render area with `buttons` held.
@@ -251,39 +261,38 @@ TEST_F(Window, StartsOnTheProgramFolderWithTheModelCommandsOff) {
   }
 }
 
-TEST_F(Window, ListsModelFilesAndDescribesOrLoadsThem) {
+TEST_F(Window, ListsModelFilesAndShowsTheOneChosen) {
   testsupport::writeText(models / ".hidden.x", "a hidden file is not listed");
   showModels();
   EXPECT_EQ(listed(), (std::vector<std::string>{"cube.msh", "junk.x", "test.x", "test_cube_binary.x", "wuson.msh"}));
-  // A click on a mesh describes it without touching the scene.
+  // A click loads the file: the information pane describes the model drawn.
+  const std::string cube = described("game/cube.msh");
   ASSERT_TRUE(click("cube.msh"));
-  std::string expected = testsupport::readText(fixture("game/cube.msh.info.txt"));
-  for (std::size_t at; (at = expected.find("\r\n")) != std::string::npos;) expected.replace(at, 2, "\n");
-  EXPECT_EQ(info(), expected);
-  EXPECT_FALSE(window->scene().loaded());
-  // A click on an .x model empties the pane; a double-click loads it and
-  // shows its counts.
-  ASSERT_TRUE(click("test.x"));
-  EXPECT_EQ(info(), "");
-  ASSERT_TRUE(click("test.x", true));
-  EXPECT_TRUE(window->scene().loaded());
-  const models::MeshBuilder* model = window->scene().visual();
-  ASSERT_NE(model, nullptr);
-  EXPECT_EQ(info(), "Vertexes : " + std::to_string(model->GetVertexCount()) + "\nPolygons : " + std::to_string(model->GetFaceCount()) + "\n");
+  ASSERT_TRUE(window->scene().loaded());
+  EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);
+  EXPECT_EQ(info(), cube);
   EXPECT_TRUE(modelCommandsOn(true));
+  // A click on another model replaces both: the .x model drawn, its counts beside it.
+  ASSERT_TRUE(click("test.x"));
+  EXPECT_NE(window->scene().visual()->GetVertexCount(), 8u);
+  EXPECT_EQ(info(), counted());
   // Its texture is not beside it: the status bar says so once it is drawn.
   EXPECT_TRUE(QTest::qWaitFor([&] { return panel2().find("test.png cannot be read") != std::string::npos; }, 5000)) << panel2();
-  // Enter in the list loads the highlighted file: the mesh keeps its text.
-  ASSERT_TRUE(click("cube.msh"));
+  // A double click, or Enter, loads the chosen file again.
+  ASSERT_TRUE(click("cube.msh", true));
+  EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);
+  window->toolbarButton(9)->trigger();  // zoomed in
   QTest::keyClick(window->oFile(), Qt::Key_Return);
   ASSERT_TRUE(loadEnded());
-  EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);
-  EXPECT_EQ(info(), expected);
-  // Choosing with the arrow keys describes the file as a click does.
+  EXPECT_NEAR(window->scene().camera().position().z, Scene::kStartCamera.z, 1e-6);
+  EXPECT_EQ(info(), cube);
+  // The arrow keys choose as a click does.
   ASSERT_TRUE(click("test_cube_binary.x"));
-  EXPECT_EQ(info(), "");
+  EXPECT_EQ(info(), counted());
   QTest::keyClick(window->oFile(), Qt::Key_Down);
   EXPECT_EQ(window->oFile()->currentItem()->text(), "wuson.msh");
+  ASSERT_TRUE(loadEnded());
+  EXPECT_EQ(window->scene().visual()->GetFaceCount(), 3732u);
   EXPECT_EQ(info().substr(0, 37), "Vertexes : 11184\nPolygons : 3732\n\nTex");
 }
 
@@ -316,8 +325,22 @@ TEST_F(Window, LoadFailuresShowInTheStatusBarAndTheWindowGoesOn) {
   load("cube.msh");
   ASSERT_TRUE(click("junk.x", true));
   EXPECT_NE(panel2().find("Cannot load junk.x"), std::string::npos) << panel2();
-  EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);  // the cube stays
+  EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);  // the cube stays, and its description
+  EXPECT_EQ(info(), described("game/cube.msh"));
   EXPECT_TRUE(modelCommandsOn(true));
+  // A model without size (all its vertices one point) is said so, and changes nothing either.
+  mesh::Mesh point;
+  for (int i = 0; i < 3; ++i) {
+    point.vertices.push_back({1, 1, 1, 0});
+    point.normals.push_back({0, 0, -1});
+  }
+  point.polygons.push_back({{0, 1, 2}, 0});
+  testsupport::writeFile(models / "point.msh", mesh::writeMesh(point));
+  showModels();
+  ASSERT_TRUE(click("point.msh"));
+  EXPECT_NE(panel2().find("point.msh has no size to show"), std::string::npos) << panel2();
+  EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);
+  EXPECT_EQ(info(), described("game/cube.msh"));
   // A model deleted between listing and opening.
   std::filesystem::remove(models / "test.x");
   ASSERT_TRUE(click("test.x", true));
@@ -644,6 +667,15 @@ TEST_F(Window, EventsAreHandledWhileALargeModelLoads) {
   EXPECT_LE(steps.size(), window->oPB()->width() + 3);
   EXPECT_EQ(window->oPB()->maximum(), 32767);
   EXPECT_EQ(window->oPB()->value(), 0);
+  // Files chosen in the list while a model loads: the last one chosen is
+  // loaded once that load ends, and shown with its text.
+  window->InitScene(qpath(models / "large.msh"));
+  ASSERT_TRUE(window->loading());
+  QTest::keyClick(window->oFile(), Qt::Key_Down);
+  ASSERT_TRUE(click("test_cube_binary.x"));
+  EXPECT_EQ(window->oFile()->currentItem()->text(), "test_cube_binary.x");
+  EXPECT_NE(window->scene().visual()->GetFaceCount(), 400000u);
+  EXPECT_EQ(info(), counted());
 }
 
 TEST_F(Window, ClosingTheWindowDuringALoadStopsItOrWaitsForIt) {
