@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,15 +20,18 @@
 #include <QToolButton>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "qtports/widget_setup.h"
 #include "viewer/animation_controls.h"
+#include "viewer/model_folder.h"
 #include "viewer/qt_window_ports.h"
 #include "viewer/render_view.h"
 
 namespace zen::viewer {
 
+using qtports::displayPath;
 using qtports::named;
 using qtports::place;
 
@@ -103,12 +104,15 @@ QIcon drawn(Picture what) {
   return QIcon(pixmap);
 }
 
-// Lists a folder's entries, or says why it cannot.
-bool canList(const QString& folder, std::string* why) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(toPath(folder), ec);
-  if (ec && why) *why = ec.message();
-  return !ec;
+// A folder path in one spelling: absolute, no "." or "..", no trailing
+// separator (the root stays "/"), its bytes kept.
+std::string cleanFolder(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) absolute = path;
+  std::string clean = absolute.lexically_normal().native();
+  while (clean.size() > 1 && clean.ends_with('/')) clean.pop_back();
+  return clean;
 }
 
 }  // namespace
@@ -306,18 +310,14 @@ void frmMain::showEvent(QShowEvent* event) {
   if (m_shownOnce) return;
   m_shownOnce = true;
   SetViewMode(true);  // the device set-up at start
-  if (!m_options.model.isEmpty()) QTimer::singleShot(0, this, &frmMain::openStartModel);
+  if (!m_options.model.empty()) QTimer::singleShot(0, this, &frmMain::openStartModel);
 }
 
 void frmMain::openStartModel() {
-  const QFileInfo model(m_options.model);
-  setFolder(model.absolutePath());
-  const auto found = m_oFile->findItems(model.fileName(), Qt::MatchExactly);
-  if (!found.isEmpty()) {
-    const QSignalBlocker quiet(m_oFile);  // loaded below, once
-    m_oFile->setCurrentItem(found.first());
-  }
-  InitScene(model.absoluteFilePath());
+  const std::filesystem::path model(m_options.model);
+  setNativeFolder(model.parent_path().native());
+  markFile(model.filename().native());
+  InitScene(m_options.model);
 }
 
 // ---- layout
@@ -428,35 +428,50 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- the folder pane
 
-bool frmMain::setFolder(const QString& folder) {
+bool frmMain::setNativeFolder(const std::string& requested) {
+  const std::string folder = requested.empty() ? requested : cleanFolder(requested);
   std::string why;
-  if (folder.isEmpty() || !canList(folder, &why)) {
-    showFailure("Cannot read the folder " + folder + (why.empty() ? QString() : ": " + QString::fromStdString(why)));
+  const std::optional<std::vector<std::string>> names = folder.empty() ? std::nullopt : listModelFiles(folder, &why);
+  if (!names) {
+    showFailure("Cannot read the folder " + displayPath(requested) + (why.empty() ? QString() : ": " + QString::fromStdString(why)));
     return false;
   }
-  QDir dir(folder);
-  dir.setNameFilters(QString(kModelPatterns).split(';'));
-  dir.setFilter(QDir::Files);  // as the system lists them: no hidden files
-  dir.setSorting(QDir::Name | QDir::IgnoreCase);
-  m_folder = dir.absolutePath();
+  m_folder = folder;
   const QSignalBlocker quiet(m_oFile);  // listing a folder chooses no file
   m_oFile->clear();
-  m_oFile->addItems(dir.entryList());
-  m_txtFileLocation->setText(QDir::toNativeSeparators(m_folder));
+  for (const std::string& name : *names) {
+    auto* item = new QListWidgetItem(displayPath(name), m_oFile);
+    item->setData(kNameRole, QByteArray::fromStdString(name));
+  }
+  m_txtFileLocation->setText(displayPath(m_folder));
   return true;
 }
 
-QString frmMain::selectedPath() const {
+bool frmMain::setFolder(const QString& folder) { return setNativeFolder(toPath(folder)); }
+
+bool frmMain::markFile(const std::string& name) {
+  const QByteArray wanted = QByteArray::fromStdString(name);
+  for (int row = 0; row < m_oFile->count(); ++row) {
+    if (m_oFile->item(row)->data(kNameRole).toByteArray() != wanted) continue;
+    const QSignalBlocker quiet(m_oFile);
+    m_oFile->setCurrentRow(row);
+    return true;
+  }
+  return false;
+}
+
+std::string frmMain::selectedPath() const {
   const QListWidgetItem* item = m_oFile->currentItem();
-  return item ? QDir(m_folder).filePath(item->text()) : QString();
+  if (!item) return {};
+  return (std::filesystem::path(m_folder) / item->data(kNameRole).toByteArray().toStdString()).native();
 }
 
 // The file chosen is loaded, so that the information pane and the render
 // area always show the same model. A file chosen while another loads is
 // loaded once that load ends (the last one chosen, however many were).
 void frmMain::selectFile() {
-  const QString path = selectedPath();
-  if (path.isEmpty()) return;
+  const std::string path = selectedPath();
+  if (path.empty()) return;
   if (m_loading) {
     m_chosenWhileLoading = true;
     return;
@@ -465,15 +480,15 @@ void frmMain::selectFile() {
 }
 
 void frmMain::activateFile() {
-  const QString path = selectedPath();
-  if (!path.isEmpty()) InitScene(path);
+  const std::string path = selectedPath();
+  if (!path.empty()) InitScene(path);
 }
 
 void frmMain::dropDownClick() {
   if (m_inFolderDialog) return;
   m_inFolderDialog = true;
-  std::string chosen = toPath(m_folder);
-  if (m_folderDialog->choose("Select a folder : ", chosen)) setFolder(fromPath(chosen));
+  std::string chosen = m_folder;
+  if (m_folderDialog->choose("Select a folder : ", chosen)) setNativeFolder(chosen);
   m_chkDropDown->setChecked(false);
   m_inFolderDialog = false;
 }

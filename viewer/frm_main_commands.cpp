@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -29,7 +28,9 @@ void frmMain::SetUI(bool bEnable) {
   for (QAction* a : m_mnuSubRender.byMode()) a->setEnabled(bEnable);
 }
 
-void frmMain::InitScene(const QString& sMesh) {
+void frmMain::InitScene(const QString& sMesh) { InitScene(toPath(sMesh)); }
+
+void frmMain::InitScene(const std::string& sMesh) {
   if (m_loading) return;  // one load at a time
   m_loading = true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -37,11 +38,11 @@ void frmMain::InitScene(const QString& sMesh) {
   try {
     // The worker builds the model and hands it back through the window's
     // event queue; it touches nothing else of the window.
-    m_loadThread = std::thread([this, sMesh, path = toPath(sMesh)] {
+    m_loadThread = std::thread([this, sMesh] {
       lowerLoadPriority();
       BuiltModel built;
       try {
-        built = Scene::buildModel(path, *m_meshLoader);
+        built = Scene::buildModel(sMesh, *m_meshLoader);
       } catch (const std::bad_alloc&) {
         built = {};
         built.report.failure = "the model needs more memory than there is";
@@ -59,30 +60,31 @@ void frmMain::InitScene(const QString& sMesh) {
   }
 }
 
-void frmMain::finishLoad(const QString& sMesh, BuiltModel built) {
+void frmMain::finishLoad(const std::string& sMesh, BuiltModel built) {
   if (m_loadThread.joinable()) m_loadThread.join();  // its last step was to send this
   QApplication::restoreOverrideCursor();
   m_oPB->setValue(0);
   m_loading = false;
   const SceneLoad load = m_scene.install(std::move(built));
+  const QString name = qtports::displayPath(std::filesystem::path(sMesh).filename().native());
   // The information pane and the render area keep showing one model: the
   // one before, unless this one is shown.
   if (!load.failure.empty()) {
-    showFailure("Cannot load " + QFileInfo(sMesh).fileName() + ": " + fromLatin1(load.failure));
+    showFailure("Cannot load " + name + ": " + fromLatin1(load.failure));
   } else if (!load.shown) {
-    showFailure(QFileInfo(sMesh).fileName() + " has no size to show (all its vertices are one point, or it has none)");
+    showFailure(name + " has no size to show (all its vertices are one point, or it has none)");
   } else {
     if (load.hasInfo) m_lblInfo->setPlainText(fromLatin1(load.info).replace("\r\n", "\n"));
     m_animation->modelChanged();
     RenderDX();
     SetUI(true);
-    showFailure(load.warning.empty() ? QString() : QFileInfo(sMesh).fileName() + ": " + fromLatin1(load.warning));
+    showFailure(load.warning.empty() ? QString() : name + ": " + fromLatin1(load.warning));
   }
   emit loadFinished();
   // The list's file, when another was chosen while this one loaded.
   if (std::exchange(m_chosenWhileLoading, false) && !m_loading) {
-    const QString chosen = selectedPath();
-    if (!chosen.isEmpty() && chosen != sMesh) InitScene(chosen);
+    const std::string chosen = selectedPath();
+    if (!chosen.empty() && chosen != sMesh) InitScene(chosen);
   }
 }
 
@@ -135,7 +137,7 @@ void frmMain::openCommand() {
   s.defaultExtension.clear();
   s.flags = core::dialog_flag::kFileMustExist | core::dialog_flag::kPathMustExist | core::dialog_flag::kHideReadOnly;
   if (!m_fileDialog->showOpen()) return;
-  InitScene(fromPath(s.fileName));
+  InitScene(s.fileName);
 }
 
 void frmMain::saveAsCommand() {

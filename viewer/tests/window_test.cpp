@@ -123,7 +123,7 @@ class Window : public ::testing::Test {
     testsupport::writeText(models / "notes.txt", "not listed");
     open({});
   }
-  void open(const QString& model) {
+  void open(const std::string& model) {
     window.reset();
     frmMain::Options options;
     options.programFolder = qpath(dir / "bin");
@@ -257,14 +257,19 @@ TEST_F(Window, StartsOnTheProgramFolderWithTheModelCommandsOff) {
   ASSERT_GT(bar->childCount(), 16);
   for (int i = 0; i < bar->childCount(); ++i) {
     QAccessibleInterface* item = bar->child(i);
-    if (!separators.contains(item->object())) EXPECT_FALSE(item->text(QAccessible::Name).isEmpty()) << i;
+    if (!separators.contains(item->object())) {
+      EXPECT_FALSE(item->text(QAccessible::Name).isEmpty()) << i;
+    }
   }
 }
 
 TEST_F(Window, ListsModelFilesAndShowsTheOneChosen) {
   testsupport::writeText(models / ".hidden.x", "a hidden file is not listed");
+  // A name that is no UTF-8 (Latin-1, from the game's era) is listed by its
+  // bytes, its odd byte shown as "\xNN", and a model file in any case.
+  std::filesystem::copy_file(fixture("game/cube.msh"), models / "caf\xE9.MSH");
   showModels();
-  EXPECT_EQ(listed(), (std::vector<std::string>{"cube.msh", "junk.x", "test.x", "test_cube_binary.x", "wuson.msh"}));
+  EXPECT_EQ(listed(), (std::vector<std::string>{"caf\\xE9.MSH", "cube.msh", "junk.x", "test.x", "test_cube_binary.x", "wuson.msh"}));
   // A click loads the file: the information pane describes the model drawn.
   const std::string cube = described("game/cube.msh");
   ASSERT_TRUE(click("cube.msh"));
@@ -294,6 +299,11 @@ TEST_F(Window, ListsModelFilesAndShowsTheOneChosen) {
   ASSERT_TRUE(loadEnded());
   EXPECT_EQ(window->scene().visual()->GetFaceCount(), 3732u);
   EXPECT_EQ(info().substr(0, 37), "Vertexes : 11184\nPolygons : 3732\n\nTex");
+  // The Latin-1 name opens by its bytes.
+  ASSERT_TRUE(click("caf\\xE9.MSH"));
+  EXPECT_EQ(panel2(), "");
+  EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);
+  EXPECT_EQ(info(), cube);
 }
 
 TEST_F(Window, TheRenderMenuDrawsAtOnceAndChecksTheMode) {
@@ -558,6 +568,14 @@ TEST_F(Window, TheFolderButtonSwitchesFoldersOrKeepsThem) {
   EXPECT_EQ(window->txtFileLocation()->text(), qpath(dir / "bin"));
   EXPECT_TRUE(listed().empty());
   EXPECT_FALSE(window->chkDropDown()->isChecked());
+  // A folder whose name is no UTF-8, by its bytes.
+  std::filesystem::create_directories(dir / "mod\xE8les");
+  std::filesystem::copy_file(fixture("x/test.x"), dir / "mod\xE8les" / "test.x");
+  folders.answers.push_back((dir / "mod\xE8les").string());
+  QTest::mouseClick(window->chkDropDown(), Qt::LeftButton);
+  EXPECT_EQ(window->txtFileLocation()->text(), qpath(dir.path()) + "/mod\\xE8les");
+  EXPECT_EQ(listed(), std::vector<std::string>{"test.x"});
+  EXPECT_EQ(window->folder(), (dir / "mod\xE8les").string());
 }
 
 TEST_F(Window, TheDividerKeepsItsLimits) {
@@ -605,7 +623,7 @@ TEST_F(Window, AboutShowsTheVersionAndExitCloses) {
 }
 
 TEST_F(Window, AModelGivenAtStartOpensWithItsFolder) {
-  open(qpath(models / "wuson.msh"));
+  open((models / "wuson.msh").string());
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->scene().loaded() && !window->loading(); }, 60000));
   EXPECT_EQ(window->txtFileLocation()->text(), qpath(models));
   ASSERT_NE(window->oFile()->currentItem(), nullptr);
@@ -614,6 +632,14 @@ TEST_F(Window, AModelGivenAtStartOpensWithItsFolder) {
   // The progress bar ran to the polygon count and is back at 0.
   EXPECT_EQ(window->oPB()->maximum(), 3732);
   EXPECT_EQ(window->oPB()->value(), 0);
+  // A name that is no UTF-8, as the explorer's Open in Gyrolume gives it:
+  // listed, chosen and loaded by its bytes.
+  std::filesystem::copy_file(fixture("game/cube.msh"), models / "d\xE9j\xE0.msh");
+  open((models / "d\xE9j\xE0.msh").string());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->scene().loaded() && !window->loading(); }, 60000)) << panel2();
+  ASSERT_NE(window->oFile()->currentItem(), nullptr);
+  EXPECT_EQ(window->oFile()->currentItem()->text(), "d\\xE9j\\xE0.msh");
+  EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);
 }
 
 TEST_F(Window, EventsAreHandledWhileALargeModelLoads) {
