@@ -314,10 +314,11 @@ void frmMain::showEvent(QShowEvent* event) {
 }
 
 void frmMain::openStartModel() {
-  const std::filesystem::path model(m_options.model);
+  std::error_code error;
+  const std::filesystem::path model = std::filesystem::absolute(m_options.model, error);
   setNativeFolder(model.parent_path().native());
   markFile(model.filename().native());
-  InitScene(m_options.model);
+  InitScene(model.native());
 }
 
 // ---- layout
