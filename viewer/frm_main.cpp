@@ -471,8 +471,9 @@ std::string frmMain::selectedPath() const {
 // area always show the same model. A file chosen while another loads is
 // loaded once that load ends (the last one chosen, however many were).
 void frmMain::selectFile() {
+  const QListWidgetItem* item = m_oFile->currentItem();
+  if (!item || !item->isSelected()) return;  // a file unchosen (Ctrl+click) is not loaded
   const std::string path = selectedPath();
-  if (path.empty()) return;
   if (m_loading) {
     m_chosenWhileLoading = true;
     return;

@@ -58,7 +58,8 @@ class frmMain final : public QMainWindow {
  public:
   struct Options {
     QString programFolder;  // the program's own folder
-    std::string model;      // a model to open (with its folder) once the window shows, as its path's bytes; none when empty
+    std::string model;      // a model to open (with its folder) once the window shows, as its path's bytes
+                            // (relative to the current folder or absolute); none when empty
     // Replacements of the dialogs, for tests; the window's own Qt ones when null.
     core::FileDialog* fileDialog = nullptr;
     core::MessageBoxes* messages = nullptr;

@@ -31,13 +31,6 @@ constexpr const char* kUsage =
     "  model file) as the window shows it after loading, into the PNG picture\n"
     "  OUT.png (default size 640x480, default mode gouraud), without a window\n";
 
-// `path` made absolute, its bytes kept.
-std::string absolutePath(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return error ? path : absolute.native();
-}
-
 int snapshot(int argc, char** argv, const std::vector<std::string>& args) {
   zen::viewer::SnapshotOptions options;
   const std::string problem = zen::viewer::parseSnapshotArguments(args, options);
@@ -92,7 +85,7 @@ int main(int argc, char** argv) {
     std::error_code error;
     const bool folder = std::filesystem::is_directory(path, error);
     frmMain::Options more = options;
-    more.model = folder ? std::string() : absolutePath(path);
+    more.model = folder ? std::string() : path;
     auto* w = new frmMain(more);
     w->setAttribute(Qt::WA_DeleteOnClose);
     if (folder) w->setNativeFolder(path);
@@ -100,7 +93,7 @@ int main(int argc, char** argv) {
     w->show();
   };
   // The model's path as its bytes: a name that is no UTF-8 opens too.
-  if (!args.empty()) options.model = absolutePath(args[0]);
+  if (!args.empty()) options.model = args[0];
   frmMain window(options);
   acceptDrops(window);
   window.show();
