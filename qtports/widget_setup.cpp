@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QToolBar>
+#include <QToolButton>
 #include <vector>
 
 namespace zen::qtports {
@@ -81,6 +83,12 @@ int fitChildren(QWidget* container, Qt::Orientation o) {
 }
 
 }  // namespace
+
+void nameOverflowButton(QToolBar* toolbar) {
+  // Qt's own name for the button, the one way to find it.
+  if (auto* more = toolbar->findChild<QToolButton*>("qt_toolbar_ext_button", Qt::FindDirectChildrenOnly))
+    more->setAccessibleName("More buttons");
+}
 
 int captionWidth(const QWidget* w) {
   if (const auto* button = qobject_cast<const QPushButton*>(w)) {

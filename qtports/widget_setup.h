@@ -8,6 +8,8 @@
 
 #include "qtports/twips.h"
 
+class QToolBar;
+
 namespace zen::qtports {
 
 // Places `w` by its design rectangle; a negative size (a window too small
@@ -40,6 +42,11 @@ W* described(W* w, const char* name, const QString& description) {
   w->setAccessibleDescription(description);
   return w;
 }
+
+// Names the button a toolbar shows when its buttons do not all fit. Qt
+// gives it no name, and a screen reader lists it first among the toolbar's
+// items even while it is hidden.
+void nameOverflowButton(QToolBar* toolbar);
 
 // The width a label's or a button's caption needs in the font in use: the
 // label's or radio button's size hint, a push button's text with the style's

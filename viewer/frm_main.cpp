@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,15 +20,18 @@
 #include <QToolButton>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "qtports/widget_setup.h"
 #include "viewer/animation_controls.h"
+#include "viewer/model_folder.h"
 #include "viewer/qt_window_ports.h"
 #include "viewer/render_view.h"
 
 namespace zen::viewer {
 
+using qtports::displayPath;
 using qtports::named;
 using qtports::place;
 
@@ -103,12 +104,15 @@ QIcon drawn(Picture what) {
   return QIcon(pixmap);
 }
 
-// Lists a folder's entries, or says why it cannot.
-bool canList(const QString& folder, std::string* why) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(toPath(folder), ec);
-  if (ec && why) *why = ec.message();
-  return !ec;
+// A folder path in one spelling: absolute, no "." or "..", no trailing
+// separator (the root stays "/"), its bytes kept.
+std::string cleanFolder(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) absolute = path;
+  std::string clean = absolute.lexically_normal().native();
+  while (clean.size() > 1 && clean.ends_with('/')) clean.pop_back();
+  return clean;
 }
 
 }  // namespace
@@ -165,17 +169,25 @@ void frmMain::createActions() {
   m_animation = new AnimationControls(m_scene, this);
   connect(m_animation, &AnimationControls::poseChanged, this, &frmMain::RenderDX);
 
-  // The toolbar's buttons by index: separators at 1, 4, 8 and 11.
+  // The toolbar's buttons by index: separators at 1, 4, 8 and 11. The three
+  // render modes are the Render menu's own actions, so that the button of
+  // the mode shown is pressed (and a screen reader hears it checked).
   struct Button {
     int index;
     const char* tip;
     QIcon icon;
   };
+  const Button modeButtons[] = {{5, "Wireframe", drawn(Picture::Wireframe)},
+                                {6, "Flat", drawn(Picture::Flat)},
+                                {7, "Gouraud", drawn(Picture::Gouraud)}};
+  for (const Button& b : modeButtons) {
+    QAction* a = modes[b.index - 5];
+    a->setIcon(b.icon);
+    a->setToolTip(b.tip);
+    m_toolbarButtons[b.index - 1] = a;
+  }
   const Button buttons[] = {{2, "Open mesh file", style()->standardIcon(QStyle::SP_DialogOpenButton)},
                             {3, "Save as ...", style()->standardIcon(QStyle::SP_DialogSaveButton)},
-                            {5, "Wireframe", drawn(Picture::Wireframe)},
-                            {6, "Flat", drawn(Picture::Flat)},
-                            {7, "Gouraud", drawn(Picture::Gouraud)},
                             {9, "Zoom in", drawn(Picture::ZoomIn)},
                             {10, "Zoom out", drawn(Picture::ZoomOut)},
                             {12, "Rotate", drawn(Picture::Rotate)},
@@ -215,6 +227,7 @@ void frmMain::createToolBar() {
   m_oTb->setIconSize({16, 16});
   m_oTb->setFixedHeight(toPixels(kToolbarHeight));
   for (QAction* a : m_toolbarButtons) m_oTb->addAction(a);
+  qtports::nameOverflowButton(m_oTb);
   m_oTb->addSeparator();
   m_oTb->addAction(m_animation->playPause());
   m_animation->slider()->setMaximumWidth(toPixels(2400));
@@ -261,11 +274,8 @@ void frmMain::createFolderPane() {
   m_dividerOutline->setObjectName("dividerOutline");
   m_dividerOutline->hide();
   connect(m_chkDropDown, &QToolButton::clicked, this, &frmMain::dropDownClick);
-  connect(m_oFile, &QListWidget::itemClicked, this, &frmMain::selectFile);
-  // Choosing with the keyboard is choosing too.
-  connect(m_oFile, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* now) {
-    if (now) selectFile();
-  });
+  // A click, or the arrow keys, choose a file (a list filled anew chooses none).
+  connect(m_oFile, &QListWidget::itemSelectionChanged, this, &frmMain::selectFile);
   connect(m_oFile, &QListWidget::itemDoubleClicked, this, &frmMain::activateFile);
 }
 
@@ -300,18 +310,15 @@ void frmMain::showEvent(QShowEvent* event) {
   if (m_shownOnce) return;
   m_shownOnce = true;
   SetViewMode(true);  // the device set-up at start
-  if (!m_options.model.isEmpty()) QTimer::singleShot(0, this, &frmMain::openStartModel);
+  if (!m_options.model.empty()) QTimer::singleShot(0, this, &frmMain::openStartModel);
 }
 
 void frmMain::openStartModel() {
-  const QFileInfo model(m_options.model);
-  setFolder(model.absolutePath());
-  const auto found = m_oFile->findItems(model.fileName(), Qt::MatchExactly);
-  if (!found.isEmpty()) {
-    m_oFile->setCurrentItem(found.first());
-    selectFile();
-  }
-  InitScene(model.absoluteFilePath());
+  std::error_code error;
+  const std::filesystem::path model = std::filesystem::absolute(m_options.model, error);
+  setNativeFolder(model.parent_path().native());
+  markFile(model.filename().native());
+  InitScene(model.native());
 }
 
 // ---- layout
@@ -422,47 +429,68 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- the folder pane
 
-bool frmMain::setFolder(const QString& folder) {
+bool frmMain::setNativeFolder(const std::string& requested) {
+  const std::string folder = requested.empty() ? requested : cleanFolder(requested);
   std::string why;
-  if (folder.isEmpty() || !canList(folder, &why)) {
-    showFailure("Cannot read the folder " + folder + (why.empty() ? QString() : ": " + QString::fromStdString(why)));
+  const std::optional<std::vector<std::string>> names = folder.empty() ? std::nullopt : listModelFiles(folder, &why);
+  if (!names) {
+    showFailure("Cannot read the folder " + displayPath(requested) + (why.empty() ? QString() : ": " + QString::fromStdString(why)));
     return false;
   }
-  QDir dir(folder);
-  dir.setNameFilters(QString(kModelPatterns).split(';'));
-  dir.setFilter(QDir::Files);  // as the system lists them: no hidden files
-  dir.setSorting(QDir::Name | QDir::IgnoreCase);
-  m_folder = dir.absolutePath();
+  m_folder = folder;
+  const QSignalBlocker quiet(m_oFile);  // listing a folder chooses no file
   m_oFile->clear();
-  m_oFile->addItems(dir.entryList());
-  m_txtFileLocation->setText(QDir::toNativeSeparators(m_folder));
+  for (const std::string& name : *names) {
+    auto* item = new QListWidgetItem(displayPath(name), m_oFile);
+    item->setData(kNameRole, QByteArray::fromStdString(name));
+  }
+  m_txtFileLocation->setText(displayPath(m_folder));
   return true;
 }
 
-QString frmMain::selectedPath() const {
-  const QListWidgetItem* item = m_oFile->currentItem();
-  return item ? QDir(m_folder).filePath(item->text()) : QString();
+bool frmMain::setFolder(const QString& folder) { return setNativeFolder(toPath(folder)); }
+
+bool frmMain::markFile(const std::string& name) {
+  const QByteArray wanted = QByteArray::fromStdString(name);
+  for (int row = 0; row < m_oFile->count(); ++row) {
+    if (m_oFile->item(row)->data(kNameRole).toByteArray() != wanted) continue;
+    const QSignalBlocker quiet(m_oFile);
+    m_oFile->setCurrentRow(row);
+    return true;
+  }
+  return false;
 }
 
+std::string frmMain::selectedPath() const {
+  const QListWidgetItem* item = m_oFile->currentItem();
+  if (!item) return {};
+  return (std::filesystem::path(m_folder) / item->data(kNameRole).toByteArray().toStdString()).native();
+}
+
+// The file chosen is loaded, so that the information pane and the render
+// area always show the same model. A file chosen while another loads is
+// loaded once that load ends (the last one chosen, however many were).
 void frmMain::selectFile() {
-  const QString path = selectedPath();
-  if (path.isEmpty() || m_loading) return;
-  if (m_meshLoader->Initialize(toPath(path)))
-    m_lblInfo->setPlainText(fromLatin1(m_meshLoader->GetInformation()).replace("\r\n", "\n"));
-  else
-    m_lblInfo->clear();
+  const QListWidgetItem* item = m_oFile->currentItem();
+  if (!item || !item->isSelected()) return;  // a file unchosen (Ctrl+click) is not loaded
+  const std::string path = selectedPath();
+  if (m_loading) {
+    m_chosenWhileLoading = true;
+    return;
+  }
+  InitScene(path);
 }
 
 void frmMain::activateFile() {
-  const QString path = selectedPath();
-  if (!path.isEmpty()) InitScene(path);
+  const std::string path = selectedPath();
+  if (!path.empty()) InitScene(path);
 }
 
 void frmMain::dropDownClick() {
   if (m_inFolderDialog) return;
   m_inFolderDialog = true;
-  std::string chosen = toPath(m_folder);
-  if (m_folderDialog->choose("Select a folder : ", chosen)) setFolder(fromPath(chosen));
+  std::string chosen = m_folder;
+  if (m_folderDialog->choose("Select a folder : ", chosen)) setNativeFolder(chosen);
   m_chkDropDown->setChecked(false);
   m_inFolderDialog = false;
 }

@@ -18,10 +18,12 @@
 #include <QMainWindow>
 #include <array>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "core/ports/dialogs.h"
 #include "models/mesh_file.h"
+#include "viewer/save_format.h"
 #include "viewer/scene.h"
 #include "viewer/viewer_layout.h"
 #include "viewer/window_ports.h"
@@ -44,25 +46,20 @@ class AnimationControls;
 class QtProgress;
 class RenderView;
 
-// The file list's patterns: the game's meshes and `.x`, then the other model
-// formats the scene reads.
-inline constexpr const char* kModelPatterns = "*.amh;*.msh;*.x;*.obj;*.gltf;*.glb;*.ply;*.stl;*.3ds";
 // The open dialog's filters: the three of the game's models, then the other
 // formats the scene reads.
 inline constexpr const char* kOpenFilter =
     "X Files (*.x)|*.x|Mesh Files (*.msh)|*.msh|Animated Mesh Files (*.amh)|*.amh|"
     "OBJ Files (*.obj)|*.obj|glTF Files (*.gltf;*.glb)|*.gltf;*.glb|PLY Files (*.ply)|*.ply|"
     "STL Files (*.stl)|*.stl|3DS Files (*.3ds)|*.3ds";
-// The save dialog's filters: the three `.x` forms, then glTF and OBJ.
-inline constexpr const char* kSaveFilter =
-    "X Text (*.x)|*.x|X Binary (*.x)|*.x|X Compressed (*.x)|*.x|glTF Binary (*.glb)|*.glb|Wavefront OBJ (*.obj)|*.obj";
 
 class frmMain final : public QMainWindow {
   Q_OBJECT
  public:
   struct Options {
     QString programFolder;  // the program's own folder
-    QString model;          // a model to open (with its folder) once the window shows; none when empty
+    std::string model;      // a model to open (with its folder) once the window shows, as its path's bytes
+                            // (relative to the current folder or absolute); none when empty
     // Replacements of the dialogs, for tests; the window's own Qt ones when null.
     core::FileDialog* fileDialog = nullptr;
     core::MessageBoxes* messages = nullptr;
@@ -114,24 +111,38 @@ class frmMain final : public QMainWindow {
   const Scene& scene() const { return m_scene; }
   int divider() const { return m_divider; }
   const ViewerRects& rects() const { return m_rects; }
-  const QString& folder() const { return m_folder; }
+  // The folder listed, as the file system's own bytes.
+  const std::string& folder() const { return m_folder; }
 
   // ---- the operations of the window
   void SetViewMode(bool bFolder);  // lays the window out
   void SetUI(bool bEnable);        // enables or disables the model commands
-  // Starts loading a model; the scene gets it when loadFinished is emitted.
-  // Refused (nothing happens) while another load runs.
-  void InitScene(const QString& sMesh);
+  // Starts loading the model at `sMesh` (its path's bytes); the scene gets
+  // it when loadFinished is emitted. Refused (nothing happens) while another
+  // load runs.
+  void InitScene(const std::string& sMesh);
+  void InitScene(const QString& sMesh);  // a path that is text
   bool loading() const { return m_loading; }
   void RenderDX();
   // Sets render mode 0, 1 or 2, checks it in the Render menu and draws.
   void setRenderMode(int mode);
 
   // ---- folder pane
-  // Lists `folder`'s model files and shows it in the location box; false,
-  // with a message in the status bar and nothing changed, when it cannot be read.
-  bool setFolder(const QString& folder);
+  // Each file's item keeps its name's bytes (a QByteArray) here; its text
+  // is the name as it can be shown, other bytes as "\xNN".
+  static constexpr int kNameRole = Qt::UserRole;
+  // Lists the model files of `folder` (its path's bytes) and shows it in the
+  // location box; false, with a message in the status bar and nothing
+  // changed, when it cannot be read.
+  bool setNativeFolder(const std::string& folder);
+  bool setFolder(const QString& folder);  // a path that is text
+  // Makes the file of that name (its bytes) the chosen one without loading
+  // it; false when it is not listed.
+  bool markFile(const std::string& name);
+  // A file chosen in the list (a click, the arrow keys): loaded at once, or
+  // when the running load ends.
   void selectFile();
+  // Double-click or Enter: loads the chosen file again.
   void activateFile();
   void dropDownClick();
   // The divider released at `at` (in the divider's own coordinates).
@@ -164,12 +175,12 @@ class frmMain final : public QMainWindow {
   void applyRects();
   void openStartModel();
   void toolbarClick(int index);
-  void finishLoad(const QString& sMesh, BuiltModel built);
+  void finishLoad(const std::string& sMesh, BuiltModel built);
   void stopLoad();
   void moveDividerOutline(int pointerX);
   void showFailure(const QString& text);
   void showRenderMode();
-  QString selectedPath() const;
+  std::string selectedPath() const;
 
   Options m_options;
   Scene m_scene;
@@ -186,9 +197,10 @@ class frmMain final : public QMainWindow {
 
   int m_divider = kStartDivider;
   ViewerRects m_rects;
-  QString m_folder;
+  std::string m_folder;  // as the file system's own bytes
   bool m_inFolderDialog = false;  // the folder dialog's re-entry guard
   bool m_loading = false;         // a model is being loaded
+  bool m_chosenWhileLoading = false;  // a file was chosen in the list during the load
   std::thread m_loadThread;       // the running load, until its end is taken
   bool m_shownOnce = false;
 

@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -12,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "models/exchange/standard_export.h"
 #include "viewer/animation_controls.h"
@@ -28,7 +28,9 @@ void frmMain::SetUI(bool bEnable) {
   for (QAction* a : m_mnuSubRender.byMode()) a->setEnabled(bEnable);
 }
 
-void frmMain::InitScene(const QString& sMesh) {
+void frmMain::InitScene(const QString& sMesh) { InitScene(toPath(sMesh)); }
+
+void frmMain::InitScene(const std::string& sMesh) {
   if (m_loading) return;  // one load at a time
   m_loading = true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -36,11 +38,11 @@ void frmMain::InitScene(const QString& sMesh) {
   try {
     // The worker builds the model and hands it back through the window's
     // event queue; it touches nothing else of the window.
-    m_loadThread = std::thread([this, sMesh, path = toPath(sMesh)] {
+    m_loadThread = std::thread([this, sMesh] {
       lowerLoadPriority();
       BuiltModel built;
       try {
-        built = Scene::buildModel(path, *m_meshLoader);
+        built = Scene::buildModel(sMesh, *m_meshLoader);
       } catch (const std::bad_alloc&) {
         built = {};
         built.report.failure = "the model needs more memory than there is";
@@ -58,22 +60,32 @@ void frmMain::InitScene(const QString& sMesh) {
   }
 }
 
-void frmMain::finishLoad(const QString& sMesh, BuiltModel built) {
+void frmMain::finishLoad(const std::string& sMesh, BuiltModel built) {
   if (m_loadThread.joinable()) m_loadThread.join();  // its last step was to send this
   QApplication::restoreOverrideCursor();
   m_oPB->setValue(0);
   m_loading = false;
   const SceneLoad load = m_scene.install(std::move(built));
-  if (load.hasInfo) m_lblInfo->setPlainText(fromLatin1(load.info).replace("\r\n", "\n"));
+  const QString name = qtports::displayPath(std::filesystem::path(sMesh).filename().native());
+  // The information pane and the render area keep showing one model: the
+  // one before, unless this one is shown.
   if (!load.failure.empty()) {
-    showFailure("Cannot load " + QFileInfo(sMesh).fileName() + ": " + fromLatin1(load.failure));
-  } else if (load.shown) {  // a model without size changes nothing
+    showFailure("Cannot load " + name + ": " + fromLatin1(load.failure));
+  } else if (!load.shown) {
+    showFailure(name + " has no size to show (all its vertices are one point, or it has none)");
+  } else {
+    if (load.hasInfo) m_lblInfo->setPlainText(fromLatin1(load.info).replace("\r\n", "\n"));
     m_animation->modelChanged();
     RenderDX();
     SetUI(true);
-    showFailure(load.warning.empty() ? QString() : QFileInfo(sMesh).fileName() + ": " + fromLatin1(load.warning));
+    showFailure(load.warning.empty() ? QString() : name + ": " + fromLatin1(load.warning));
   }
   emit loadFinished();
+  // The list's file, when another was chosen while this one loaded.
+  if (std::exchange(m_chosenWhileLoading, false) && !m_loading) {
+    const std::string chosen = selectedPath();
+    if (!chosen.empty() && chosen != sMesh) InitScene(chosen);
+  }
 }
 
 // Asks a running load to stop (a model read in the helper process stops at
@@ -104,7 +116,6 @@ void frmMain::toolbarClick(int index) {
   switch (index) {
     case 2: openCommand(); break;
     case 3: saveAsCommand(); break;
-    case 5: case 6: case 7: setRenderMode(index - 5); break;
     case 9: m_scene.zoomIn(); break;
     case 10: m_scene.zoomOut(); break;
     case 12: m_scene.clickRotate(toolbarButton(12)->isChecked()); break;
@@ -126,7 +137,7 @@ void frmMain::openCommand() {
   s.defaultExtension.clear();
   s.flags = core::dialog_flag::kFileMustExist | core::dialog_flag::kPathMustExist | core::dialog_flag::kHideReadOnly;
   if (!m_fileDialog->showOpen()) return;
-  InitScene(fromPath(s.fileName));
+  InitScene(s.fileName);
 }
 
 void frmMain::saveAsCommand() {
@@ -142,6 +153,12 @@ void frmMain::saveAsCommand() {
   s.flags = core::dialog_flag::kPathMustExist | core::dialog_flag::kHideReadOnly;
   if (!m_fileDialog->showSave() || s.fileName.empty()) return;
   const std::string path = s.fileName;
+  // The name's own extension chooses over the filter left chosen.
+  const SaveChoice choice = chooseSaveFormat(path, s.filterIndex);
+  if (!choice.refusal.empty()) {
+    m_messages->show("Cannot save " + path + ":\r\n" + choice.refusal, "Save As ...", core::MessageIcon::Critical);
+    return;
+  }
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)) &&
       !m_messages->askYesNo(core::overwriteQuestion(path), "Save As ..."))
@@ -153,9 +170,9 @@ void frmMain::saveAsCommand() {
   // Written beside the destination and renamed into place: a failed save
   // leaves the old file whole.
   bool saved;
-  if (s.filterIndex == 4 || s.filterIndex == 5) {
-    const models::StandardFiles files =
-        models::exportStandardModel(*model, path, s.filterIndex == 4 ? models::StandardFormat::GltfBinary : models::StandardFormat::WavefrontObj);
+  if (choice.format == SaveFormat::GltfBinary || choice.format == SaveFormat::WavefrontObj) {
+    const models::StandardFiles files = models::exportStandardModel(
+        *model, path, choice.format == SaveFormat::GltfBinary ? models::StandardFormat::GltfBinary : models::StandardFormat::WavefrontObj);
     // An OBJ's material library replaces a file of its name only when the user agrees too.
     for (const auto& [file, bytes] : files.files)
       if (file != std::filesystem::path(path) && std::filesystem::exists(std::filesystem::symlink_status(file, ec)) &&
@@ -163,7 +180,9 @@ void frmMain::saveAsCommand() {
         return;
     saved = models::writeStandardFiles(files, &error);
   } else {
-    const models::XFormat format = s.filterIndex == 2 ? models::XFormat::Binary : s.filterIndex == 3 ? models::XFormat::Compressed : models::XFormat::Text;
+    const models::XFormat format = choice.format == SaveFormat::XBinary       ? models::XFormat::Binary
+                                   : choice.format == SaveFormat::XCompressed ? models::XFormat::Compressed
+                                                                              : models::XFormat::Text;
     saved = model->Save(path, format, models::save_what::kAll, &error);
   }
   if (!saved)

@@ -3,12 +3,13 @@
 //   Gyrolume --snapshot OUT.png [--size WxH] [--mode wireframe|flat|gouraud] MODEL
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/standard_options.h"
@@ -74,23 +75,25 @@ int main(int argc, char** argv) {
   options.programFolder = QCoreApplication::applicationDirPath();
   // Of several models dropped, the first opens in the window, each further one
   // in a window of its own (as a file manager starts one viewer for each).
-  std::function<void(const QString&)> openElsewhere;
+  std::function<void(const std::string&)> openElsewhere;
   auto acceptDrops = [&](frmMain& w) {
     zen::desktop::FileDrops::install(&w, [&w, &openElsewhere](const std::vector<std::string>& paths) {
       zen::viewer::openDropped(w, paths, openElsewhere);
     });
   };
-  openElsewhere = [&](const QString& path) {
-    const QFileInfo given(path);
+  openElsewhere = [&](const std::string& path) {
+    std::error_code error;
+    const bool folder = std::filesystem::is_directory(path, error);
     frmMain::Options more = options;
-    more.model = given.isDir() ? QString() : given.absoluteFilePath();
+    more.model = folder ? std::string() : path;
     auto* w = new frmMain(more);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    if (given.isDir()) w->setFolder(given.absoluteFilePath());
+    if (folder) w->setNativeFolder(path);
     acceptDrops(*w);
     w->show();
   };
-  if (!args.empty()) options.model = QFileInfo(QString::fromLocal8Bit(args[0].c_str())).absoluteFilePath();
+  // The model's path as its bytes: a name that is no UTF-8 opens too.
+  if (!args.empty()) options.model = args[0];
   frmMain window(options);
   acceptDrops(window);
   window.show();

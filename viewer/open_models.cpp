@@ -1,32 +1,29 @@
 #include "viewer/open_models.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QListWidget>
+#include <filesystem>
+#include <system_error>
 
 #include "viewer/frm_main.h"
 
 namespace zen::viewer {
 
-bool openModel(frmMain& window, const QString& path) {
-  const QFileInfo given(path);
-  if (given.isDir()) return window.setFolder(given.absoluteFilePath());
-  if (!given.isFile() || window.loading() || !window.setFolder(given.absolutePath())) return false;
-  const auto listed = window.oFile()->findItems(given.fileName(), Qt::MatchExactly);
-  if (!listed.isEmpty()) {
-    window.oFile()->setCurrentItem(listed.first());
-    window.selectFile();
-  }
-  window.InitScene(given.absoluteFilePath());
+namespace fs = std::filesystem;
+
+bool openModel(frmMain& window, const std::string& path) {
+  std::error_code error;
+  const fs::path given = fs::absolute(path, error);
+  if (error) return false;
+  if (fs::is_directory(given, error)) return window.setNativeFolder(given.native());
+  if (!fs::is_regular_file(given, error) || window.loading() || !window.setNativeFolder(given.parent_path().native()))
+    return false;
+  window.markFile(given.filename().native());
+  window.InitScene(given.native());
   return true;
 }
 
 void openDropped(frmMain& window, const std::vector<std::string>& paths,
-                 const std::function<void(const QString& path)>& openElsewhere) {
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    const QString path = QFile::decodeName(QByteArray::fromStdString(paths[i]));
-    i == 0 ? void(openModel(window, path)) : openElsewhere(path);
-  }
+                 const std::function<void(const std::string& path)>& openElsewhere) {
+  for (std::size_t i = 0; i < paths.size(); ++i) i == 0 ? void(openModel(window, paths[i])) : openElsewhere(paths[i]);
 }
 
 }  // namespace zen::viewer

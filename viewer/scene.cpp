@@ -29,6 +29,8 @@ BuiltModel Scene::buildModel(const std::string& sMesh, models::CMeshFile& meshLo
       result.failure = "the mesh is damaged: " + meshLoader.loadFailure();
       return built;
     }
+    result.hasInfo = true;
+    result.info = meshLoader.GetInformation();
     if (!meshLoader.loadFailure().empty())
       result.warning = "the mesh could not be read whole (" + meshLoader.loadFailure() + "); showing what was read";
     else if (meshLoader.skippedPolygons() > 0)

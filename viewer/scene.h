@@ -41,8 +41,8 @@ inline constexpr unsigned kMiddle = 4;
 struct SceneLoad {
   bool shown = false;     // a model of non-zero size is now in the scene and was drawn
   bool meshFile = false;  // the file was a game mesh, loaded by the mesh loader
-  bool hasInfo = false;   // for other models: the information pane's new text
-  std::string info;
+  bool hasInfo = false;   // the information pane's new text is in `info`: the game
+  std::string info;       // mesh's description, or the other models' counts
   std::string failure;    // why nothing was loaded (for the status bar); empty otherwise
   std::string warning;    // a model shown with a fault (a mesh body cut short, faces left out)
 };

@@ -53,7 +53,9 @@ TEST_F(SceneTest, LoadingScalesTheModelToALargestExtentOf1Point5) {
   const SceneLoad result = load(cube);
   EXPECT_TRUE(result.shown);
   EXPECT_TRUE(result.meshFile);
-  EXPECT_FALSE(result.hasInfo);  // the window shows a mesh's text on selection
+  // The information pane describes the mesh shown.
+  EXPECT_TRUE(result.hasInfo);
+  EXPECT_EQ(result.info, testsupport::readText(testsupport::fixture("game/cube.msh.info.txt")));
   EXPECT_TRUE(scene.loaded());
   const models::Box box = scene.visual()->GetBox();
   EXPECT_FLOAT_EQ(box.largestExtent(), 1.5f);
@@ -286,7 +288,7 @@ std::string infoOf(const std::filesystem::path& path) {
   const BuiltModel built = Scene::buildModel(path.string(), loader);
   EXPECT_TRUE(built.report.failure.empty()) << path << ": " << built.report.failure;
   if (!built.report.meshFile) return built.report.info;
-  // A game mesh keeps the list's text; its builder holds the counts.
+  // A game mesh's text describes it; its builder holds the counts.
   if (!built.builder) return "nothing shown";
   return "Vertexes : " + std::to_string(built.builder->GetVertexCount()) + "\r\nPolygons : " +
          std::to_string(built.builder->GetFaceCount()) + "\r\n";

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -38,7 +39,7 @@ class Drops : public ::testing::Test {
     options.messages = &messages;
     window = std::make_unique<frmMain>(options);
     desktop::FileDrops::install(window.get(), [this](const std::vector<std::string>& paths) {
-      openDropped(*window, paths, [this](const QString& path) { elsewhere.push_back(path); });
+      openDropped(*window, paths, [this](const std::string& path) { elsewhere.push_back(path); });
     });
     window->resize(900, 650);
     window->show();
@@ -48,7 +49,9 @@ class Drops : public ::testing::Test {
   bool drop(QWidget* target, const std::vector<std::filesystem::path>& files) {
     QMimeData data;
     QList<QUrl> urls;
-    for (const auto& f : files) urls.push_back(QUrl::fromLocalFile(qpath(f)));
+    // As a file manager sends them: the name's bytes percent-encoded.
+    for (const auto& f : files)
+      urls.push_back(QUrl::fromEncoded("file://" + QByteArray::fromStdString(f.native()).toPercentEncoding("/")));
     data.setUrls(urls);
     const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -66,18 +69,26 @@ class Drops : public ::testing::Test {
   testsupport::ScriptedFileDialog dialog;
   testsupport::ScriptedMessageBoxes messages;
   std::unique_ptr<frmMain> window;
-  QStringList elsewhere;  // what went to windows of their own
+  std::vector<std::string> elsewhere;  // what went to windows of their own
 };
 
 TEST_F(Drops, AModelDroppedOnTheRenderAreaLoadsWithItsFolderListed) {
-  for (const char* name : {"cube.msh", "test.x"}) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(drop(window->picImgMain(), {models / name}));
+  // A Latin-1 name, which is no UTF-8, is opened by its bytes and shown with its odd byte escaped.
+  std::filesystem::copy_file(testsupport::fixture("x/test_cube_binary.x"), models / "cub\xE9.x");
+  const struct {
+    const char* name;
+    const char* listed;
+  } cases[] = {{"cube.msh", "cube.msh"}, {"test.x", "test.x"}, {"cub\xE9.x", "cub\\xE9.x"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.listed);
+    ASSERT_TRUE(drop(window->picImgMain(), {models / c.name}));
     ASSERT_TRUE(loadEnded());
     EXPECT_EQ(window->txtFileLocation()->text(), qpath(models));
-    EXPECT_EQ(current(), name);
+    EXPECT_EQ(current(), c.listed);
     EXPECT_TRUE(window->scene().loaded());
+    EXPECT_EQ(window->statusPanel(2)->text(), "");
   }
+  EXPECT_EQ(window->scene().visual()->GetFaceCount(), 12u);
 }
 
 TEST_F(Drops, OfSeveralModelsTheFirstLoadsHereAndEachOtherInAWindowOfItsOwn) {
@@ -85,7 +96,7 @@ TEST_F(Drops, OfSeveralModelsTheFirstLoadsHereAndEachOtherInAWindowOfItsOwn) {
   ASSERT_TRUE(loadEnded());
   EXPECT_EQ(current(), "cube.msh");
   EXPECT_TRUE(window->scene().loaded());
-  EXPECT_EQ(elsewhere, QStringList({qpath(models / "test.x"), qpath(models / "more")}));
+  EXPECT_EQ(elsewhere, (std::vector<std::string>{(models / "test.x").string(), (models / "more").string()}));
 }
 
 TEST_F(Drops, AFolderIsListedAndAMissingFileChangesNothing) {

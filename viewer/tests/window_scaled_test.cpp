@@ -33,7 +33,7 @@ TEST(ScaledWindow, TheModelFillsTheRenderAreaInDevicePixels) {
   std::filesystem::create_directories(dir / "bin");
   frmMain::Options options;
   options.programFolder = QString::fromStdString((dir / "bin").string());
-  options.model = QString::fromStdString(testsupport::fixture("game/cube.msh").string());
+  options.model = testsupport::fixture("game/cube.msh").string();
   frmMain window(options);
   window.resize(500, 400);
   window.show();

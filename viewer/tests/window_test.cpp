@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>
@@ -48,6 +49,11 @@ using testsupport::program;
 using testsupport::TempDir;
 
 QString qpath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+// What a screen reader is told of the button `action` shows on `toolbar`.
+QAccessibleInterface* spoken(QToolBar* toolbar, QAction* action) {
+  return QAccessible::queryAccessibleInterface(toolbar->widgetForAction(action));
+}
 
 class ScriptedFolderDialog final : public FolderDialog {
  public:
@@ -117,7 +123,7 @@ class Window : public ::testing::Test {
     testsupport::writeText(models / "notes.txt", "not listed");
     open({});
   }
-  void open(const QString& model) {
+  void open(const std::string& model) {
     window.reset();
     frmMain::Options options;
     options.programFolder = qpath(dir / "bin");
@@ -140,7 +146,7 @@ class Window : public ::testing::Test {
   // Lets events run until a running load has ended (true), for at most a minute.
   bool loadEnded() { return QTest::qWaitFor([&] { return !window->loading(); }, 60000); }
   // Clicks (and double-clicks) a file as a user does; false when not listed.
-  // A double click's load is waited for.
+  // The load that follows is waited for.
   bool click(const QString& name, bool twice = false) {
     QListWidget* list = window->oFile();
     QListWidgetItem* it = item(name);
@@ -148,10 +154,8 @@ class Window : public ::testing::Test {
     list->scrollToItem(it);
     const QPoint at = list->visualItemRect(it).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    if (twice) {
-      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-      EXPECT_TRUE(loadEnded()) << name.toStdString();
-    }
+    if (twice) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(loadEnded()) << name.toStdString();
     return true;
   }
   void showModels() { ASSERT_TRUE(window->setFolder(qpath(models))); }
@@ -161,6 +165,18 @@ class Window : public ::testing::Test {
     ASSERT_TRUE(window->scene().loaded()) << panel2();
   }
   std::string info() { return window->lblInfo()->toPlainText().toStdString(); }
+  // What the information pane says of a model shown: a game mesh's
+  // description, other models' counts.
+  static std::string described(const std::string& meshFixture) {
+    std::string text = testsupport::readText(fixture(meshFixture + ".info.txt"));
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+    return text;
+  }
+  std::string counted() {
+    const models::MeshBuilder* model = window->scene().visual();
+    if (!model) return "nothing shown";
+    return "Vertexes : " + std::to_string(model->GetVertexCount()) + "\nPolygons : " + std::to_string(model->GetFaceCount()) + "\n";
+  }
   std::string panel2() { return window->statusPanel(2)->text().toStdString(); }
   QImage drawn() { return window->picImgMain()->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
   // A mouse move over the render area with `buttons` held.
@@ -231,42 +247,63 @@ TEST_F(Window, StartsOnTheProgramFolderWithTheModelCommandsOff) {
   EXPECT_FALSE(animation->slider()->isEnabled());
   EXPECT_TRUE(window->toolbarButton(12)->isChecked());
   EXPECT_FALSE(window->toolbarButton(13)->isChecked());
+  // A screen reader has a name for every item of the toolbar but its
+  // separators, the button Qt adds for buttons that do not fit included.
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(window->oTb());
+  ASSERT_NE(bar, nullptr);
+  QList<QObject*> separators;  // plain widgets to a screen reader, with nothing to say
+  for (QAction* a : toolbar)
+    if (a->isSeparator()) separators << window->oTb()->widgetForAction(a);
+  ASSERT_GT(bar->childCount(), 16);
+  for (int i = 0; i < bar->childCount(); ++i) {
+    QAccessibleInterface* item = bar->child(i);
+    if (!separators.contains(item->object())) {
+      EXPECT_FALSE(item->text(QAccessible::Name).isEmpty()) << i;
+    }
+  }
 }
 
-TEST_F(Window, ListsModelFilesAndDescribesOrLoadsThem) {
+TEST_F(Window, ListsModelFilesAndShowsTheOneChosen) {
   testsupport::writeText(models / ".hidden.x", "a hidden file is not listed");
+  // A name that is no UTF-8 (Latin-1, from the game's era) is listed by its
+  // bytes, its odd byte shown as "\xNN", and a model file in any case.
+  std::filesystem::copy_file(fixture("game/cube.msh"), models / "caf\xE9.MSH");
   showModels();
-  EXPECT_EQ(listed(), (std::vector<std::string>{"cube.msh", "junk.x", "test.x", "test_cube_binary.x", "wuson.msh"}));
-  // A click on a mesh describes it without touching the scene.
+  EXPECT_EQ(listed(), (std::vector<std::string>{"caf\\xE9.MSH", "cube.msh", "junk.x", "test.x", "test_cube_binary.x", "wuson.msh"}));
+  // A click loads the file: the information pane describes the model drawn.
+  const std::string cube = described("game/cube.msh");
   ASSERT_TRUE(click("cube.msh"));
-  std::string expected = testsupport::readText(fixture("game/cube.msh.info.txt"));
-  for (std::size_t at; (at = expected.find("\r\n")) != std::string::npos;) expected.replace(at, 2, "\n");
-  EXPECT_EQ(info(), expected);
-  EXPECT_FALSE(window->scene().loaded());
-  // A click on an .x model empties the pane; a double-click loads it and
-  // shows its counts.
-  ASSERT_TRUE(click("test.x"));
-  EXPECT_EQ(info(), "");
-  ASSERT_TRUE(click("test.x", true));
-  EXPECT_TRUE(window->scene().loaded());
-  const models::MeshBuilder* model = window->scene().visual();
-  ASSERT_NE(model, nullptr);
-  EXPECT_EQ(info(), "Vertexes : " + std::to_string(model->GetVertexCount()) + "\nPolygons : " + std::to_string(model->GetFaceCount()) + "\n");
+  ASSERT_TRUE(window->scene().loaded());
+  EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);
+  EXPECT_EQ(info(), cube);
   EXPECT_TRUE(modelCommandsOn(true));
+  // A click on another model replaces both: the .x model drawn, its counts beside it.
+  ASSERT_TRUE(click("test.x"));
+  EXPECT_NE(window->scene().visual()->GetVertexCount(), 8u);
+  EXPECT_EQ(info(), counted());
   // Its texture is not beside it: the status bar says so once it is drawn.
   EXPECT_TRUE(QTest::qWaitFor([&] { return panel2().find("test.png cannot be read") != std::string::npos; }, 5000)) << panel2();
-  // Enter in the list loads the highlighted file: the mesh keeps its text.
-  ASSERT_TRUE(click("cube.msh"));
+  // A double click, or Enter, loads the chosen file again.
+  ASSERT_TRUE(click("cube.msh", true));
+  EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);
+  window->toolbarButton(9)->trigger();  // zoomed in
   QTest::keyClick(window->oFile(), Qt::Key_Return);
   ASSERT_TRUE(loadEnded());
-  EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);
-  EXPECT_EQ(info(), expected);
-  // Choosing with the arrow keys describes the file as a click does.
+  EXPECT_NEAR(window->scene().camera().position().z, Scene::kStartCamera.z, 1e-6);
+  EXPECT_EQ(info(), cube);
+  // The arrow keys choose as a click does.
   ASSERT_TRUE(click("test_cube_binary.x"));
-  EXPECT_EQ(info(), "");
+  EXPECT_EQ(info(), counted());
   QTest::keyClick(window->oFile(), Qt::Key_Down);
   EXPECT_EQ(window->oFile()->currentItem()->text(), "wuson.msh");
+  ASSERT_TRUE(loadEnded());
+  EXPECT_EQ(window->scene().visual()->GetFaceCount(), 3732u);
   EXPECT_EQ(info().substr(0, 37), "Vertexes : 11184\nPolygons : 3732\n\nTex");
+  // The Latin-1 name opens by its bytes.
+  ASSERT_TRUE(click("caf\\xE9.MSH"));
+  EXPECT_EQ(panel2(), "");
+  EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);
+  EXPECT_EQ(info(), cube);
 }
 
 TEST_F(Window, TheRenderMenuDrawsAtOnceAndChecksTheMode) {
@@ -279,6 +316,10 @@ TEST_F(Window, TheRenderMenuDrawsAtOnceAndChecksTheMode) {
     for (int other = 0; other < 3; ++other) {
       EXPECT_TRUE(window->mnuSubRender().byMode()[other]->isCheckable());
       EXPECT_EQ(window->mnuSubRender().byMode()[other]->isChecked(), other == m) << m << " " << other;
+      // The toolbar's button of the mode is pressed, and a screen reader hears so.
+      const QAccessible::State button = spoken(window->oTb(), window->toolbarButton(5 + other))->state();
+      EXPECT_TRUE(button.checkable) << other;
+      EXPECT_EQ(bool(button.checked), other == m) << m << " " << other;
     }
   }
   // The toolbar's buttons and a layout change (back to Gouraud) show in the menu too.
@@ -294,8 +335,22 @@ TEST_F(Window, LoadFailuresShowInTheStatusBarAndTheWindowGoesOn) {
   load("cube.msh");
   ASSERT_TRUE(click("junk.x", true));
   EXPECT_NE(panel2().find("Cannot load junk.x"), std::string::npos) << panel2();
-  EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);  // the cube stays
+  EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);  // the cube stays, and its description
+  EXPECT_EQ(info(), described("game/cube.msh"));
   EXPECT_TRUE(modelCommandsOn(true));
+  // A model without size (all its vertices one point) is said so, and changes nothing either.
+  mesh::Mesh point;
+  for (int i = 0; i < 3; ++i) {
+    point.vertices.push_back({1, 1, 1, 0});
+    point.normals.push_back({0, 0, -1});
+  }
+  point.polygons.push_back({{0, 1, 2}, 0});
+  testsupport::writeFile(models / "point.msh", mesh::writeMesh(point));
+  showModels();
+  ASSERT_TRUE(click("point.msh"));
+  EXPECT_NE(panel2().find("point.msh has no size to show"), std::string::npos) << panel2();
+  EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);
+  EXPECT_EQ(info(), described("game/cube.msh"));
   // A model deleted between listing and opening.
   std::filesystem::remove(models / "test.x");
   ASSERT_TRUE(click("test.x", true));
@@ -412,10 +467,22 @@ TEST_F(Window, SavesTheThreeFormsAndLoadsEachBack) {
     EXPECT_EQ(window->scene().visual()->GetVertexCount(), vertices) << form;
   }
   // glTF and OBJ: the same triangles (wuson has no other faces) opened again.
-  for (const auto& [form, name] : {std::pair{4, "saved.glb"}, {5, "saved.obj"}}) {
+  // A name that ends in a format's extension gets that format, whatever filter
+  // was left chosen.
+  const struct {
+    int form;
+    const char* name;
+    const char* holds;  // what only a file of the format the name asks for holds
+  } standard[] = {{4, "saved.glb", "glTF"},
+                  {5, "saved.obj", "mtllib saved.mtl"},
+                  {1, "knot_out.glb", "glTF"},
+                  {3, "knot_out.obj", "mtllib knot_out.mtl"},
+                  {4, "knot_out.x", "xof 0302txt "}};
+  for (const auto& [form, name, holds] : standard) {
     dialog.choose((dir / name).string(), form);
     window->mnuSubFile().saveAs->trigger();
     ASSERT_TRUE(std::filesystem::exists(dir / name)) << name;
+    EXPECT_NE(testsupport::readText(dir / name).find(holds), std::string::npos) << name;
     dialog.choose((dir / name).string());
     window->mnuSubFile().open->trigger();
     ASSERT_TRUE(loadEnded());
@@ -423,8 +490,15 @@ TEST_F(Window, SavesTheThreeFormsAndLoadsEachBack) {
     EXPECT_EQ(window->scene().visual()->GetFaceCount(), faces) << name;
   }
   EXPECT_TRUE(std::filesystem::exists(dir / "saved.mtl"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "knot_out.mtl"));
   EXPECT_TRUE(messages.questions.empty());
   EXPECT_TRUE(messages.messages.empty());
+  // A name of a format the viewer reads but does not write: refused, nothing written.
+  dialog.choose((dir / "knot.stl").string(), 1);
+  window->mnuSubFile().saveAs->trigger();
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_NE(messages.messages[0].text.find(".stl files are read but not written here"), std::string::npos) << messages.messages[0].text;
+  EXPECT_FALSE(std::filesystem::exists(dir / "knot.stl"));
 }
 
 TEST_F(Window, SavingOverAFileAsksFirstAndNeverLosesIt) {
@@ -494,6 +568,14 @@ TEST_F(Window, TheFolderButtonSwitchesFoldersOrKeepsThem) {
   EXPECT_EQ(window->txtFileLocation()->text(), qpath(dir / "bin"));
   EXPECT_TRUE(listed().empty());
   EXPECT_FALSE(window->chkDropDown()->isChecked());
+  // A folder whose name is no UTF-8, by its bytes.
+  std::filesystem::create_directories(dir / "mod\xE8les");
+  std::filesystem::copy_file(fixture("x/test.x"), dir / "mod\xE8les" / "test.x");
+  folders.answers.push_back((dir / "mod\xE8les").string());
+  QTest::mouseClick(window->chkDropDown(), Qt::LeftButton);
+  EXPECT_EQ(window->txtFileLocation()->text(), qpath(dir.path()) + "/mod\\xE8les");
+  EXPECT_EQ(listed(), std::vector<std::string>{"test.x"});
+  EXPECT_EQ(window->folder(), (dir / "mod\xE8les").string());
 }
 
 TEST_F(Window, TheDividerKeepsItsLimits) {
@@ -541,7 +623,7 @@ TEST_F(Window, AboutShowsTheVersionAndExitCloses) {
 }
 
 TEST_F(Window, AModelGivenAtStartOpensWithItsFolder) {
-  open(qpath(models / "wuson.msh"));
+  open((models / "wuson.msh").string());
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->scene().loaded() && !window->loading(); }, 60000));
   EXPECT_EQ(window->txtFileLocation()->text(), qpath(models));
   ASSERT_NE(window->oFile()->currentItem(), nullptr);
@@ -550,6 +632,14 @@ TEST_F(Window, AModelGivenAtStartOpensWithItsFolder) {
   // The progress bar ran to the polygon count and is back at 0.
   EXPECT_EQ(window->oPB()->maximum(), 3732);
   EXPECT_EQ(window->oPB()->value(), 0);
+  // A name that is no UTF-8, as the explorer's Open in Gyrolume gives it:
+  // listed, chosen and loaded by its bytes.
+  std::filesystem::copy_file(fixture("game/cube.msh"), models / "d\xE9j\xE0.msh");
+  open((models / "d\xE9j\xE0.msh").string());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->scene().loaded() && !window->loading(); }, 60000)) << panel2();
+  ASSERT_NE(window->oFile()->currentItem(), nullptr);
+  EXPECT_EQ(window->oFile()->currentItem()->text(), "d\\xE9j\\xE0.msh");
+  EXPECT_EQ(window->scene().visual()->GetVertexCount(), 8u);
 }
 
 TEST_F(Window, EventsAreHandledWhileALargeModelLoads) {
@@ -603,6 +693,15 @@ TEST_F(Window, EventsAreHandledWhileALargeModelLoads) {
   EXPECT_LE(steps.size(), window->oPB()->width() + 3);
   EXPECT_EQ(window->oPB()->maximum(), 32767);
   EXPECT_EQ(window->oPB()->value(), 0);
+  // Files chosen in the list while a model loads: the last one chosen is
+  // loaded once that load ends, and shown with its text.
+  window->InitScene(qpath(models / "large.msh"));
+  ASSERT_TRUE(window->loading());
+  QTest::keyClick(window->oFile(), Qt::Key_Down);
+  ASSERT_TRUE(click("test_cube_binary.x"));
+  EXPECT_EQ(window->oFile()->currentItem()->text(), "test_cube_binary.x");
+  EXPECT_NE(window->scene().visual()->GetFaceCount(), 400000u);
+  EXPECT_EQ(info(), counted());
 }
 
 TEST_F(Window, ClosingTheWindowDuringALoadStopsItOrWaitsForIt) {
