@@ -301,6 +301,7 @@ class frmMain : public QMainWindow {
   // the one "Open in Gyrolume" opens, and shows it in the preview; where
   // there is none, an activation (`activated`) says why in the status bar.
   void previewModel(const std::string& path, const std::string& name, const SharedFd& member, bool activated);
+  void showSelectedModel(bool activated);
 
   core::CVeskFiles& registry();
   images::CImageFiles& imageFiles();

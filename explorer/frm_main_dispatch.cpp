@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTimer>
 #include <array>
 #include <fstream>
 #include <new>
@@ -177,9 +178,23 @@ void frmMain::clearFilePanes() {
 // A loose model shows as soon as it is selected, and stays when activated;
 // a member shows where quick view shows members. Where OpenGL cannot draw,
 // everything is as without the preview.
+//
+// The first preview sets OpenGL up, which holds the window for a moment: on
+// a click it is made once the double-click time has passed, off the click's
+// path, so that a double-click on the first model is one as on any other.
 void frmMain::previewModel(const std::string& path, const std::string& name, const SharedFd& member, bool activated) {
   if (m_modelPane->shows(path)) return;
   m_modelPane->select(path, name, member);
+  if (!activated && !m_modelPane->previewAsked()) {
+    QTimer::singleShot(QApplication::doubleClickInterval(), this, [this, path] {
+      if (m_modelPane->isSelected(path) && !m_modelPane->previewAsked()) showSelectedModel(false);
+    });
+    return;
+  }
+  showSelectedModel(activated);
+}
+
+void frmMain::showSelectedModel(bool activated) {
   if (!m_modelPane->ensurePreview()) {
     if (activated) m_modelPane->sayUnavailable();
     return;

@@ -35,6 +35,8 @@ class ModelPreviewPane final : public QObject {
   // The preview, made with the first model that asks; null where OpenGL
   // cannot draw.
   ModelPreview* ensurePreview();
+  // Whether the preview was asked for (made, or found unavailable).
+  bool previewAsked() const { return m_tried; }
   // Says in the status bar panel, after what it says, why there is no
   // preview (once).
   void sayUnavailable();

@@ -67,7 +67,8 @@ class ModelWindow : public Window {
     EXPECT_EQ(window->modelPreview(), nullptr) << "made with the first model";
   }
   ModelPreview& preview() {
-    EXPECT_NE(window->modelPreview(), nullptr) << "OpenGL draws under Xvfb";
+    // The first is made once the double-click time has passed after a click.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->modelPreview() != nullptr; }, 10000)) << "OpenGL draws under Xvfb";
     return *window->modelPreview();
   }
   // Waits until the preview has no load running; true when it shows a model.
@@ -147,12 +148,28 @@ TEST_F(ModelWindow, AModelShowsWhenSelectedWithTheSnapshotsPixels) {
   EXPECT_FALSE(window->openInViewerAction()->isEnabled());
 }
 
+// Setting OpenGL up for the first preview holds the window for a moment: it
+// is never on the path of the click that selects the first model, so a
+// double-click there is one as on any other; activated, the model shows at once.
+TEST_F(ModelWindow, TheFirstPreviewIsMadeOffTheClicksPath) {
+  openFolder("models");
+  ASSERT_TRUE(click("cube.msh"));
+  EXPECT_EQ(window->modelPreview(), nullptr) << "OpenGL set up on the click's path";
+  ASSERT_TRUE(shown()) << "made once the double-click time has passed";
+  EXPECT_EQ(drawn(), snapshot(models / "cube.msh"));
+
+  reopen();
+  openFolder("models");
+  ASSERT_TRUE(doubleClick("test.x"));
+  EXPECT_NE(window->modelPreview(), nullptr) << "activated: shown at once";
+  EXPECT_TRUE(shown());
+}
+
 // An animated mesh is a mesh too: drawn in 3-D loose and as a member.
 TEST_F(ModelWindow, AnAnimatedMeshPreviewsAsAMeshDoes) {
   const fs::path loose = demo / "zn" / "knot.amh";
   openFolder("zn");
   ASSERT_TRUE(click("knot.amh"));
-  ASSERT_NE(window->modelPreview(), nullptr) << "the preview is made for the first model";
   ASSERT_TRUE(shown()) << panel(1).toStdString();
   EXPECT_EQ(drawn(), snapshot(loose));
   ASSERT_TRUE(click("intro.seq"));
