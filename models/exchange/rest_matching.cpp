@@ -1,8 +1,7 @@
 #include "models/exchange/rest_matching.h"
 
 #include <algorithm>
-#include <deque>
-#include <map>
+#include <utility>
 
 namespace zen::models {
 
@@ -22,6 +21,35 @@ Corners sorted(Corners c) {
   return c;
 }
 
+// Exported items by a key, each handed out once, those of one key in their
+// order: a sorted list and, per key, where its next candidate lies.
+template <typename Key>
+class FirstUnused {
+ public:
+  void add(const Key& key, std::size_t item) { m_entries.push_back({key, item}); }
+  void seal() {
+    std::sort(m_entries.begin(), m_entries.end());
+    m_next.assign(m_entries.size(), 0);
+  }
+  // The first item of `key` that `taken` does not hold, now taken; -1 when none is left.
+  std::int64_t take(const Key& key, std::vector<bool>& taken) {
+    const auto first = std::lower_bound(m_entries.begin(), m_entries.end(), std::pair<Key, std::size_t>{key, 0});
+    if (first == m_entries.end() || first->first != key) return -1;
+    const std::size_t group = static_cast<std::size_t>(first - m_entries.begin());
+    std::size_t& at = m_next[group];
+    if (at < group) at = group;
+    while (at < m_entries.size() && m_entries[at].first == key && taken[m_entries[at].second]) ++at;
+    if (at == m_entries.size() || m_entries[at].first != key) return -1;
+    const std::size_t item = m_entries[at++].second;
+    taken[item] = true;
+    return static_cast<std::int64_t>(item);
+  }
+
+ private:
+  std::vector<std::pair<Key, std::size_t>> m_entries;
+  std::vector<std::size_t> m_next;  // at a key's first entry: its next candidate
+};
+
 }  // namespace
 
 std::vector<std::int64_t> vertexNumbersByPosition(std::span<const Bits3> positions, std::span<const Bits3> exported) {
@@ -30,20 +58,14 @@ std::vector<std::int64_t> vertexNumbersByPosition(std::span<const Bits3> positio
   // At its own place first: a file that kept the order gets it back exactly.
   for (std::size_t k = 0; k < positions.size() && k < exported.size(); ++k)
     if (positions[k] == exported[k]) numbers[k] = static_cast<std::int64_t>(k), given[k] = true;
-  std::map<Bits3, std::deque<std::size_t>> byPosition;
+  FirstUnused<Bits3> byPosition;
   for (std::size_t n = 0; n < exported.size(); ++n)
-    if (!given[n]) byPosition[exported[n]].push_back(n);
+    if (!given[n]) byPosition.add(exported[n], n);
+  byPosition.seal();
   bool inPlace = true;  // every vertex found by its position stands at its own place
   bool anyFound = false;
   for (std::size_t k = 0; k < positions.size(); ++k) {
-    if (numbers[k] < 0) {
-      const auto it = byPosition.find(positions[k]);
-      if (it != byPosition.end() && !it->second.empty()) {
-        numbers[k] = static_cast<std::int64_t>(it->second.front());
-        given[it->second.front()] = true;
-        it->second.pop_front();
-      }
-    }
+    if (numbers[k] < 0) numbers[k] = byPosition.take(positions[k], given);
     if (numbers[k] >= 0) {
       anyFound = true;
       inPlace = inPlace && numbers[k] == static_cast<std::int64_t>(k);
@@ -60,23 +82,15 @@ std::vector<std::int64_t> vertexNumbersByPosition(std::span<const Bits3> positio
 PolygonFields polygonFieldsByCorners(std::span<const std::array<std::int64_t, 3>> triangles,
                                      std::span<const std::array<std::int16_t, 3>> corners,
                                      std::span<const std::int16_t> fields) {
-  std::map<Corners, std::deque<std::size_t>> byTurn, bySet;
+  FirstUnused<Corners> byTurn, bySet;
   for (std::size_t p = 0; p < corners.size() && p < fields.size(); ++p) {
     const Corners c{corners[p][0], corners[p][1], corners[p][2]};
-    byTurn[turnedToLowest(c)].push_back(p);
-    bySet[sorted(c)].push_back(p);
+    byTurn.add(turnedToLowest(c), p);
+    bySet.add(sorted(c), p);
   }
+  byTurn.seal();
+  bySet.seal();
   std::vector<bool> taken(corners.size(), false);
-  const auto take = [&](std::map<Corners, std::deque<std::size_t>>& index, const Corners& key) -> std::int64_t {
-    const auto it = index.find(key);
-    if (it == index.end()) return -1;
-    while (!it->second.empty() && taken[it->second.front()]) it->second.pop_front();
-    if (it->second.empty()) return -1;
-    const std::size_t p = it->second.front();
-    it->second.pop_front();
-    taken[p] = true;
-    return static_cast<std::int64_t>(p);
-  };
   const auto known = [](const Corners& c) { return c[0] >= 0 && c[1] >= 0 && c[2] >= 0; };
 
   PolygonFields out;
@@ -84,9 +98,9 @@ PolygonFields polygonFieldsByCorners(std::span<const std::array<std::int64_t, 3>
   std::vector<std::int64_t> match(triangles.size(), -1);
   // The same winding first, so that two faces on one set of corners keep theirs.
   for (std::size_t t = 0; t < triangles.size(); ++t)
-    if (known(triangles[t])) match[t] = take(byTurn, turnedToLowest(triangles[t]));
+    if (known(triangles[t])) match[t] = byTurn.take(turnedToLowest(triangles[t]), taken);
   for (std::size_t t = 0; t < triangles.size(); ++t)
-    if (match[t] < 0 && known(triangles[t])) match[t] = take(bySet, sorted(triangles[t]));
+    if (match[t] < 0 && known(triangles[t])) match[t] = bySet.take(sorted(triangles[t]), taken);
   for (std::size_t t = 0; t < triangles.size(); ++t) {
     if (match[t] >= 0)
       out.fields[t] = fields[static_cast<std::size_t>(match[t])];
