@@ -714,6 +714,17 @@ TEST(ReorderingEditors, EveryVertexAndTriangleKeepsItsOwnFourthField) {
       {"glb of an older export, without the triangles' corners",
        [](tinygltf::Model& m) { m.meshes[0].extras.Get<tinygltf::Value::Object>()["zenthar"].Get<tinygltf::Value::Object>().erase("polygonCorners"); },
        {}, [](mesh::Mesh&) {}, ""},
+      {"glb of an older export with a triangle repeated",
+       [&](tinygltf::Model& m) {
+         m.meshes[0].extras.Get<tinygltf::Value::Object>()["zenthar"].Get<tinygltf::Value::Object>().erase("polygonCorners");
+         editGlbTriangles(m, [](auto& t) { t.push_back(t[0]); });
+       },
+       {},
+       [](mesh::Mesh& m) {
+         m.polygons.push_back(m.polygons[0]);
+         for (auto& p : m.polygons) p.extra = 0;
+       },
+       "5 of the 5 triangles of rock.msh.glb match no exported triangle: their fourth fields are 0"},
       {"obj, vertices in reverse order", {}, [](ObjLines& o) { reorderVertices(o, {3, 2, 1, 0}); }, [](mesh::Mesh&) {}, ""},
       {"obj, triangles in reverse order", {}, [&](ObjLines& o) { reversed(o.faces); }, reversedPolygons, ""},
       {"obj, vertices reordered and one of them moved", {},

@@ -63,6 +63,8 @@ std::vector<std::int16_t> polygonFieldsOf(const GltfMesh& g, const std::vector<s
                                           const std::string& fileName, const AddNote& addNote) {
   if (!rest.polygonCorners) {
     if (g.triangles.size() == rest.polygonFields.size()) return rest.polygonFields;
+    if (!allZero(rest.polygonFields))
+      addNote(lostFields(g.triangles.size(), g.triangles.size(), "triangles", "triangle", fileName));
     return std::vector<std::int16_t>(g.triangles.size(), 0);
   }
   std::vector<std::array<std::int64_t, 3>> corners;
