@@ -1,9 +1,13 @@
 #include "core/file_kind.h"
 
+#include <algorithm>
+
 #include "core/little_endian.h"
 
 namespace zen::core {
 namespace {
+
+constexpr std::string_view kXSignature = "xof ";
 
 bool hasXExtension(std::string_view fileName) {
   const std::size_t dot = fileName.rfind('.');
@@ -43,11 +47,20 @@ FileClassification classifyResource(std::uint32_t classId) {
   return c;
 }
 
+bool isSoundEffectHead(std::span<const std::uint8_t> head) {
+  return head.size() >= kSoundEffectHeaderSize && readU32le(head.data()) == kSoundEffectSignature &&
+         head[kSoundEffectHeaderSize - 1] == 0;
+}
+
 FileClassification classifyFile(std::span<const std::uint8_t> head, std::string_view fileName) {
-  if (head.size() >= 4 && readU32le(head.data()) == kSoundEffectSignature) return {FileKind::Sound, nullptr};
+  if (isSoundEffectHead(head)) return {FileKind::Sound, nullptr};
   if (head.size() >= kResourceHeaderSize && readU32le(head.data()) == kResourceMagic)
     return classifyResource(readU32le(head.data() + 4));
-  if (hasXExtension(fileName)) return {FileKind::XModel, nullptr};
+  // Every form of `.x` (text, binary, compressed) starts so, whatever its name.
+  if (head.size() >= kXSignature.size() && std::equal(kXSignature.begin(), kXSignature.end(), head.begin()))
+    return {FileKind::XModel, nullptr};
+  // The name decides only when nothing of the file is known.
+  if (head.empty() && hasXExtension(fileName)) return {FileKind::XModel, nullptr};
   return {};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The one place that says what a file is, for every program: its first bytes
-// (a game resource's header, a sound effect's signature) and, for the one
-// format without a header of its own (`.x` models), its name. The explorer's
+// (a game resource's header, a sound effect's header, a `.x` model's "xof ")
+// and, only when none of them is known, a `.x` model's name. The explorer's
 // dispatch and model preview and the export run all decide on what this
 // gives, never on extensions or class names of their own.
 
@@ -20,7 +20,7 @@ enum class FileKind {
   AnimatedMesh,  // a game mesh with animation data (".amh")
   Sound,         // a sound effect
   Archive,       // a PAK archive
-  XModel,        // a `.x` model, by its name
+  XModel,        // a `.x` model: "xof " first, or by its name when nothing of it is known
   Other,         // anything else: another game resource, a standard file, text
 };
 
@@ -48,8 +48,15 @@ struct FileClassification {
 
 // First word of a sound effect (the effect has no resource header).
 inline constexpr std::uint32_t kSoundEffectSignature = 0x98765432;
+// A sound effect's header, before its frames (sound/sound_effect.h).
+inline constexpr std::size_t kSoundEffectHeaderSize = 20;
 // Bytes of a file's start that classifyFile needs.
-inline constexpr std::size_t kClassifyHeadSize = 8;
+inline constexpr std::size_t kClassifyHeadSize = kSoundEffectHeaderSize;
+
+// Whether `head` starts a sound effect: the signature and a whole header
+// whose sample rate is below 2^24 Hz. The signature alone is four bytes a
+// text can start with; the rate's top byte, 0 in every effect, no text holds.
+bool isSoundEffectHead(std::span<const std::uint8_t> head);
 
 // The kind of a game resource of class `classId`.
 FileClassification classifyResource(std::uint32_t classId);

@@ -1,11 +1,15 @@
 #include "explorer/file_classification.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cctype>
 #include <exception>
 #include <string_view>
+#include <vector>
 
 #include "archive/path_helpers.h"
+#include "core/regular_file.h"
 #include "core/vesk_files.h"
 #include "explorer/sound_description.h"
 #include "images/image_files.h"
@@ -25,6 +29,17 @@ bool isTextExtension(const std::string& upper) {
   for (std::string_view e : kTextExtensions)
     if (upper == e) return true;
   return false;
+}
+
+// The first bytes of the file at `path` that core::classifyFile reads;
+// none when it cannot be read.
+std::vector<std::uint8_t> fileHead(const std::string& path) {
+  std::vector<std::uint8_t> head(core::kClassifyHeadSize);
+  const int fd = core::openRegularFile(path);
+  const ssize_t got = fd < 0 ? -1 : ::pread(fd, head.data(), head.size(), 0);
+  if (fd >= 0) ::close(fd);
+  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return head;
 }
 
 }  // namespace
@@ -49,7 +64,7 @@ FileClass classifyFile(const std::string& path, const std::string& fileName, cor
       c.information = pictures.Information();
       c.showable = pictures.IsAble2Show();
     } else {
-      c.kind = core::classifyFile({}, fileName);  // no header of ours: a `.x` model goes by its name
+      c.kind = core::classifyFile(fileHead(path), fileName);  // no header of ours: perhaps a `.x` model
       if (isTextExtension(extension)) {
         c.selectionKind = kTextFile;
         c.showable = true;

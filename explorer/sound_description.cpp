@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 
+#include "core/file_kind.h"
 #include "core/regular_file.h"
 #include "explorer/memory_file.h"
 #include "sound/riff_reader.h"
@@ -36,8 +37,9 @@ std::string soundDescription(const std::string& path) {
   std::array<std::uint8_t, sound::kSoundEffectHeaderSize> head{};
   const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
   if (got < 4) return {};
-  const sound::SoundEffectHeader effect = sound::readSoundEffectHeader(std::span(head).first(static_cast<std::size_t>(got)));
-  if (effect.isSoundEffect()) {
+  const auto known = std::span(head).first(static_cast<std::size_t>(got));
+  if (core::isSoundEffectHead(known)) {
+    const sound::SoundEffectHeader effect = sound::readSoundEffectHeader(known);
     const double samples = static_cast<double>(sound::soundEffectWavDataSize(length) / 2);
     return "GSM 06.10 sound effect (" + std::to_string(effect.sampleRate) + " Hz, " +
            (effect.isMono() ? "mono" : "stereo") + "), " + seconds(samples / sound::kWavSampleRate);

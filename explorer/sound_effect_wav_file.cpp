@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fstream>
 
+#include "core/file_kind.h"
 #include "core/output_file.h"
 #include "core/regular_file.h"
 #include "sound/sound_effect.h"
@@ -19,9 +20,9 @@ bool isSoundEffectFile(const std::string& path) {
   const int fd = core::openRegularFile(path);
   if (fd < 0) return false;
   const SharedFd file(fd);
-  std::array<std::uint8_t, 4> signature{};
-  return ::pread(fd, signature.data(), signature.size(), 0) == 4 &&
-         sound::readSoundEffectHeader(signature).isSoundEffect();
+  std::array<std::uint8_t, core::kSoundEffectHeaderSize> head{};
+  const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+  return got > 0 && core::isSoundEffectHead(std::span(head).first(static_cast<std::size_t>(got)));
 }
 
 SharedFd soundEffectWavFile(const std::string& path, std::string& problem) {

@@ -23,8 +23,9 @@
 
 namespace zen::sound {
 
-inline constexpr std::size_t kSoundEffectHeaderSize = 20;
-// Its first word, which tells a sound effect from every other file (core/file_kind.h).
+using core::kSoundEffectHeaderSize;
+// Its first word. A file is typed a sound effect by more of its header
+// (core::isSoundEffectHead), which text cannot have.
 using core::kSoundEffectSignature;
 
 // Field offsets inside the header.
@@ -41,7 +42,7 @@ struct SoundEffectHeader {
   std::int16_t channelMode = 0;
   std::uint32_t sampleRate = 0;
 
-  bool isSoundEffect() const { return signature == kSoundEffectSignature; }
+  bool isSoundEffect() const { return signature == kSoundEffectSignature; }  // the signature sonex asks for
   bool isMono() const { return channelMode == kMonoChannelMode; }
 };
 

@@ -5,6 +5,7 @@
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+#include <nlohmann/json.hpp>
 #include <tiny_gltf.h>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include "images/png_image.h"
 #include "mesh/mesh_loader.h"
 #include "mesh/mesh_writer.h"
+#include "models/exchange/base64.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/run_program.h"
 #include "testsupport/temp_dir.h"
@@ -579,6 +581,212 @@ TEST(OddMeshes, EveryOddityComesBackByteForByteThroughGltfAndObj) {
     }
     const auto validated = validateGltf({dir / "out" / (std::string(what) + ".msh.glb")});
     EXPECT_EQ(validated.exitCode, 0) << validated.out << validated.err;
+  }
+}
+
+// ---- Editors that reorder what they keep ----
+
+// An OBJ file as its vertices, their normals and its triangles (1-based, the
+// editors' winding), with every other line kept where it stood.
+struct ObjLines {
+  std::vector<std::string> head, middle, tail;  // before the vertices, between them and the faces, after the faces
+  std::vector<std::string> positions, normals;
+  std::vector<std::array<int, 3>> faces;
+};
+
+ObjLines objLines(const std::string& text) {
+  ObjLines obj;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("v ")) {
+      obj.positions.push_back(line);
+    } else if (line.starts_with("vn ")) {
+      obj.normals.push_back(line);
+    } else if (line.starts_with("f ")) {
+      std::array<int, 3>& face = obj.faces.emplace_back();
+      std::istringstream corners(line.substr(2));
+      for (int& corner : face) {
+        std::string word;
+        corners >> word;
+        corner = std::stoi(word);
+      }
+    } else {
+      (obj.positions.empty() ? obj.head : obj.faces.empty() ? obj.middle : obj.tail).push_back(line);
+    }
+  }
+  return obj;
+}
+
+std::string objText(const ObjLines& obj) {
+  std::string text;
+  const auto lines = [&](const std::vector<std::string>& some) {
+    for (const std::string& line : some) text += line + "\n";
+  };
+  lines(obj.head), lines(obj.positions), lines(obj.normals), lines(obj.middle);
+  for (const auto& f : obj.faces) {
+    text += "f";
+    for (int c : f) text += " " + std::to_string(c) + "//" + std::to_string(c);
+    text += "\n";
+  }
+  lines(obj.tail);
+  return text;
+}
+
+// The vertices in the order `order` names (new position k holds old vertex order[k]).
+void reorderVertices(ObjLines& obj, const std::vector<int>& order) {
+  ObjLines before = obj;
+  std::vector<int> newPlace(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    obj.positions[k] = before.positions[order[k]];
+    obj.normals[k] = before.normals[order[k]];
+    newPlace[order[k]] = static_cast<int>(k);
+  }
+  for (auto& f : obj.faces)
+    for (int& c : f) c = newPlace[c - 1] + 1;
+}
+
+// The game's triangle order of a glb, `edit`ed as lists of three corners (the editors' winding).
+void editGlbTriangles(tinygltf::Model& model, const std::function<void(std::vector<std::array<std::uint16_t, 3>>&)>& edit) {
+  tinygltf::Primitive& p = model.meshes[0].primitives[0];
+  const tinygltf::Accessor& indices = model.accessors[p.indices];
+  const tinygltf::BufferView& view = model.bufferViews[indices.bufferView];
+  const auto* index = reinterpret_cast<const std::uint16_t*>(model.buffers[0].data.data() + view.byteOffset + indices.byteOffset);
+  std::vector<std::array<std::uint16_t, 3>> triangles;
+  for (std::size_t t = 0; t + 2 < indices.count; t += 3) triangles.push_back({index[t], index[t + 1], index[t + 2]});
+  edit(triangles);
+  // The new list in a view of its own at the buffer's end.
+  Bytes& data = model.buffers[0].data;
+  tinygltf::BufferView added;
+  added.buffer = 0;
+  added.byteOffset = data.size();
+  added.byteLength = triangles.size() * 6;
+  added.target = TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER;
+  data.resize(data.size() + added.byteLength);
+  std::memcpy(data.data() + added.byteOffset, triangles.data(), added.byteLength);
+  data.resize((data.size() + 3) / 4 * 4);
+  model.bufferViews.push_back(added);
+  tinygltf::Accessor list = indices;
+  list.bufferView = static_cast<int>(model.bufferViews.size() - 1);
+  list.byteOffset = 0;
+  list.count = triangles.size() * 3;
+  model.accessors.push_back(list);
+  p.indices = static_cast<int>(model.accessors.size() - 1);
+}
+
+TEST(ReorderingEditors, EveryVertexAndTriangleKeepsItsOwnFourthField) {
+  // Four vertices and four triangles, each with a fourth field of its own.
+  mesh::Mesh original;
+  original.vertices = {{0, 0, 1, 10}, {0, 1, 1, 11}, {1, 0, 1, 12}, {1, 1, 2, 13}};
+  original.normals = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+  original.polygons = {{{0, 1, 2}, 20}, {{1, 3, 2}, 21}, {{0, 2, 3}, 22}, {{0, 3, 1}, 23}};
+  const Bytes file = mesh::writeMesh(original);
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir / "rock.msh", file);
+  ASSERT_EQ(zenconv({"export", "-q", "-o", (dir / "out").string(), (dir / "rock.msh").string()}).exitCode, 0);
+
+  const auto reversed = [](auto& list) { std::reverse(list.begin(), list.end()); };
+  const auto reversedPolygons = [](mesh::Mesh& m) { std::reverse(m.polygons.begin(), m.polygons.end()); };
+  struct Case {
+    const char* what;
+    std::function<void(tinygltf::Model&)> glb;  // the edit of the glb, or
+    std::function<void(ObjLines&)> obj;         // of the OBJ file
+    std::function<void(mesh::Mesh&)> expected;  // what import gives, from the original mesh
+    std::string note;                           // "": none
+  };
+  const std::vector<Case> cases = {
+      {"glb, triangles in reverse order", [&](tinygltf::Model& m) { editGlbTriangles(m, reversed); }, {}, reversedPolygons, ""},
+      {"glb, triangles reversed and each started at its next corner",
+       [&](tinygltf::Model& m) {
+         editGlbTriangles(m, [&](auto& triangles) {
+           reversed(triangles);
+           for (auto& t : triangles) t = {t[1], t[2], t[0]};
+         });
+       },
+       {},
+       [&](mesh::Mesh& m) {
+         reversedPolygons(m);
+         for (auto& p : m.polygons) p.index = {p.index[2], p.index[0], p.index[1]};
+       },
+       ""},
+      {"glb, a triangle repeated", [&](tinygltf::Model& m) { editGlbTriangles(m, [](auto& t) { t.push_back(t[0]); }); }, {},
+       [](mesh::Mesh& m) { m.polygons.push_back({m.polygons[0].index, 0}); },
+       "1 of the 5 triangles of rock.msh.glb matches no exported triangle: its fourth field is 0"},
+      {"glb of an older export, without the triangles' corners",
+       [](tinygltf::Model& m) { m.meshes[0].extras.Get<tinygltf::Value::Object>()["zenthar"].Get<tinygltf::Value::Object>().erase("polygonCorners"); },
+       {}, [](mesh::Mesh&) {}, ""},
+      {"glb of an older export with a triangle repeated",
+       [&](tinygltf::Model& m) {
+         m.meshes[0].extras.Get<tinygltf::Value::Object>()["zenthar"].Get<tinygltf::Value::Object>().erase("polygonCorners");
+         editGlbTriangles(m, [](auto& t) { t.push_back(t[0]); });
+       },
+       {},
+       [](mesh::Mesh& m) {
+         m.polygons.push_back(m.polygons[0]);
+         for (auto& p : m.polygons) p.extra = 0;
+       },
+       "5 of the 5 triangles of rock.msh.glb match no exported triangle: their fourth fields are 0"},
+      {"obj, vertices in reverse order", {}, [](ObjLines& o) { reorderVertices(o, {3, 2, 1, 0}); }, [](mesh::Mesh&) {}, ""},
+      {"obj, triangles in reverse order", {}, [&](ObjLines& o) { reversed(o.faces); }, reversedPolygons, ""},
+      {"obj, vertices reordered and one of them moved", {},
+       [](ObjLines& o) {
+         reorderVertices(o, {3, 2, 1, 0});
+         o.positions[0] = "v 2 1 -2";  // vertex 3, one unit further along x
+       },
+       [](mesh::Mesh& m) {
+         m.vertices[3].x += 1;
+         m.vertices[3].extra = 0;
+         for (int t : {1, 2, 3}) m.polygons[t].extra = 0;  // on vertex 3
+       },
+       "1 of the 4 vertices of rock.msh.obj matches no exported vertex: its fourth field is 0"},
+      {"obj, one vertex moved in its place", {}, [](ObjLines& o) { o.positions[1] = "v 0 2 -1"; },
+       [](mesh::Mesh& m) { m.vertices[1].y += 1; }, ""},
+      {"obj of an older export, without the vertices' positions", {},
+       [](ObjLines& o) {
+         std::string& comment = o.tail.back();
+         const std::string prefix = "# zenthar mesh: ";
+         ASSERT_TRUE(comment.starts_with(prefix));
+         const auto json = zen::models::decodeBase64(comment.substr(prefix.size()));
+         ASSERT_TRUE(json);
+         auto carried = nlohmann::json::parse(json->begin(), json->end());
+         ASSERT_EQ(carried.erase("vertexPositions"), 1u);
+         carried["rest"].erase("polygonCorners");
+         const std::string text = carried.dump();
+         comment = prefix + zen::models::encodeBase64({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+       },
+       [](mesh::Mesh&) {}, ""},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path edited = dir / ("edit-" + std::to_string(++number)) / (c.glb ? "rock.msh.glb" : "rock.msh.obj");
+    fs::create_directories(edited.parent_path());
+    if (c.glb) {
+      auto model = loadGlb(dir / "out/rock.msh.glb");
+      ASSERT_TRUE(model);
+      c.glb(*model);
+      tinygltf::TinyGLTF writer;
+      ASSERT_TRUE(writer.WriteGltfSceneToFile(&*model, edited.string(), false, true, false, true));
+    } else {
+      const Bytes text = readFile(dir / "out/rock.msh.obj");
+      ObjLines obj = objLines({text.begin(), text.end()});
+      c.obj(obj);
+      const std::string changed = objText(obj);
+      testsupport::writeFile(edited, {changed.begin(), changed.end()});
+    }
+    const auto imported = zenconv({"import", "-o", (edited.parent_path() / "back").string(), edited.string()});
+    ASSERT_EQ(imported.exitCode, 0) << imported.out;
+    if (c.note.empty())
+      EXPECT_EQ(imported.out.find("note:"), std::string::npos) << imported.out;
+    else
+      EXPECT_NE(imported.out.find(c.note), std::string::npos) << imported.out;
+    mesh::Mesh expected = original;
+    c.expected(expected);
+    const Bytes back = readFile(edited.parent_path() / "back/rock.msh");
+    const mesh::MeshBody body = mesh::loadMeshBody(back, mesh::readMeshHeaders(back));
+    ASSERT_TRUE(body.loaded);
+    EXPECT_EQ(body.mesh.vertices, expected.vertices);
+    EXPECT_EQ(body.mesh.polygons, expected.polygons);
+    EXPECT_TRUE(back == mesh::writeMesh(expected));
   }
 }
 

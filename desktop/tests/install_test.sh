@@ -68,15 +68,22 @@ demo=$work/demo
 cp "$demo/zn/world.pak" "$demo/world.dat"       # known by its header, whatever its name
 cp "$demo/zn/terrain.plt" "$demo/colours.bin"
 printf 'not a game file' > "$demo/fake.btm"       # known by its name when it has no header
+cp "$demo/zn/tune.sfx" "$demo/tune.dat"
+printf '2Tv\x98 starts this text as it starts a sound effect\n' > "$demo/notes.txt"
+printf 'read me first\n' > "$demo/about.x"          # a text, not a model, whatever its name
 (cd "$demo/zn" && "$usr/bin/mshex" knot.msh) || fail "the installed mshex did not write knot.msh.x"
 declare -A want=(
   [zn/world.pak]=application/x-zenthar-pak [world.dat]=application/x-zenthar-pak
   [zn/valley.btm]=image/x-zenthar-btm [fake.btm]=image/x-zenthar-btm
   [zn/terrain.plt]=application/x-zenthar-plt [colours.bin]=application/x-zenthar-plt
   [zn/knot.msh]=model/x-zenthar-msh [zn/knot.amh]=model/x-zenthar-amh
-  [zn/tune.sfx]=audio/x-zenthar-sfx [zn/mystery.res]=application/x-zenthar-resource
+  [zn/tune.sfx]=audio/x-zenthar-sfx [tune.dat]=audio/x-zenthar-sfx [notes.txt]=text/plain
+  [zn/mystery.res]=application/x-zenthar-resource
 )
-[[ " ${types[*]} " == *" model-x-directx "* ]] && want[zn/knot.msh.x]=model/x-directx
+if [[ " ${types[*]} " == *" model-x-directx "* ]]; then
+  cp "$demo/zn/knot.msh.x" "$demo/knot.model"
+  want[zn/knot.msh.x]=model/x-directx want[knot.model]=model/x-directx want[about.x]=text/plain
+fi
 for f in "${!want[@]}"; do
   got=$(xdg-mime query filetype "$demo/$f" 2>&1)
   [ "$got" = "${want[$f]}" ] || fail "xdg-mime names $f \"$got\", not ${want[$f]}"

@@ -609,11 +609,22 @@ TEST_F(SoundEffects_, PlayAsSonexWavFile) {
   EXPECT_TRUE(messages.messages.empty());
 
   // A WAV file: its format and length beside "Wav File".
+  const std::string notes = "2Tv\x98 starts this text as it starts a sound effect\r\n";
+  testsupport::writeFile(demo / "sounds" / "notes.txt", Bytes(notes.begin(), notes.end()));
   openFolder("sounds");
   ASSERT_TRUE(click("tune.wav"));
   EXPECT_EQ(panel(1), "Wav File");
   const std::uint64_t data = fs::file_size(demo / "sounds" / "tune.wav") - 44;  // mkdemo's plain 44-byte header
   EXPECT_EQ(panel(2), QString("PCM, 22050 Hz, 16 bits, mono, %1 s").arg(double(data) / 44100, 0, 'f', 2));
+
+  // A text that starts as a sound effect does is a text: shown, never played.
+  ASSERT_TRUE(click("notes.txt"));
+  EXPECT_EQ(panel(1), "ASCII Formated File");
+  EXPECT_EQ(panel(2), "");
+  ASSERT_TRUE(doubleClick("notes.txt"));
+  EXPECT_FALSE(window->stopSoundAction()->isEnabled());
+  EXPECT_EQ(device.opened.size(), 3u);
+  EXPECT_TRUE(report().contains("starts this text")) << report().toStdString();
 }
 
 // A decoding that finished before the window's thread took its result, for

@@ -140,12 +140,17 @@ TEST_F(ModelWindow, AModelShowsWhenSelectedWithTheSnapshotsPixels) {
   ASSERT_TRUE(click("kwxport_test_cubewithvcolors.x"));
   ASSERT_TRUE(shown()) << panel(1).toStdString();
   EXPECT_EQ(drawn(), snapshot(models / "kwxport_test_cubewithvcolors.x"));
-  // Another kind of file: the preview goes.
+  // Another kind of file: the preview goes, for a text called `.x` too.
   testsupport::writeText(models / "notes.txt", "no model");
+  testsupport::writeText(models / "readme.x", "read me first\n");
   openFolder("models");
-  ASSERT_TRUE(click("notes.txt"));
-  EXPECT_FALSE(preview().isVisible());
-  EXPECT_FALSE(window->openInViewerAction()->isEnabled());
+  for (const char* name : {"notes.txt", "readme.x"}) {
+    ASSERT_TRUE(click("kwxport_test_cubewithvcolors.x"));
+    ASSERT_TRUE(shown()) << panel(1).toStdString();
+    ASSERT_TRUE(click(name));
+    EXPECT_FALSE(preview().isVisible()) << name;
+    EXPECT_FALSE(window->openInViewerAction()->isEnabled()) << name;
+  }
 }
 
 // Setting OpenGL up for the first preview holds the window for a moment: it

@@ -37,7 +37,7 @@ std::vector<std::uint8_t> writeGlb(const mesh::Mesh& mesh, const MeshRest& rest,
 struct GltfMesh {
   std::vector<std::array<float, 3>> positions;
   std::vector<std::array<float, 3>> normals;  // empty when the file has none
-  std::vector<std::int64_t> vertexIds;        // -1 for a vertex without `_VERTEX_ID`; empty when none has one
+  std::vector<std::int64_t> vertexIds;        // each vertex's number (-1: none known); empty when none has one
   std::vector<std::array<std::uint32_t, 3>> triangles;
   std::vector<mesh::TextureInfo> textures;  // texts only
   std::optional<MeshRest> rest;

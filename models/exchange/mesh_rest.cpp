@@ -137,7 +137,11 @@ MeshRest restOfMesh(std::span<const std::uint8_t> file, const mesh::MeshHeaders&
     const auto back = editorFrame(shown[0], shown[1], shown[2]);
     if (bitsOf(back[0], back[1], back[2]) != bits) rest.positions[static_cast<std::uint32_t>(k)] = bits;
   }
-  for (const mesh::Polygon& p : body.polygons) rest.polygonFields.push_back(p.extra);
+  rest.polygonCorners.emplace();
+  for (const mesh::Polygon& p : body.polygons) {
+    rest.polygonFields.push_back(p.extra);
+    rest.polygonCorners->push_back(p.index);
+  }
   rest.shortTriples = body.shortTriples;
   rest.gap1 = body.gap1;
   if (body.normals.size() == body.vertices.size()) {
@@ -192,6 +196,7 @@ tinygltf::Value restValue(const MeshRest& rest) {
   o["head"] = text(rest.head);
   o["vertexFields"] = text(bytesOf(rest.vertexFields));
   o["polygonFields"] = text(bytesOf(rest.polygonFields));
+  if (rest.polygonCorners) o["polygonCorners"] = text(bytesOf(*rest.polygonCorners));
   o["shortTriples"] = text(bytesOf(rest.shortTriples));
   o["gap1"] = number(rest.gap1);
   if (rest.normalBlock) o["normalBlock"] = text(bytesOf(*rest.normalBlock));
@@ -233,6 +238,15 @@ std::optional<MeshRest> restOfValue(const tinygltf::Value& value, std::string& w
   if (!in.bytes("vertexFields", raw) || !recordsOf(raw, 4, rest.vertexFields)) return why = why.empty() ? "\"vertexFields\" is not whole records" : why, std::nullopt;
   if (rest.vertexFields.size() > mesh::kMaxVertices) return why = "more vertices than a mesh can index", std::nullopt;
   if (!in.bytes("polygonFields", raw) || !recordsOf(raw, 2, rest.polygonFields)) return why = why.empty() ? "\"polygonFields\" is not whole records" : why, std::nullopt;
+  if (in.find("polygonCorners")) {
+    rest.polygonCorners.emplace();
+    if (!in.bytes("polygonCorners", raw) || !recordsOf(raw, 6, *rest.polygonCorners)) return why = why.empty() ? "\"polygonCorners\" is not whole records" : why, std::nullopt;
+    if (rest.polygonCorners->size() != rest.polygonFields.size()) return why = "\"polygonCorners\" is not one record per polygon", std::nullopt;
+    for (const auto& corners : *rest.polygonCorners)
+      for (std::int16_t corner : corners)
+        if (corner < 0 || static_cast<std::size_t>(corner) >= rest.vertexFields.size())
+          return why = "\"polygonCorners\" names vertex " + std::to_string(corner) + ", not one of the mesh's", std::nullopt;
+  }
   if (!in.bytes("shortTriples", raw) || !recordsOf(raw, mesh::kShortTripleSize, rest.shortTriples)) return why = why.empty() ? "\"shortTriples\" is not whole records" : why, std::nullopt;
   if (!in.integer("gap1", 0, UINT32_MAX, v)) return std::nullopt;
   rest.gap1 = static_cast<std::uint32_t>(v);

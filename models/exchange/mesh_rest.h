@@ -13,6 +13,9 @@
 // body does. Normals that are not one per vertex travel whole; a position or
 // normal that the standard file cannot hold as it is (not finite, or a normal
 // that is not of unit length) travels as the file's bits, keyed by vertex.
+// Each polygon's corners travel too, by vertex number: the fourth field of a
+// triangle goes back to the triangle on those corners wherever an editor put
+// it (rest_matching.h).
 //
 // Editors' axes: the standard files are right-handed, y up, the game's are
 // left-handed; z is negated both ways (exact), and triangle winding reversed.
@@ -45,6 +48,10 @@ struct MeshRest {
   std::vector<std::uint8_t> head;  // the file up to the body: headers and what lies between them
   std::vector<std::uint32_t> vertexFields;  // by vertex number; its size is the vertex count
   std::vector<std::int16_t> polygonFields;  // by polygon; its size is the polygon count
+  // The vertex numbers of each polygon's corners, which tell a triangle again
+  // wherever an editor puts it (rest_matching.h); none in older exports,
+  // whose polygons are taken in order.
+  std::optional<std::vector<std::array<std::int16_t, 3>>> polygonCorners;
   std::vector<mesh::ShortTriple> shortTriples;
   std::uint32_t gap1 = 0;
   std::optional<std::vector<mesh::Normal>> normalBlock;  // when not one normal per vertex

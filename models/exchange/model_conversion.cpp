@@ -20,6 +20,7 @@
 #include "models/exchange/mesh_of_builder.h"
 #include "models/exchange/model_import.h"
 #include "models/exchange/obj_model.h"
+#include "models/exchange/rest_matching.h"
 #include "models/model_budget.h"
 
 namespace zen::models {
@@ -39,12 +40,49 @@ Bits3 gameValue(const std::array<float, 3>& standard, const std::map<std::uint32
   return bitsOf(back[0], back[1], back[2]) == bits ? it->second : bits;
 }
 
+template <typename Number>
+bool allZero(const std::vector<Number>& fields) {
+  return std::all_of(fields.begin(), fields.end(), [](Number f) { return f == 0; });
+}
+
+// What the user is told when `lost` of the `count` vertices or triangles of
+// `fileName` are known as none of the export's.
+std::string lostFields(std::size_t lost, std::size_t count, const std::string& things, const std::string& thing,
+                       const std::string& fileName) {
+  return std::to_string(lost) + " of the " + std::to_string(count) + " " + things + " of " + fileName +
+         (lost == 1 ? " matches no exported " + thing + ": its fourth field is 0"
+                    : " match no exported " + thing + ": their fourth fields are 0");
+}
+
+// The fourth field of each triangle of `g`, whose vertices have the numbers
+// `ids` (-1: none): that of the exported triangle on the same corners, or in
+// an older export, whose rest has no corners, that of the triangle at the
+// same place while their count is unchanged.
+template <typename AddNote>
+std::vector<std::int16_t> polygonFieldsOf(const GltfMesh& g, const std::vector<std::int64_t>& ids, const MeshRest& rest,
+                                          const std::string& fileName, const AddNote& addNote) {
+  if (!rest.polygonCorners) {
+    if (g.triangles.size() == rest.polygonFields.size()) return rest.polygonFields;
+    if (!allZero(rest.polygonFields))
+      addNote(lostFields(g.triangles.size(), g.triangles.size(), "triangles", "triangle", fileName));
+    return std::vector<std::int16_t>(g.triangles.size(), 0);
+  }
+  std::vector<std::array<std::int64_t, 3>> corners;
+  corners.reserve(g.triangles.size());
+  for (const auto& t : g.triangles) corners.push_back({ids[t[0]], ids[t[1]], ids[t[2]]});
+  PolygonFields matched = polygonFieldsByCorners(corners, *rest.polygonCorners, rest.polygonFields);
+  if (matched.unmatched > 0 && !allZero(rest.polygonFields))
+    addNote(lostFields(matched.unmatched, g.triangles.size(), "triangles", "triangle", fileName));
+  return std::move(matched.fields);
+}
+
 // The game mesh file for what a glTF file shows, with the rest it carries
 // when that rest fits; `note` says what the user should know.
 std::vector<std::uint8_t> meshFileOfGltf(GltfMesh& g, mesh::MeshKind kind, const std::string& fileName, std::string& note) {
   std::optional<MeshRest>& rest = g.rest;
+  const auto addNote = [&](const std::string& text) { note += (note.empty() ? "" : "; ") + text; };
   const auto refuse = [&](const std::string& why) {
-    note = "the extras of " + fileName + " do not fit its mesh (" + why + "): the mesh is built from the standard data alone";
+    addNote("the extras of " + fileName + " do not fit its mesh (" + why + "): the mesh is built from the standard data alone");
     rest.reset();
   };
   if (!g.restProblem.empty()) refuse(g.restProblem);
@@ -70,6 +108,11 @@ std::vector<std::uint8_t> meshFileOfGltf(GltfMesh& g, mesh::MeshKind kind, const
     if (rest && ids.empty()) refuse("the vertices changed and carry no _VERTEX_ID");
   }
   if (!rest) ids.assign(count, -1);
+  if (rest) {
+    const std::size_t unnumbered = static_cast<std::size_t>(std::count(ids.begin(), ids.end(), std::int64_t{-1}));
+    if (unnumbered > 0 && !allZero(rest->vertexFields))
+      addNote(lostFields(unnumbered, count, "vertices", "vertex", fileName));
+  }
 
   // Vertices in the order of their numbers; those without one after them, in the file's order.
   std::vector<std::size_t> order(count);
@@ -93,11 +136,11 @@ std::vector<std::uint8_t> meshFileOfGltf(GltfMesh& g, mesh::MeshKind kind, const
       model.normals.push_back({n[0], n[1], n[2]});
     }
   }
-  const bool samePolygons = rest && g.triangles.size() == rest->polygonFields.size();
+  const std::vector<std::int16_t> polygonFields = rest ? polygonFieldsOf(g, ids, *rest, fileName, addNote) : std::vector<std::int16_t>{};
   for (std::size_t t = 0; t < g.triangles.size(); ++t) {
     mesh::Polygon polygon;
     for (int c = 0; c < 3; ++c) polygon.index[c] = static_cast<std::int16_t>(place[g.triangles[t][c]]);
-    polygon.extra = samePolygons ? rest->polygonFields[t] : 0;
+    polygon.extra = t < polygonFields.size() ? polygonFields[t] : 0;
     model.polygons.push_back(polygon);
   }
   if (rest && rest->normalBlock)
@@ -116,7 +159,7 @@ std::vector<std::uint8_t> meshFileOfGltf(GltfMesh& g, mesh::MeshKind kind, const
     model.textures[i].lead = rest->textures[i].lead;
     model.textures[i].tail = rest->textures[i].tail;
   }
-  if (kind != rest->kind()) note = "the mesh was exported as the other kind: its headers are written anew";
+  if (kind != rest->kind()) addNote("the mesh was exported as the other kind: its headers are written anew");
   return meshFileWithRest(model, *rest);
 }
 

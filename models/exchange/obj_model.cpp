@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "models/exchange/base64.h"
+#include "models/exchange/rest_matching.h"
 
 namespace zen::models {
 
@@ -18,6 +20,19 @@ namespace {
 
 using Json = nlohmann::json;
 using tinygltf::Value;
+
+constexpr char kVertexPositions[] = "vertexPositions";
+
+// The positions the comment's `vertexPositions` holds (little-endian float
+// bits, 12 bytes a vertex); nothing when the text is not such a list.
+std::optional<std::vector<Bits3>> positionsOf(const Json& text) {
+  if (!text.is_string()) return std::nullopt;
+  const std::optional<std::vector<std::uint8_t>> raw = decodeBase64(text.get<std::string>());
+  if (!raw || raw->size() % 12 != 0) return std::nullopt;
+  std::vector<Bits3> positions(raw->size() / 12);
+  for (std::size_t i = 0; i < raw->size(); ++i) positions[i / 12][i % 12 / 4] |= std::uint32_t{(*raw)[i]} << (8 * (i % 4));
+  return positions;
+}
 
 Json jsonOf(const Value& v) {
   if (v.IsObject()) {
@@ -118,6 +133,16 @@ ObjFiles writeObj(const mesh::Mesh& m, const MeshRest& rest, const std::vector<s
   Json texts = Json::array();
   for (const mesh::TextureInfo& t : m.textures) texts.push_back({utf8OfLatin1(t.a), utf8OfLatin1(t.b), utf8OfLatin1(t.c), utf8OfLatin1(t.d)});
   carried["textureTexts"] = texts;
+  // What each "v" line shows, by vertex number: an editor that keeps this
+  // comment and reorders the vertices has them known again by their positions.
+  std::vector<std::uint8_t> shown;
+  for (const mesh::Vertex& v : m.vertices) {
+    const auto p = shownPosition(bitsOf(v.x, v.y, v.z));
+    const Bits3 bits = bitsOf(p[0], p[1], p[2]);
+    for (std::uint32_t word : bits)
+      for (int b = 0; b < 4; ++b) shown.push_back(static_cast<std::uint8_t>(word >> (8 * b)));
+  }
+  carried[kVertexPositions] = encodeBase64(shown);
   const std::string json = carried.dump();
   obj += kRestComment + encodeBase64({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()}) + "\n";
 
@@ -134,6 +159,7 @@ GltfReadResult readOwnObj(std::string_view text) {
   GltfReadResult result;
   GltfMesh& out = result.mesh;
   std::vector<std::array<float, 3>> normals;
+  std::vector<Bits3> shown;  // each vertex's position as the file shows it
   std::size_t lineNumber = 0;
   const auto refuse = [&](const std::string& why) {
     result.error = "line " + std::to_string(lineNumber) + ": " + why;
@@ -156,6 +182,7 @@ GltfReadResult readOwnObj(std::string_view text) {
       for (float& c : p)
         if (!floatOf(word(line), c)) return refuse("not three finite numbers");
       (kind == "v" ? out.positions : normals).push_back(editorFrame(p[0], p[1], p[2]));
+      if (kind == "v") shown.push_back(bitsOf(p[0], p[1], p[2]));
       if (out.positions.size() > mesh::kMaxVertices || normals.size() > mesh::kMaxVertices)
         return refuse("more vertices than a game mesh can index (" + std::to_string(mesh::kMaxVertices) + ")");
     } else if (kind == "f") {
@@ -194,6 +221,16 @@ GltfReadResult readOwnObj(std::string_view text) {
     std::string why;
     out.rest = restOfValue(valueOf(parsed["rest"]), why);
     if (!out.rest) out.restProblem = why;
+    // Older exports have no positions: their vertices are taken in order.
+    if (out.rest && parsed.contains(kVertexPositions)) {
+      const std::optional<std::vector<Bits3>> exported = positionsOf(parsed[kVertexPositions]);
+      if (exported && exported->size() == out.rest->vertexFields.size()) {
+        out.vertexIds = vertexNumbersByPosition(shown, *exported);
+      } else {
+        out.rest.reset();
+        out.restProblem = "the comment's vertex positions are not one per vertex of the mesh";
+      }
+    }
   }
   result.ok = true;
   return result;

@@ -7,7 +7,10 @@
 // bitmap is exported beside the mesh. The texture records' four texts and
 // the rest of the file ride in one comment line (kRestComment, then base64
 // JSON), which an editor that rewrites the file drops: such a file is read
-// as any other OBJ file.
+// as any other OBJ file. The comment also holds the position each "v" line
+// shows, by vertex number: OBJ has no place for a vertex's number, and a file
+// that kept the comment but not the order has its vertices known again by
+// their positions (rest_matching.h).
 //
 // The numbers are written with nine significant digits, which give back
 // every float exactly, so that a file that keeps the comment comes back byte
