@@ -438,8 +438,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     showCredit();
     return true;
   }
-  if (event->type() == QEvent::KeyPress && watched == m_tReport)
-    reportKeyDown(static_cast<QKeyEvent*>(event)->key());  // not consumed: the pane handles the key too
+  if (event->type() == QEvent::KeyPress && watched == m_tReport && reportKeyDown(static_cast<QKeyEvent*>(event)->key()))
+    return true;  // the page turned: the pane does not scroll the new page too
   return QMainWindow::eventFilter(watched, event);
 }
 

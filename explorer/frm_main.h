@@ -225,7 +225,8 @@ class frmMain : public QMainWindow {
   // Told the new archive's size as a save writes it, on the saving thread (tests).
   void setSaveObserver(std::function<void(std::uint64_t)> observer) { m_saveObserver = std::move(observer); }
   MemberPreview& memberPreview() const { return *m_memberPreview; }
-  void reportKeyDown(int key);
+  // A page key typed in the report pane; true when it turned the dump's page.
+  bool reportKeyDown(int key);
   void showCredit();
 
   // ---- drives, folders and folder shortcuts

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QTextBlock>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -410,20 +412,29 @@ TEST_F(Window, PageKeysStepThroughTheDump) {
   ASSERT_GT(bar->maximum(), 2);
   QPlainTextEdit* pane = window->tReport();
   pane->setFocus();
+  // A pane shorter than a page, as at the window's first size on a small screen.
+  window->resize(window->width(), 420);
+  QApplication::processEvents();
+  ASSERT_GT(pane->verticalScrollBar()->maximum(), 0) << "the pane shows less than a page";
+  // The line at the pane's top.
+  auto firstShownLine = [&] { return pane->cursorForPosition({0, 0}).block().text(); };
   const std::filesystem::path file = demo / "zn" / "valley.btm";
   QTest::keyClick(pane, Qt::Key_PageDown);
   EXPECT_EQ(bar->value(), 1);
   EXPECT_TRUE(report().startsWith(hexStart(file, 256, 8)));
+  EXPECT_TRUE(firstShownLine().startsWith(hexStart(file, 256, 8))) << "each page shows from its first line";
   QTest::keyClick(pane, Qt::Key_End);
   EXPECT_EQ(bar->value(), bar->maximum());
-  QTest::keyClick(pane, Qt::Key_PageDown);  // at the last page nothing happens
+  QTest::keyClick(pane, Qt::Key_PageDown);  // at the last page the page stays
   EXPECT_EQ(bar->value(), bar->maximum());
   QTest::keyClick(pane, Qt::Key_PageUp);
   EXPECT_EQ(bar->value(), bar->maximum() - 1);
   EXPECT_TRUE(report().startsWith(hexStart(file, (bar->maximum() - 1) * 256, 8)));
+  EXPECT_TRUE(firstShownLine().startsWith(hexStart(file, (bar->maximum() - 1) * 256, 8)));
   QTest::keyClick(pane, Qt::Key_Home);
   EXPECT_EQ(bar->value(), 0);
   EXPECT_TRUE(report().startsWith(hexStart(file, 0, 8)));
+  EXPECT_TRUE(firstShownLine().startsWith(hexStart(file, 0, 8)));
   QTest::keyClick(pane, Qt::Key_PageUp);
   EXPECT_EQ(bar->value(), 0);
 
