@@ -462,6 +462,16 @@ TEST_F(Window, AnOversizedPreviewGetsScrollBarsThatMoveIt) {
   EXPECT_EQ(vertical->maximum(), overflow);
   vertical->setValue(overflow);
   EXPECT_EQ(window->oPicture()->y(), viewport->contentsRect().top() - overflow);
+  // Clicked, the viewport takes the keyboard, and the keys scroll it.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->contentsRect().center());
+  ASSERT_EQ(QApplication::focusWidget(), viewport);
+  QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Home);
+  EXPECT_EQ(vertical->value(), 0);
+  QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Down);
+  EXPECT_EQ(vertical->value(), std::min(overflow, 20));
+  QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_End);
+  EXPECT_EQ(window->oPicture()->y(), viewport->contentsRect().top() - overflow);
   // A larger window that holds the picture hides the bars and puts it back at the top.
   window->resize(1000, 900);
   QCoreApplication::processEvents();
