@@ -342,9 +342,10 @@ TEST_F(Window, StandardPicturesWavFilesAndFilesNothingKnows) {
   EXPECT_TRUE(report().startsWith("52 49 46 46 "));  // "RIFF", dumped
   window->activateFile();
   if (!window->oWavPlayer().Playing()) {
-    // No sound server in this test run: the window says so and goes on.
+    // No sound server in this test run: the window says so and why, and goes on.
     ASSERT_FALSE(messages.messages.empty());
     EXPECT_EQ(messages.messages.back().text, "No wave output device is available. Start a sound server and try again.");
+    EXPECT_TRUE(panel(1).startsWith("No sound output: ") && panel(1).contains("sound server")) << panel(1).toStdString();
   } else {
     window->activateFile();  // a second activation only stops the sound
     EXPECT_FALSE(window->oWavPlayer().Playing());
