@@ -63,6 +63,9 @@ frmMain::frmMain(Options options, QWidget* parent) : QMainWindow(parent), m_opti
   createEditActions();
   loadWindow();
   restorePlacement();
+  // Once the folder or file the window was started on is shown (the command
+  // line's comes after this), the folder list fits its names.
+  QMetaObject::invokeMethod(this, &frmMain::fitToStartFolder, Qt::QueuedConnection);
 }
 
 frmMain::~frmMain() = default;
@@ -288,7 +291,29 @@ void frmMain::fitInfoCaption() {
   applyRects();
 }
 
+// The folder list grows to show the start folder's names whole (its design
+// width is the least), the drive list below it with it; the file list, the
+// title and the report pane beside it move right by as much.
+void frmMain::fitFolderList() {
+  const int growth = m_oDir->widthForNames() - m_oDir->width();
+  if (growth <= 0) return;
+  m_oDir->resize(m_oDir->width() + growth, m_oDir->height());
+  m_oDrive->resize(m_oDrive->width() + growth, m_oDrive->height());
+  for (QWidget* beside : {static_cast<QWidget*>(m_oFile), static_cast<QWidget*>(m_lInfo)})
+    beside->move(beside->x() + growth, beside->y());
+  m_rects.tReport.left += toTwips(growth);
+  layoutWindow();  // the report pane narrows, its page bar inside it
+}
+
 // ---- where the window opens
+
+void frmMain::fitToStartFolder() {
+  fitFolderList();
+  if (!m_firstStart || isMaximized()) return;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize available = screen ? screen->availableGeometry().size() : size();
+  resize(firstStartSize(size(), wholeDumpLineSize(), available));  // a whole dump line still shows
+}
 
 QSize frmMain::wholeDumpLineSize() const {
   // A dump line: 16 pairs and their spaces, one more space, 16 characters.
@@ -311,6 +336,7 @@ void frmMain::restorePlacement() {
     if (placement->maximized) setWindowState(windowState() | Qt::WindowMaximized);
     return;
   }
+  m_firstStart = true;
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QSize available = screen ? screen->availableGeometry().size() : size();
   resize(firstStartSize(size(), wholeDumpLineSize(), available));

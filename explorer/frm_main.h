@@ -250,6 +250,10 @@ class frmMain : public QMainWindow {
   void readSettings();
   void loadWindow();
   void applyRects();
+  void fitFolderList();
+  // After the start: the folder list fits its names; a first start's window
+  // widens by as much as the screen allows.
+  void fitToStartFolder();
   void fitInfoCaption();
   // Opens the window where it was when last closed, or at a first start's size.
   void restorePlacement();
@@ -320,6 +324,7 @@ class frmMain : public QMainWindow {
   std::string m_panesFile;  // the file the preview and the member list show; empty when none
   int m_lastSortedColumn = 1;
   WindowRects m_rects;
+  bool m_firstStart = false;  // no placement was restored
   bool m_inLayout = false;
 
   QToolBar* m_oToolbar = nullptr;

@@ -95,6 +95,48 @@ TEST_F(Window, ResizingKeepsThePreviewPlacesTogetherAndSnapsBelowTheMinimum) {
   EXPECT_EQ(window->frameGeometry().height(), toPixels(6400));
 }
 
+// At the first start the folder list shows every name whole, however deep
+// the start folder, with one icon size and one row height for ancestors and
+// children; the panes beside it make room, and the dump still fits.
+TEST_F(Window, TheFolderListShowsItsNamesWholeWithOneIconSize) {
+  const std::filesystem::path deep = demo / "Zenthar installation" / "game data of the first release";
+  std::filesystem::create_directories(deep / "pictures");
+  std::filesystem::create_directories(deep / "sounds");
+  window.reset();
+  frmMain::Options options;
+  options.programFolder = qpath(dir.path() / "bin");
+  options.startFolder = qpath(deep);
+  options.fileDialog = &dialog;
+  options.messages = &messages;
+  window = std::make_unique<frmMain>(options);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  FolderList* folders = window->oDir();
+  ASSERT_GE(folders->count(), 4);
+  const int rowHeight = folders->visualItemRect(folders->item(0)).height();
+  for (int row = 0; row < folders->count(); ++row) {
+    const QRect shown = folders->visualItemRect(folders->item(row));
+    const QString name = folders->item(row)->text();
+    EXPECT_EQ(shown.height(), rowHeight) << name.toStdString();
+    // The row's text, icon and margins, as the list draws them.
+    const int needed = folders->sizeHintForIndex(folders->model()->index(row, 0)).width();
+    EXPECT_LE(shown.left() + needed, folders->viewport()->width()) << name.toStdString() << " is cut";
+  }
+  EXPECT_FALSE(folders->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(folders->iconSize().isValid());
+  // The panes beside it keep clear of it, and a whole dump line still fits.
+  EXPECT_GE(window->oFile()->x(), folders->geometry().right());
+  EXPECT_GE(window->lInfo()->x(), folders->geometry().right());
+  EXPECT_GE(window->oDrive()->width(), folders->width());
+  EXPECT_LE(window->tReport()->geometry().right(), window->tReport()->parentWidget()->width());
+  EXPECT_TRUE(window->tReport()->geometry().contains(window->oVScroll()->geometry())) << "the page bar in the report pane";
+  openFolder("zn");
+  ASSERT_TRUE(click("valley.btm"));
+  const QFontMetrics metrics(window->tReport()->font());
+  const QString firstLine = report().section('\n', 0, 0);
+  EXPECT_LE(metrics.horizontalAdvance(firstLine), window->tReport()->viewport()->width());
+}
+
 // ---- folders and drives
 
 TEST_F(Window, FolderShortcutsAndTheParentButton) {
