@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtMath>
 #include <filesystem>
 
@@ -167,6 +168,13 @@ void frmMain::createToolBars() {
   m_oToolbar->setIconSize({16, 16});
   m_oToolbar->setFixedHeight(toPixels(kToolbarHeight));
   for (QAction* a : m_toolbarButtons) m_oToolbar->addAction(a);
+  nameOverflowButton(m_oToolbar, "More toolbar buttons");
+}
+
+// The button a toolbar shows when its buttons do not fit, named for screen
+// readers (Qt leaves it without a name).
+void frmMain::nameOverflowButton(QToolBar* toolbar, const QString& name) {
+  if (auto* more = toolbar->findChild<QToolButton*>("qt_toolbar_ext_button")) more->setAccessibleName(name);
 }
 
 void frmMain::createStatusBar() {
@@ -216,6 +224,7 @@ void frmMain::createControls() {
       m_oFolderTbar->addWidget(gap);
     }
   }
+  nameOverflowButton(m_oFolderTbar, "More folder shortcuts");
   place(m_oFolderTbar, {120, 150, 1935, 330});
 
   m_oDir = named(new FolderList(m_fraDocMain), "oDir", "Folders");
@@ -275,6 +284,8 @@ void frmMain::loadWindow() {
   m_mnuSubFile.saveAs->setEnabled(true);
   m_mnuSubFile.show->setEnabled(true);
   m_lInfo->setText("Zenthar Ripper by Tessary\r\nVersion 0.97");
+  // Read as words: the line break is for the eye.
+  m_lInfo->setAccessibleName(m_lInfo->text().replace("\r\n", ", "));
   fitInfoCaption();
   m_oVScroll->setEnabled(false);
 }
