@@ -20,6 +20,7 @@
 
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
+#include "explorer/open_paths.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_member_list.h"
 #include "explorer/qt_picture.h"
@@ -102,14 +103,16 @@ TEST_F(Window, TheFolderListShowsItsNamesWholeWithOneIconSize) {
   const std::filesystem::path deep = demo / "Zenthar installation" / "game data of the first release";
   std::filesystem::create_directories(deep / "pictures");
   std::filesystem::create_directories(deep / "sounds");
+  // Started as the program starts on a folder given: on its own folder, then
+  // moved to the one given before the first events.
   window.reset();
   frmMain::Options options;
   options.programFolder = qpath(dir.path() / "bin");
-  options.startFolder = qpath(deep);
   options.fileDialog = &dialog;
   options.messages = &messages;
   window = std::make_unique<frmMain>(options);
   window->show();
+  ASSERT_TRUE(openPath(*window, deep.string()));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   FolderList* folders = window->oDir();
   ASSERT_GE(folders->count(), 4);
