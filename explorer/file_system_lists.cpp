@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStorageInfo>
 #include <QStyle>
 #include <algorithm>
@@ -91,6 +92,10 @@ bool DriveList::selectDrive(const QString& root) {
 
 FolderList::FolderList(QWidget* parent) : QListWidget(parent) {
   setAccessibleName("Folders");
+  // One icon size for open and closed folders (their icons come in
+  // different sizes), so every row is as tall as the others.
+  const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+  setIconSize({icon, icon});
   connect(this, &QListWidget::itemDoubleClicked, this, &FolderList::openItem);
 }
 
@@ -130,6 +135,18 @@ bool FolderList::setNativePath(const std::string& requested) {
   setCurrentItem(current);
   emit pathChanged(this->path());
   return true;
+}
+
+int FolderList::widthForNames() const {
+  int widest = 0, height = 0;
+  for (int row = 0; row < count(); ++row) {
+    const QSize hint = sizeHintForIndex(model()->index(row, 0));
+    widest = std::max(widest, hint.width());
+    height += hint.height();
+  }
+  const int frame = 2 * frameWidth() + 2 * spacing();
+  const bool barNeeded = height + frame > this->height();
+  return widest + frame + (barNeeded ? verticalScrollBar()->sizeHint().width() : 0);
 }
 
 void FolderList::keyPressEvent(QKeyEvent* event) {

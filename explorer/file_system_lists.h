@@ -58,6 +58,9 @@ class FolderList final : public QListWidget {
   const std::string& nativePath() const { return m_path; }
   // The path as Qt names it (odd bytes become U+FFFD): for showing.
   QString path() const;
+  // The width that shows every name whole at the list's height (its vertical
+  // scroll bar counted when the rows need it).
+  int widthForNames() const;
 
  signals:
   void pathChanged(const QString& path);

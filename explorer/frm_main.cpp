@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtMath>
 #include <filesystem>
 
@@ -63,6 +64,9 @@ frmMain::frmMain(Options options, QWidget* parent) : QMainWindow(parent), m_opti
   createEditActions();
   loadWindow();
   restorePlacement();
+  // Once the folder or file the window was started on is shown (the command
+  // line's comes after this), the folder list fits its names.
+  QMetaObject::invokeMethod(this, &frmMain::fitToStartFolder, Qt::QueuedConnection);
 }
 
 frmMain::~frmMain() = default;
@@ -164,6 +168,13 @@ void frmMain::createToolBars() {
   m_oToolbar->setIconSize({16, 16});
   m_oToolbar->setFixedHeight(toPixels(kToolbarHeight));
   for (QAction* a : m_toolbarButtons) m_oToolbar->addAction(a);
+  nameOverflowButton(m_oToolbar, "More toolbar buttons");
+}
+
+// The button a toolbar shows when its buttons do not fit, named for screen
+// readers (Qt leaves it without a name).
+void frmMain::nameOverflowButton(QToolBar* toolbar, const QString& name) {
+  if (auto* more = toolbar->findChild<QToolButton*>("qt_toolbar_ext_button")) more->setAccessibleName(name);
 }
 
 void frmMain::createStatusBar() {
@@ -213,6 +224,7 @@ void frmMain::createControls() {
       m_oFolderTbar->addWidget(gap);
     }
   }
+  nameOverflowButton(m_oFolderTbar, "More folder shortcuts");
   place(m_oFolderTbar, {120, 150, 1935, 330});
 
   m_oDir = named(new FolderList(m_fraDocMain), "oDir", "Folders");
@@ -272,6 +284,8 @@ void frmMain::loadWindow() {
   m_mnuSubFile.saveAs->setEnabled(true);
   m_mnuSubFile.show->setEnabled(true);
   m_lInfo->setText("Zenthar Ripper by Tessary\r\nVersion 0.97");
+  // Read as words: the line break is for the eye.
+  m_lInfo->setAccessibleName(m_lInfo->text().replace("\r\n", ", "));
   fitInfoCaption();
   m_oVScroll->setEnabled(false);
 }
@@ -288,7 +302,29 @@ void frmMain::fitInfoCaption() {
   applyRects();
 }
 
+// The folder list grows to show the start folder's names whole (its design
+// width is the least), the drive list below it with it; the file list, the
+// title and the report pane beside it move right by as much.
+void frmMain::fitFolderList() {
+  const int growth = m_oDir->widthForNames() - m_oDir->width();
+  if (growth <= 0) return;
+  m_oDir->resize(m_oDir->width() + growth, m_oDir->height());
+  m_oDrive->resize(m_oDrive->width() + growth, m_oDrive->height());
+  for (QWidget* beside : {static_cast<QWidget*>(m_oFile), static_cast<QWidget*>(m_lInfo)})
+    beside->move(beside->x() + growth, beside->y());
+  m_rects.tReport.left += toTwips(growth);
+  layoutWindow();  // the report pane narrows, its page bar inside it
+}
+
 // ---- where the window opens
+
+void frmMain::fitToStartFolder() {
+  fitFolderList();
+  if (!m_firstStart || isMaximized()) return;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize available = screen ? screen->availableGeometry().size() : size();
+  resize(firstStartSize(size(), wholeDumpLineSize(), available));  // a whole dump line still shows
+}
 
 QSize frmMain::wholeDumpLineSize() const {
   // A dump line: 16 pairs and their spaces, one more space, 16 characters.
@@ -311,6 +347,7 @@ void frmMain::restorePlacement() {
     if (placement->maximized) setWindowState(windowState() | Qt::WindowMaximized);
     return;
   }
+  m_firstStart = true;
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QSize available = screen ? screen->availableGeometry().size() : size();
   resize(firstStartSize(size(), wholeDumpLineSize(), available));
@@ -438,8 +475,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     showCredit();
     return true;
   }
-  if (event->type() == QEvent::KeyPress && watched == m_tReport)
-    reportKeyDown(static_cast<QKeyEvent*>(event)->key());  // not consumed: the pane handles the key too
+  if (event->type() == QEvent::KeyPress && watched == m_tReport && reportKeyDown(static_cast<QKeyEvent*>(event)->key()))
+    return true;  // the page turned: the pane does not scroll the new page too
   return QMainWindow::eventFilter(watched, event);
 }
 

@@ -225,7 +225,8 @@ class frmMain : public QMainWindow {
   // Told the new archive's size as a save writes it, on the saving thread (tests).
   void setSaveObserver(std::function<void(std::uint64_t)> observer) { m_saveObserver = std::move(observer); }
   MemberPreview& memberPreview() const { return *m_memberPreview; }
-  void reportKeyDown(int key);
+  // A page key typed in the report pane; true when it turned the dump's page.
+  bool reportKeyDown(int key);
   void showCredit();
 
   // ---- drives, folders and folder shortcuts
@@ -249,6 +250,11 @@ class frmMain : public QMainWindow {
   void readSettings();
   void loadWindow();
   void applyRects();
+  void fitFolderList();
+  static void nameOverflowButton(QToolBar* toolbar, const QString& name);
+  // After the start: the folder list fits its names; a first start's window
+  // widens by as much as the screen allows.
+  void fitToStartFolder();
   void fitInfoCaption();
   // Opens the window where it was when last closed, or at a first start's size.
   void restorePlacement();
@@ -320,6 +326,7 @@ class frmMain : public QMainWindow {
   std::string m_panesFile;  // the file the preview and the member list show; empty when none
   int m_lastSortedColumn = 1;
   WindowRects m_rects;
+  bool m_firstStart = false;  // no placement was restored
   bool m_inLayout = false;
 
   QToolBar* m_oToolbar = nullptr;

@@ -121,25 +121,21 @@ void frmMain::saveSelectedMember() {
 }
 
 // Home, Page Up, Page Down and End step through the dump's pages while the
-// page bar shows; the pane handles the key as well.
-void frmMain::reportKeyDown(int key) {
-  if (m_oVScroll->isHidden()) return;
+// page bar shows. A key that turned the page is the pane's no more: the new
+// page shows from its first line. One that did not (Page Down on the last
+// page) scrolls the pane as it would.
+bool frmMain::reportKeyDown(int key) {
+  if (m_oVScroll->isHidden()) return false;
   QScrollBar& bar = *m_oVScroll;
+  const int before = bar.value();
   switch (key) {
-    case Qt::Key_Home:
-      if (bar.value() != bar.minimum()) bar.setValue(bar.minimum());
-      break;
-    case Qt::Key_PageUp:
-      if (bar.value() != bar.minimum()) bar.setValue(bar.value() - 1);
-      break;
-    case Qt::Key_PageDown:
-      if (bar.value() != bar.maximum()) bar.setValue(bar.value() + 1);
-      break;
-    case Qt::Key_End:
-      if (bar.value() != bar.maximum()) bar.setValue(bar.maximum());
-      break;
-    default: break;
+    case Qt::Key_Home: bar.setValue(bar.minimum()); break;
+    case Qt::Key_PageUp: bar.setValue(bar.value() - 1); break;
+    case Qt::Key_PageDown: bar.setValue(bar.value() + 1); break;
+    case Qt::Key_End: bar.setValue(bar.maximum()); break;
+    default: return false;
   }
+  return bar.value() != before;
 }
 
 void frmMain::showCredit() {

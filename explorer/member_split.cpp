@@ -1,5 +1,6 @@
 #include "explorer/member_split.h"
 
+#include <QApplication>
 #include <QSettings>
 
 namespace zen::explorer {
@@ -20,9 +21,12 @@ MemberSplit::MemberSplit(QWidget* list, QWidget* preview, QWidget* parent)
   connect(this, &QSplitter::splitterMoved, this, [this] { userSettings().setValue(kSizesKey, saveState()); });
 }
 
+// Moving a widget to another parent takes the keyboard from it: the list
+// gets it back, so that the arrow keys go on moving through the members.
 void MemberSplit::open() {
   if (m_open) return;
   m_open = true;
+  const bool listHadKeyboard = m_list->hasFocus() || m_list->isAncestorOf(QApplication::focusWidget());
   addWidget(m_list);
   addWidget(m_preview);
   setStretchFactor(0, 1);  // half and half until the user moves the splitter
@@ -33,16 +37,19 @@ void MemberSplit::open() {
   m_preview->show();
   show();
   raise();
+  if (listHadKeyboard) m_list->setFocus(Qt::OtherFocusReason);
 }
 
 void MemberSplit::close() {
   if (!m_open) return;
   m_open = false;
+  const bool listHadKeyboard = m_list->hasFocus() || m_list->isAncestorOf(QApplication::focusWidget());
   hide();
   m_list->setParent(parentWidget());
   m_preview->setParent(parentWidget());
   m_list->show();
   m_preview->hide();
+  if (listHadKeyboard) m_list->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace zen::explorer

@@ -2,7 +2,8 @@
 // While an archive member is previewed, the member list and the picture
 // viewport share the member list's place side by side, with a splitter
 // between them whose sizes are remembered (group "Window", value
-// "MemberSplit"). Otherwise each control has its own place, as the window's
+// "MemberSplit"). The keyboard stays in the member list as it opens and
+// closes. Otherwise each control has its own place, as the window's
 // design gives it, and the splitter is hidden.
 
 #include <QSplitter>

@@ -29,6 +29,14 @@ const std::string& columnText(const core::MemberRow& row, const RowChange& chang
   return column == 0 ? row.text : row.subItems[static_cast<std::size_t>(column - 1)];
 }
 
+// What a cell shows: the size columns' numbers without the spaces that
+// right-align them in the row's text (the column aligns them itself).
+QString shownText(const core::MemberRow& row, const RowChange& change, int column) {
+  const std::string& text = columnText(row, change, column);
+  if (!MemberTableModel::isSizeColumn(column)) return qtports::fromLatin1(text);  // member names are Latin-1 bytes
+  return qtports::fromLatin1(text.substr(std::min(text.find_first_not_of(' '), text.size())));
+}
+
 }  // namespace
 
 int MemberTableModel::rowCount(const QModelIndex& parent) const {
@@ -42,23 +50,24 @@ QVariant MemberTableModel::data(const QModelIndex& index, int role) const {
   const int arrival = rowAt(index.row());
   const core::MemberRow& row = m_rows[static_cast<std::size_t>(arrival)];
   const RowChange& changed = change(arrival);
-  if (role == Qt::DisplayRole)
-    return qtports::fromLatin1(columnText(row, changed, index.column()));  // member names are Latin-1 bytes
+  if (role == Qt::DisplayRole) return shownText(row, changed, index.column());
   // A screen reader hears the change with the name, not only in its column.
   if (role == Qt::AccessibleTextRole) {
-    QString text = qtports::fromLatin1(columnText(row, changed, index.column()));
+    QString text = shownText(row, changed, index.column());
     if (index.column() == 0 && !changed.text.empty()) text += ", " + QString::fromStdString(changed.text);
     return text;
   }
-  if (role == Qt::FontRole && !changed.text.empty()) {
-    QFont font;
-    font.setItalic(true);
-    font.setStrikeOut(changed.removed);
-    return font;
-  }
-  if (role == Qt::TextAlignmentRole && (index.column() == 1 || index.column() == 2))
+  if (role == Qt::FontRole && !changed.text.empty()) return changedFont(changed);
+  if (role == Qt::TextAlignmentRole && isSizeColumn(index.column()))
     return QVariant(Qt::AlignRight | Qt::AlignVCenter);
   return {};
+}
+
+QFont MemberTableModel::changedFont(const RowChange& change) {
+  QFont font;
+  font.setItalic(true);
+  font.setStrikeOut(change.removed);
+  return font;
 }
 
 QVariant MemberTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -13,6 +13,7 @@
 
 #include "core/ports/member_list.h"
 
+class QFont;
 class QMimeData;
 
 namespace zen::explorer {
@@ -54,6 +55,12 @@ class MemberTableModel final : public QAbstractTableModel {
   // The row (in order of arrival) shown at display position `position`, and back.
   int rowAt(int position) const { return m_order[static_cast<std::size_t>(position)]; }
   int positionOf(int row) const;
+
+  // The packed and original size columns: numbers, right-aligned, shown
+  // without the row text's leading spaces.
+  static constexpr bool isSizeColumn(int column) { return column == 1 || column == 2; }
+  // The font of a changed row (the default font otherwise).
+  static QFont changedFont(const RowChange& change);
 
   core::SortState sortState() const { return m_sort; }
   void setSortState(core::SortState state);

@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QProgressBar>
@@ -208,6 +210,7 @@ void ModelPreview::fitViewport() {
 }
 
 bool ModelPreview::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_view && rightButtonMenu(event)) return true;
   if (event->type() == QEvent::Resize) {
     if (watched == parent()) fitViewport();
     if (watched == m_view) {
@@ -220,7 +223,43 @@ bool ModelPreview::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void ModelPreview::contextMenuEvent(QContextMenuEvent* event) {
+// The right button over the render area is the viewer's: held and moved, it
+// brings the model nearer or farther. The menu opens only for a right click
+// that did not move, once the button is up (the platform's menu request
+// on the press is dropped); the menu key and the rest of the preview open
+// it at once.
+bool ModelPreview::rightButtonMenu(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ContextMenu:
+      return static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse;
+    case QEvent::MouseButtonPress: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      m_rightClick = mouse->button() == Qt::RightButton && mouse->buttons() == Qt::RightButton;
+      m_rightPressAt = mouse->position().toPoint();
+      return false;
+    }
+    case QEvent::MouseMove: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if ((mouse->position().toPoint() - m_rightPressAt).manhattanLength() >= QApplication::startDragDistance())
+        m_rightClick = false;
+      return false;
+    }
+    case QEvent::MouseButtonRelease: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::RightButton || !m_rightClick) return false;
+      m_rightClick = false;
+      // After the render area has had the release: the drag is over.
+      const QPoint at = mouse->globalPosition().toPoint();
+      QMetaObject::invokeMethod(this, [this, at] { showMenu(at); }, Qt::QueuedConnection);
+      return false;
+    }
+    default: return false;
+  }
+}
+
+void ModelPreview::contextMenuEvent(QContextMenuEvent* event) { showMenu(event->globalPos()); }
+
+void ModelPreview::showMenu(const QPoint& globalPos) {
   QMenu menu(this);
   for (QAction* a : m_modes) menu.addAction(a);
   menu.addSeparator();
@@ -228,7 +267,7 @@ void ModelPreview::contextMenuEvent(QContextMenuEvent* event) {
   menu.addAction(m_translate);
   menu.addSeparator();
   menu.addAction(m_openInViewer);
-  menu.exec(event->globalPos());
+  menu.exec(globalPos);
 }
 
 }  // namespace zen::explorer

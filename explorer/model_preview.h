@@ -3,6 +3,8 @@
 // drawn in the preview area as Gyrolume draws it: the viewer's scene, render
 // area and mouse rules (with its Rotate and Translate choice), with its three
 // render modes one click away and a command that opens the model in Gyrolume.
+// The menu of both opens on a right click that does not move (a right drag
+// brings the model nearer or farther), the menu key, or the toolbar.
 //
 // The model loads on a worker thread as in the viewer (a `.x` model in the
 // viewer's limited helper process), with a progress bar along the bottom.
@@ -11,6 +13,7 @@
 // stopped; only the last one asked for is shown. The preview lies over the
 // picture viewport's inner area and follows its size.
 
+#include <QPoint>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -79,6 +82,9 @@ class ModelPreview final : public QWidget {
   void stopAndWait();
   void fitViewport();
   void showMode();
+  // The render area's right button: true for an event it takes.
+  bool rightButtonMenu(QEvent* event);
+  void showMenu(const QPoint& globalPos);
 
   viewer::Scene m_scene;
   QToolBar* m_toolbar = nullptr;
@@ -89,6 +95,8 @@ class ModelPreview final : public QWidget {
   QAction* m_rotate = nullptr;
   QAction* m_translate = nullptr;
   QAction* m_openInViewer = nullptr;
+  bool m_rightClick = false;  // the right button is down and has not moved
+  QPoint m_rightPressAt;
   std::unique_ptr<viewer::QtProgress> m_progress;
   std::thread m_thread;
   bool m_running = false;

@@ -1,12 +1,21 @@
 #include "explorer/preview_viewport.h"
 
+#include <QKeyEvent>
+
 #include "explorer/window_layout.h"
 
 namespace zen::explorer {
 
+namespace {
+
+constexpr int kArrowStep = 20;  // pixels an arrow key moves the picture
+
+}  // namespace
+
 PreviewViewport::PreviewViewport(QWidget* parent) : QFrame(parent) {
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   setAccessibleName("Preview");
+  setFocusPolicy(Qt::ClickFocus);  // the keyboard scrolls the picture once it is clicked, never before
   m_picture = new QtPicture(this);
   m_picture->setObjectName("oPicture");
   // The design place of the picture inside the viewport, before any picture sizes it.
@@ -69,5 +78,23 @@ void PreviewViewport::placeBars() {
 }
 
 void PreviewViewport::barMoved(int, int) { placePicture(); }
+
+void PreviewViewport::keyPressEvent(QKeyEvent* event) {
+  QScrollBar* bar = nullptr;
+  int to = 0;
+  switch (event->key()) {
+    case Qt::Key_Up: bar = m_bars[1]; to = bar->value() - kArrowStep; break;
+    case Qt::Key_Down: bar = m_bars[1]; to = bar->value() + kArrowStep; break;
+    case Qt::Key_Left: bar = m_bars[0]; to = bar->value() - kArrowStep; break;
+    case Qt::Key_Right: bar = m_bars[0]; to = bar->value() + kArrowStep; break;
+    case Qt::Key_PageUp: bar = m_bars[1]; to = bar->value() - bar->pageStep(); break;
+    case Qt::Key_PageDown: bar = m_bars[1]; to = bar->value() + bar->pageStep(); break;
+    case Qt::Key_Home: bar = m_bars[1]; to = bar->minimum(); break;
+    case Qt::Key_End: bar = m_bars[1]; to = bar->maximum(); break;
+    default: break;
+  }
+  if (!bar || bar->isHidden()) return QFrame::keyPressEvent(event);
+  bar->setValue(to);  // kept within the bar's range
+}
 
 }  // namespace zen::explorer

@@ -1,7 +1,8 @@
 #pragma once
 // The picture viewport (`oImg`): a frame that clips the preview picture
 // (`oPicture`) and carries its two scroll bars (`oScroll`: bar 0 horizontal,
-// bar 1 vertical). Scrolling moves the picture inside the frame.
+// bar 1 vertical). Scrolling moves the picture inside the frame; once the
+// viewport is clicked, the arrow and page keys scroll it too.
 
 #include <QFrame>
 #include <QScrollBar>
@@ -26,6 +27,7 @@ class PreviewViewport final : public QFrame {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void placeBars();

@@ -1,9 +1,11 @@
 #include "explorer/qt_member_list.h"
 
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 
 #include "explorer/window_layout.h"
@@ -23,15 +25,48 @@ QtMemberList::QtMemberList(QWidget* parent) : QTreeView(parent), m_model(this) {
   header()->setSectionsClickable(true);
   header()->setSortIndicatorShown(false);  // sorted by the first column, no arrow yet
   header()->setStretchLastSection(false);
-  // "File Name" about 1.7 inch, the others an inch each (96 pixels to the
-  // inch), or as wide as the column's title needs in the font in use.
-  for (int c = 0; c < m_model.columnCount(); ++c)
-    header()->resizeSection(c, std::max(toPixels(c ? 1440 : 2450), header()->sectionSizeHint(c)));
+  for (int c = 0; c < m_model.columnCount(); ++c) header()->resizeSection(c, ownWidth(c));
   setAccessibleName("Archive members");
   setDragEnabled(true);
   setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::DragDrop);
   setDefaultDropAction(Qt::CopyAction);
+}
+
+// "File Name" about 1.7 inch, the others an inch each (96 pixels to the
+// inch), or as wide as the column's title needs in the font in use.
+int QtMemberList::ownWidth(int column) const {
+  return std::max(toPixels(column ? 1440 : 2450), header()->sectionSizeHint(column));
+}
+
+// Only the longest numbers can be the widest (a "-" may be narrower than a
+// digit): those are measured, in the font each row is drawn in, and the
+// widest is sized by the list's own delegate, margins included.
+void QtMemberList::fitSizeColumns() {
+  const QFont plain = font();
+  for (int column = 0; column < m_model.columnCount(); ++column) {
+    if (!MemberTableModel::isSizeColumn(column) || count() == 0) continue;
+    qsizetype longest = 0;
+    for (int position = 0; position < count(); ++position)
+      longest = std::max(longest, m_model.index(position, column).data().toString().size());
+    int widestPosition = -1, widest = -1;
+    for (int position = 0; position < count(); ++position) {
+      const QModelIndex index = m_model.index(position, column);
+      const QString text = index.data().toString();
+      if (text.size() + 1 < longest) continue;
+      const RowChange& change = m_model.change(m_model.rowAt(position));
+      const QFont drawn = change.text.empty() ? plain : MemberTableModel::changedFont(change).resolve(plain);
+      const int width = QFontMetrics(drawn).horizontalAdvance(text);
+      if (width > widest) {
+        widest = width;
+        widestPosition = position;
+      }
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int needed = itemDelegate()->sizeHint(option, m_model.index(widestPosition, column)).width();
+    if (needed > header()->sectionSize(column)) header()->resizeSection(column, needed);
+  }
 }
 
 namespace {
@@ -84,6 +119,7 @@ void QtMemberList::replaceRows(std::vector<core::MemberRow> rows, std::vector<Ro
   if (current >= 0 && current < count())
     selectionModel()->setCurrentIndex(m_model.index(m_model.positionOf(current), 0), QItemSelectionModel::NoUpdate);
   selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  fitSizeColumns();
 }
 
 void QtMemberList::setCurrentRow(int row) {
@@ -98,11 +134,17 @@ int QtMemberList::currentRow() const {
   return current.isValid() && current.row() < count() ? m_model.rowAt(current.row()) : -1;
 }
 
+// A new archive starts from the columns' own widths.
 void QtMemberList::clear() {
   m_model.clear();
+  for (int column = 0; column < m_model.columnCount(); ++column)
+    if (MemberTableModel::isSizeColumn(column)) header()->resizeSection(column, ownWidth(column));
 }
 
-void QtMemberList::addRows(std::vector<core::MemberRow> rows) { m_model.addRows(std::move(rows)); }
+void QtMemberList::addRows(std::vector<core::MemberRow> rows) {
+  m_model.addRows(std::move(rows));
+  fitSizeColumns();
+}
 
 std::vector<int> QtMemberList::selectedRows() const {
   std::vector<int> positions;

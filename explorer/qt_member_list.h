@@ -4,7 +4,8 @@
 // from. Rows arrive in bulk; selections are answered as rows in order of
 // arrival, whatever order the user sorted the view into. Files dropped on it
 // from outside are handed on (filesDropped); rows dragged out carry what the
-// model's drag data makes of them.
+// model's drag data makes of them. The size columns widen to show the
+// largest number whole.
 
 #include <QTreeView>
 
@@ -50,6 +51,10 @@ class QtMemberList final : public QTreeView, public core::MemberList {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  int ownWidth(int column) const;
+  // Widens the size columns to the widest number they hold.
+  void fitSizeColumns();
+
   MemberTableModel m_model;
 };
 

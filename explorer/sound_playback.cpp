@@ -12,12 +12,13 @@
 #include "explorer/qt_ports.h"
 #include "explorer/sound_description.h"
 #include "explorer/sound_effect_wav_file.h"
+#include "explorer/sound_server.h"
 #include "explorer/wav_player.h"
 
 namespace zen::explorer {
 
 SoundPlayback::SoundPlayback(QWidget* window, core::WaveOut* device, QLabel* statusPanel, core::MessageBoxes* messages)
-    : QObject(window), m_panel(statusPanel), m_messages(messages) {
+    : QObject(window), m_panel(statusPanel), m_messages(messages), m_soundServer(!device) {
   m_player = new cWavPlayer(this, device);
   m_player->Attach(window);
   connect(m_player, &cWavPlayer::Complete, this, &SoundPlayback::finished);
@@ -36,9 +37,12 @@ void SoundPlayback::playWav(const std::string& path, const std::string& name) {
     }
   } catch (const WavPlayerError& e) {
     // The player's failures are ignored, except that a missing or failing
-    // sound device is worth telling: the user hears nothing otherwise.
+    // sound device is worth telling: the user hears nothing otherwise. The
+    // status bar keeps saying why once the message has gone.
     if (e.fromDevice()) {
       player.CloseFile();
+      const bool noServer = m_soundServer && e.number() == WavPlayerError::kDeviceErrorBase + core::wave_error::kNoDevice;
+      m_panel->setText("No sound output: " + QString::fromStdString(noServer ? soundServerProblem() : e.description()));
       m_messages->show(e.description(), "Zenthar Ripper", core::MessageIcon::Warning);
     }
   }

@@ -27,7 +27,8 @@ class SoundPlayback final : public QObject {
  public:
   // Plays through `device` (the sound server's when null) with `window`'s
   // thread handling the player's messages. What plays is told in
-  // `statusPanel`; a failing sound device is told through `messages`.
+  // `statusPanel`; a failing sound device is told through `messages`, and
+  // the panel says there is no sound output and why.
   SoundPlayback(QWidget* window, core::WaveOut* device, QLabel* statusPanel, core::MessageBoxes* messages);
 
   cWavPlayer& player() const { return *m_player; }
@@ -53,6 +54,7 @@ class SoundPlayback final : public QObject {
   QAction* m_stop = nullptr;
   QLabel* m_panel = nullptr;
   core::MessageBoxes* m_messages = nullptr;
+  bool m_soundServer = false;    // playing through the sound server's device
   QString m_panelBeforePlaying;  // the panel's text when the sound started
   QString m_panelPlaying;        // what the panel said of the sound
 };

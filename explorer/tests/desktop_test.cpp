@@ -59,6 +59,26 @@ TEST_F(Window, AScreenReaderReadsWhatTheLabelsAndStatusPanelsShow) {
   EXPECT_EQ(spokenName(window->statusPanel(1)), "DCL Imploding Packed File");
 }
 
+// Every button of both toolbars has a name, the overflow button that shows
+// when the window is narrow included, and the title is read as words, not
+// with the line break it is drawn with.
+TEST_F(Window, AScreenReaderHasANameForEveryButtonAndReadsTheTitleAsWords) {
+  for (const char* toolbar : {"oToolbar", "oFolderTbar"}) {
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(window->findChild<QWidget*>(toolbar));
+    ASSERT_NE(bar, nullptr) << toolbar;
+    int buttons = 0;
+    for (int i = 0; i < bar->childCount(); ++i) {
+      QAccessibleInterface* item = bar->child(i);
+      if (!qobject_cast<QAbstractButton*>(item->object())) continue;
+      ++buttons;
+      EXPECT_FALSE(item->text(QAccessible::Name).isEmpty())
+          << toolbar << " item " << i << " (" << item->object()->metaObject()->className() << ")";
+    }
+    EXPECT_GE(buttons, 4) << toolbar;
+  }
+  EXPECT_EQ(spokenName(window->lInfo()).toStdString(), "Zenthar Ripper by Tessary, Version 0.97");
+}
+
 // ---- captions
 
 // The caption of `w` fits the part of it that `form` shows, in its own font.

@@ -3,7 +3,9 @@
 #include <QHeaderView>
 #include <QFont>
 #include <QItemSelectionModel>
+#include <QStyleOptionViewItem>
 
+#include "archive/pak_file.h"
 #include "explorer/qt_member_list.h"
 
 namespace zen::explorer {
@@ -58,7 +60,7 @@ TEST(MemberList, ShowsLatin1NamesAndTheFiveColumns) {
   EXPECT_EQ(m->headerData(3, Qt::Horizontal).toString(), "Extension");
   EXPECT_EQ(m->headerData(4, Qt::Horizontal).toString(), "Change");
   EXPECT_EQ(m->index(0, 0).data().toString(), QString::fromUtf8("caf\u00e9.txt"));
-  EXPECT_EQ(m->index(0, 2).data().toString(), "   9");
+  EXPECT_EQ(m->index(0, 2).data().toString(), "9") << "the column aligns the number, not its text's spaces";
   EXPECT_EQ(list.row(0).tag, 77);
   EXPECT_FALSE(list.header()->isSortIndicatorShown());
 }
@@ -87,6 +89,43 @@ TEST(MemberList, ReplacedRowsKeepTheCursorAndShowTheirChanges) {
   list.clear();
   list.addRows({member("x", "1", "")});
   EXPECT_EQ(m->index(0, 4).data().toString(), "");  // a new archive has no changes
+}
+
+// The size columns are as wide as the largest number of the archive needs,
+// wherever its row is, in the list's font (a large one here), so no size is
+// cut; a new archive starts again from the columns' own widths.
+TEST(MemberList, SizeColumnsFitTheLargestNumber) {
+  QtMemberList list;
+  QFont large = list.font();
+  large.setPointSize(20);
+  list.setFont(large);
+  list.resize(600, 200);
+  // The cell's width as the list draws it, text and margins.
+  auto needed = [&](int position, int column) {
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.font = list.font();
+    return list.itemDelegate()->sizeHint(option, list.model()->index(position, column)).width();
+  };
+  std::vector<core::MemberRow> rows;
+  for (int i = 0; i < 3000; ++i) rows.push_back(member(("m" + std::to_string(10000 + i)).c_str(), "      12", ""));
+  rows.back().subItems[0] = archive::sizeColumnText(386'639'104);  // the last row, far below the view
+  rows.back().subItems[1] = archive::sizeColumnText(-2'147'483'647);
+  list.addRows(rows);
+  for (int column : {1, 2})
+    EXPECT_GE(list.header()->sectionSize(column), needed(2999, column)) << "column " << column;
+  // Changed rows are drawn in italics: the widest number still fits.
+  std::vector<RowChange> changes(rows.size());
+  rows[5].subItems[1] = archive::sizeColumnText(2'147'483'647);
+  changes[5] = {"replaced", false};
+  list.replaceRows(rows, changes);
+  EXPECT_GE(list.header()->sectionSize(2), needed(list.table().positionOf(5), 2));
+  // Small numbers again: the columns' own widths.
+  const int own = QtMemberList().header()->sectionSize(1);
+  list.setFont(QtMemberList().font());
+  list.clear();
+  list.addRows({member("a", "  1", "")});
+  EXPECT_EQ(list.header()->sectionSize(1), own);
 }
 
 }  // namespace

@@ -190,6 +190,30 @@ TEST_F(MemberPreview_, QuickViewShowsWhatActivatingTheLooseFileShows) {
   EXPECT_EQ(reports, 2) << "the mesh's report and the text";
 }
 
+// Quick view leaves the keyboard in the member list: Up and Down move on to
+// another member (and the preview follows); the preview takes the keyboard
+// only when clicked.
+TEST_F(MemberPreview_, QuickViewLeavesTheKeyboardInTheMemberList) {
+  openArchive(demo / "zn" / "world.pak");
+  QtMemberList* list = window->oListView();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_TRUE(clickMember("terrain.plt"));  // a palette, drawn in the preview
+  ASSERT_TRUE(list->hasFocus());
+  const int row = list->currentIndex().row();
+  QTest::keyClick(list, Qt::Key_Space);
+  ASSERT_TRUE(window->memberSplit()->isOpen());
+  EXPECT_EQ(QApplication::focusWidget(), list) << QApplication::focusWidget()->metaObject()->className();
+  // Typed where the keyboard is, as a user types.
+  QSignalSpy decoded(&window->memberPreview(), &MemberPreview::decoded);
+  QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Up);
+  EXPECT_EQ(list->currentIndex().row(), row - 1) << "Up moved to the member before";
+  EXPECT_TRUE(decoded.count() > 0 || decoded.wait(10000));
+  EXPECT_EQ(QApplication::focusWidget(), list);
+  // A click on the picture gives it the keyboard.
+  QTest::mouseClick(window->oImg(), Qt::LeftButton, {}, window->oImg()->rect().center());
+  EXPECT_EQ(QApplication::focusWidget(), window->oImg());
+}
+
 TEST_F(MemberPreview_, BrokenMembersAndLyingEntriesSaySoAndWriteNothing) {
   Bytes text(3000, 'q');
   for (std::size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<std::uint8_t>('a' + i % 26);

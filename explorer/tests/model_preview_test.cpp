@@ -5,10 +5,13 @@
 // Xvfb (viewer/tests/run-under-xvfb).
 
 #include <QLabel>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QOpenGLWidget>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 #include <set>
 
@@ -219,6 +222,60 @@ TEST_F(ModelWindow, TheMouseTurnsAndMovesTheModelByTheViewersRules) {
   const models::Matrix4 gotView = preview().scene().viewProjection(), wantView = expected.viewProjection();
   EXPECT_EQ(0, std::memcmp(&gotView, &wantView, sizeof gotView)) << "the camera moved as the viewer moves it";
   EXPECT_NE(drawn(), before);
+}
+
+// The right button through the window system, as a user presses it (the
+// platform's context-menu trigger comes with it): a drag brings the model
+// nearer or farther and opens no menu; a click without moving opens the
+// menu once the button is up, and so does the menu key.
+TEST_F(ModelWindow, ARightDragZoomsAndOnlyARightClickOpensTheMenu) {
+  openFolder("models");
+  ASSERT_TRUE(click("cube.msh"));
+  ASSERT_TRUE(shown());
+  QWidget* view = preview().view();
+  QWindow* screen = window->windowHandle();
+  const auto at = [&](QPoint p) { return view->mapTo(window.get(), p); };
+  // Each menu that opens is counted and closed, as Escape would.
+  int menus = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      ++menus;
+      popup->close();
+    }
+  });
+  closer.start(20);
+  const int mode = 2;  // Gouraud, whatever the pointer passes over
+  preview().setRenderMode(mode);
+  struct Case {
+    const char* what;
+    QPoint to;       // where the button goes up, from (100, 100)
+    int menus;       // menus opened
+    bool zoomed;     // the camera moved
+  };
+  const Case cases[] = {{"a drag down", {100, 160}, 0, true},
+                        {"a drag up", {100, 60}, 0, true},
+                        {"a click", {100, 100}, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    menus = 0;
+    const models::Matrix4 before = preview().scene().viewProjection();
+    QTest::mousePress(screen, Qt::RightButton, {}, at({100, 100}));
+    for (int step = 1; step <= 4; ++step)
+      QTest::mouseMove(screen, at(QPoint(100, 100) + (c.to - QPoint(100, 100)) * step / 4));
+    QTest::mouseRelease(screen, Qt::RightButton, {}, at(c.to));
+    QTest::qWait(100);  // a menu opened on release shows and is closed
+    const models::Matrix4 after = preview().scene().viewProjection();
+    EXPECT_EQ(menus, c.menus);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before) != 0, c.zoomed);
+    EXPECT_TRUE(preview().modeAction(mode)->isChecked()) << "no menu item was picked";
+  }
+  // The menu key opens it as well.
+  menus = 0;
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, view->rect().center(), view->mapToGlobal(view->rect().center()));
+  QApplication::sendEvent(view, &key);
+  QTest::qWait(100);
+  EXPECT_EQ(menus, 1);
 }
 
 TEST_F(ModelWindow, AMeshMemberPreviewsAndOpensInGyrolumeWithoutAFile) {

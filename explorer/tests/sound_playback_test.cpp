@@ -10,11 +10,19 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QWidget>
+#include <cstring>
+#include <filesystem>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "explorer/sound_server.h"
 #include "explorer/wav_player.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/port_fakes.h"
 #include "testsupport/recording_wave_out.h"
+#include "testsupport/temp_dir.h"
 
 namespace zen::explorer {
 namespace {
@@ -106,23 +114,72 @@ TEST_F(SoundPlaybackTest, WhatCannotPlayIsToldAndNothingPlays) {
   EXPECT_NE(text(), "before");
   EXPECT_TRUE(messages.messages.empty());
 
-  // No sound device: a warning, since the user would hear nothing.
+  // No sound device: a warning, since the user would hear nothing, and the
+  // status bar says so after it has gone, for a WAV file and a sound effect.
   device.failOpenWith = core::wave_error::kNoDevice;
-  panel.setText("before");
-  playback->playWav(fixture("wav/stereo16-44100.wav"), "stereo16-44100.wav");
-  EXPECT_FALSE(playing());
-  EXPECT_FALSE(playback->stopAction()->isEnabled());
-  EXPECT_EQ(text(), "before");
-  ASSERT_EQ(messages.messages.size(), 1u);
+  for (const char* effect : {"", "sound/speech.sfx"}) {
+    panel.setText("before");
+    if (*effect) playback->playSoundEffect(fixture(effect), effect);
+    else playback->playWav(fixture("wav/stereo16-44100.wav"), "stereo16-44100.wav");
+    EXPECT_FALSE(playing());
+    EXPECT_FALSE(playback->stopAction()->isEnabled());
+    EXPECT_EQ(text().toStdString(), "No sound output: " + core::waveOutErrorText(core::wave_error::kNoDevice)) << effect;
+  }
+  ASSERT_EQ(messages.messages.size(), 2u);
   EXPECT_EQ(messages.messages[0].text, core::waveOutErrorText(core::wave_error::kNoDevice));
   EXPECT_EQ(messages.messages[0].icon, core::MessageIcon::Warning);
 
   // A file that is no WAV file is passed over in silence.
   device.failOpenWith = core::wave_error::kNone;
+  panel.setText("before");
   playback->playWav(fixture("wav/notriff.wav"), "notriff.wav");
   EXPECT_FALSE(playing());
   EXPECT_EQ(text(), "before");
-  EXPECT_EQ(messages.messages.size(), 1u);
+  EXPECT_EQ(messages.messages.size(), 2u);
+}
+
+// Where the sound server gives no output, the reason the status bar gives:
+// what is found where a PulseAudio client looks for its server.
+TEST(SoundServerProblem, SaysWhatIsFoundWhereTheServerIsLookedFor) {
+  testsupport::TempDir dir;
+  const std::string runtime = dir.path().string();
+  std::filesystem::create_directories(dir.path() / "file" / "pulse");
+  testsupport::writeText(dir.path() / "file" / "pulse" / "native", "");
+  // A socket bound and listening, and one bound but closed: nothing answers there.
+  auto bound = [&](const std::string& folder, bool listening) {
+    std::filesystem::create_directories(dir.path() / folder / "pulse");
+    const std::string path = (dir.path() / folder / "pulse" / "native").string();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    if (listening) EXPECT_EQ(::listen(fd, 1), 0);
+    else ::close(fd);
+    return listening ? fd : -1;
+  };
+  const int listening = bound("up", true);
+  bound("gone", false);
+  struct Case {
+    std::string pulseServer, runtimeDir;  // "" when unset
+    std::string says;
+  };
+  const Case cases[] = {
+      {"", "", "no sound server can be found: XDG_RUNTIME_DIR is not set"},
+      {"", runtime, "no sound server runs (there is no " + runtime + "/pulse/native)"},
+      {"", runtime + "/file", "no sound server runs (" + runtime + "/file/pulse/native is not a socket)"},
+      {"", runtime + "/gone", "the sound server does not answer at " + runtime + "/gone/pulse/native (Connection refused)"},
+      {"", runtime + "/up", "the sound server at " + runtime + "/up/pulse/native offers no output device"},
+      {"unix:" + runtime + "/up/pulse/native", runtime, ""},  // PULSE_SERVER first
+      {"tcp:studio.local", runtime + "/up", "the sound server tcp:studio.local (PULSE_SERVER) gives no output device"},
+  };
+  for (const Case& c : cases) {
+    const std::string said = soundServerProblem(c.pulseServer.empty() ? nullptr : c.pulseServer.c_str(),
+                                                c.runtimeDir.empty() ? nullptr : c.runtimeDir.c_str());
+    EXPECT_EQ(said, c.says.empty() ? "the sound server at " + runtime + "/up/pulse/native offers no output device" : c.says)
+        << c.pulseServer << " " << c.runtimeDir;
+  }
+  ::close(listening);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QTextBlock>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,6 +20,7 @@
 
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
+#include "explorer/open_paths.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_member_list.h"
 #include "explorer/qt_picture.h"
@@ -91,6 +94,50 @@ TEST_F(Window, ResizingKeepsThePreviewPlacesTogetherAndSnapsBelowTheMinimum) {
   QCoreApplication::processEvents();
   EXPECT_EQ(window->frameGeometry().width(), toPixels(7200));
   EXPECT_EQ(window->frameGeometry().height(), toPixels(6400));
+}
+
+// At the first start the folder list shows every name whole, however deep
+// the start folder, with one icon size and one row height for ancestors and
+// children; the panes beside it make room, and the dump still fits.
+TEST_F(Window, TheFolderListShowsItsNamesWholeWithOneIconSize) {
+  const std::filesystem::path deep = demo / "Zenthar installation" / "game data of the first release";
+  std::filesystem::create_directories(deep / "pictures");
+  std::filesystem::create_directories(deep / "sounds");
+  // Started as the program starts on a folder given: on its own folder, then
+  // moved to the one given before the first events.
+  window.reset();
+  frmMain::Options options;
+  options.programFolder = qpath(dir.path() / "bin");
+  options.fileDialog = &dialog;
+  options.messages = &messages;
+  window = std::make_unique<frmMain>(options);
+  window->show();
+  ASSERT_TRUE(openPath(*window, deep.string()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  FolderList* folders = window->oDir();
+  ASSERT_GE(folders->count(), 4);
+  const int rowHeight = folders->visualItemRect(folders->item(0)).height();
+  for (int row = 0; row < folders->count(); ++row) {
+    const QRect shown = folders->visualItemRect(folders->item(row));
+    const QString name = folders->item(row)->text();
+    EXPECT_EQ(shown.height(), rowHeight) << name.toStdString();
+    // The row's text, icon and margins, as the list draws them.
+    const int needed = folders->sizeHintForIndex(folders->model()->index(row, 0)).width();
+    EXPECT_LE(shown.left() + needed, folders->viewport()->width()) << name.toStdString() << " is cut";
+  }
+  EXPECT_FALSE(folders->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(folders->iconSize().isValid());
+  // The panes beside it keep clear of it, and a whole dump line still fits.
+  EXPECT_GE(window->oFile()->x(), folders->geometry().right());
+  EXPECT_GE(window->lInfo()->x(), folders->geometry().right());
+  EXPECT_GE(window->oDrive()->width(), folders->width());
+  EXPECT_LE(window->tReport()->geometry().right(), window->tReport()->parentWidget()->width());
+  EXPECT_TRUE(window->tReport()->geometry().contains(window->oVScroll()->geometry())) << "the page bar in the report pane";
+  openFolder("zn");
+  ASSERT_TRUE(click("valley.btm"));
+  const QFontMetrics metrics(window->tReport()->font());
+  const QString firstLine = report().section('\n', 0, 0);
+  EXPECT_LE(metrics.horizontalAdvance(firstLine), window->tReport()->viewport()->width());
 }
 
 // ---- folders and drives
@@ -340,9 +387,10 @@ TEST_F(Window, StandardPicturesWavFilesAndFilesNothingKnows) {
   EXPECT_TRUE(report().startsWith("52 49 46 46 "));  // "RIFF", dumped
   window->activateFile();
   if (!window->oWavPlayer().Playing()) {
-    // No sound server in this test run: the window says so and goes on.
+    // No sound server in this test run: the window says so and why, and goes on.
     ASSERT_FALSE(messages.messages.empty());
     EXPECT_EQ(messages.messages.back().text, "No wave output device is available. Start a sound server and try again.");
+    EXPECT_TRUE(panel(1).startsWith("No sound output: ") && panel(1).contains("sound server")) << panel(1).toStdString();
   } else {
     window->activateFile();  // a second activation only stops the sound
     EXPECT_FALSE(window->oWavPlayer().Playing());
@@ -410,20 +458,29 @@ TEST_F(Window, PageKeysStepThroughTheDump) {
   ASSERT_GT(bar->maximum(), 2);
   QPlainTextEdit* pane = window->tReport();
   pane->setFocus();
+  // A pane shorter than a page, as at the window's first size on a small screen.
+  window->resize(window->width(), 420);
+  QApplication::processEvents();
+  ASSERT_GT(pane->verticalScrollBar()->maximum(), 0) << "the pane shows less than a page";
+  // The line at the pane's top.
+  auto firstShownLine = [&] { return pane->cursorForPosition({0, 0}).block().text(); };
   const std::filesystem::path file = demo / "zn" / "valley.btm";
   QTest::keyClick(pane, Qt::Key_PageDown);
   EXPECT_EQ(bar->value(), 1);
   EXPECT_TRUE(report().startsWith(hexStart(file, 256, 8)));
+  EXPECT_TRUE(firstShownLine().startsWith(hexStart(file, 256, 8))) << "each page shows from its first line";
   QTest::keyClick(pane, Qt::Key_End);
   EXPECT_EQ(bar->value(), bar->maximum());
-  QTest::keyClick(pane, Qt::Key_PageDown);  // at the last page nothing happens
+  QTest::keyClick(pane, Qt::Key_PageDown);  // at the last page the page stays
   EXPECT_EQ(bar->value(), bar->maximum());
   QTest::keyClick(pane, Qt::Key_PageUp);
   EXPECT_EQ(bar->value(), bar->maximum() - 1);
   EXPECT_TRUE(report().startsWith(hexStart(file, (bar->maximum() - 1) * 256, 8)));
+  EXPECT_TRUE(firstShownLine().startsWith(hexStart(file, (bar->maximum() - 1) * 256, 8)));
   QTest::keyClick(pane, Qt::Key_Home);
   EXPECT_EQ(bar->value(), 0);
   EXPECT_TRUE(report().startsWith(hexStart(file, 0, 8)));
+  EXPECT_TRUE(firstShownLine().startsWith(hexStart(file, 0, 8)));
   QTest::keyClick(pane, Qt::Key_PageUp);
   EXPECT_EQ(bar->value(), 0);
 
@@ -450,6 +507,16 @@ TEST_F(Window, AnOversizedPreviewGetsScrollBarsThatMoveIt) {
   const int overflow = 200 - viewport->innerSize().height();
   EXPECT_EQ(vertical->maximum(), overflow);
   vertical->setValue(overflow);
+  EXPECT_EQ(window->oPicture()->y(), viewport->contentsRect().top() - overflow);
+  // Clicked, the viewport takes the keyboard, and the keys scroll it.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->contentsRect().center());
+  ASSERT_EQ(QApplication::focusWidget(), viewport);
+  QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Home);
+  EXPECT_EQ(vertical->value(), 0);
+  QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Down);
+  EXPECT_EQ(vertical->value(), std::min(overflow, 20));
+  QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_End);
   EXPECT_EQ(window->oPicture()->y(), viewport->contentsRect().top() - overflow);
   // A larger window that holds the picture hides the bars and puts it back at the top.
   window->resize(1000, 900);
