@@ -168,13 +168,7 @@ void frmMain::createToolBars() {
   m_oToolbar->setIconSize({16, 16});
   m_oToolbar->setFixedHeight(toPixels(kToolbarHeight));
   for (QAction* a : m_toolbarButtons) m_oToolbar->addAction(a);
-  nameOverflowButton(m_oToolbar, "More toolbar buttons");
-}
-
-// The button a toolbar shows when its buttons do not fit, named for screen
-// readers (Qt leaves it without a name).
-void frmMain::nameOverflowButton(QToolBar* toolbar, const QString& name) {
-  if (auto* more = toolbar->findChild<QToolButton*>("qt_toolbar_ext_button")) more->setAccessibleName(name);
+  qtports::nameOverflowButton(m_oToolbar, "More toolbar buttons");
 }
 
 void frmMain::createStatusBar() {
@@ -224,7 +218,7 @@ void frmMain::createControls() {
       m_oFolderTbar->addWidget(gap);
     }
   }
-  nameOverflowButton(m_oFolderTbar, "More folder shortcuts");
+  qtports::nameOverflowButton(m_oFolderTbar, "More folder shortcuts");
   place(m_oFolderTbar, {120, 150, 1935, 330});
 
   m_oDir = named(new FolderList(m_fraDocMain), "oDir", "Folders");

@@ -251,7 +251,6 @@ class frmMain : public QMainWindow {
   void loadWindow();
   void applyRects();
   void fitFolderList();
-  static void nameOverflowButton(QToolBar* toolbar, const QString& name);
   // After the start: the folder list fits its names; a first start's window
   // widens by as much as the screen allows.
   void fitToStartFolder();

@@ -84,10 +84,10 @@ int fitChildren(QWidget* container, Qt::Orientation o) {
 
 }  // namespace
 
-void nameOverflowButton(QToolBar* toolbar) {
+void nameOverflowButton(QToolBar* toolbar, const QString& name) {
   // Qt's own name for the button, the one way to find it.
   if (auto* more = toolbar->findChild<QToolButton*>("qt_toolbar_ext_button", Qt::FindDirectChildrenOnly))
-    more->setAccessibleName("More buttons");
+    more->setAccessibleName(name);
 }
 
 int captionWidth(const QWidget* w) {

@@ -46,7 +46,7 @@ W* described(W* w, const char* name, const QString& description) {
 // Names the button a toolbar shows when its buttons do not all fit. Qt
 // gives it no name, and a screen reader lists it first among the toolbar's
 // items even while it is hidden.
-void nameOverflowButton(QToolBar* toolbar);
+void nameOverflowButton(QToolBar* toolbar, const QString& name = "More buttons");
 
 // The width a label's or a button's caption needs in the font in use: the
 // label's or radio button's size hint, a push button's text with the style's

@@ -70,7 +70,9 @@ TEST_F(OpenPaths, AFileOpensItsFolderWithTheFileSelectedAndShown) {
       const std::vector<std::string> members = shownMembers();
       EXPECT_NE(std::find(members.begin(), members.end(), "valley.btm"), members.end());
     }
-    if (!c.reportHas.isEmpty()) EXPECT_TRUE(report().contains(c.reportHas)) << report().toStdString();
+    if (!c.reportHas.isEmpty()) {
+      EXPECT_TRUE(report().contains(c.reportHas)) << report().toStdString();
+    }
   }
 }
 

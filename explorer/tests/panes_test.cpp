@@ -48,7 +48,9 @@ class Panes_ : public Window {
   }
   bool isWav(const QString& name) { return name.endsWith(".wav", Qt::CaseInsensitive); }
   void activate(const QString& name) {
-    if (!isWav(name)) ASSERT_TRUE(doubleClick(name)) << name.toStdString();
+    if (!isWav(name)) {
+      ASSERT_TRUE(doubleClick(name)) << name.toStdString();
+    }
   }
 };
 
@@ -79,7 +81,9 @@ TEST_F(Panes_, SavingOverTheSelectedFileThenSelectingItAgainShowsTheNewFile) {
 
     // Selected again at once, and after another file.
     for (const char* between : {static_cast<const char*>(nullptr), c.other}) {
-      if (between) ASSERT_TRUE(click(between));
+      if (between) {
+        ASSERT_TRUE(click(between));
+      }
       ASSERT_TRUE(click(c.file));
       EXPECT_EQ(panel(1), c.newKind);
       EXPECT_EQ(panel(2), "bmp");
