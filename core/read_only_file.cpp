@@ -1,5 +1,7 @@
 #include "core/read_only_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +16,18 @@ int ReadOnlyFile::open(const std::filesystem::path& path) {
   close();
   m_fd = openRegularFile(path, &m_size);
   if (m_fd < 0) return errno;
+  m_stamp = fileStamp(m_fd);
+  return 0;
+}
+
+int ReadOnlyFile::openDuplicate(int fd) {
+  close();
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return EINVAL;
+  m_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (m_fd < 0) return errno;
+  m_size = static_cast<std::uint64_t>(info.st_size);
   m_stamp = fileStamp(m_fd);
   return 0;
 }

@@ -28,6 +28,10 @@ class ReadOnlyFile final : public ByteSource {
   // Closes what was open, then opens `path`. Returns 0, or the errno of the
   // failure (EISDIR for a folder, EINVAL for anything else that is no regular file).
   int open(const std::filesystem::path& path);
+  // Closes what was open, then keeps a duplicate of `fd`, a regular file the
+  // caller opened: reads go to that file whatever its name names by now.
+  // Returns 0, or the errno of the failure.
+  int openDuplicate(int fd);
   void close();
   bool isOpen() const { return m_fd >= 0; }
   // True while `path` still names the file that was opened, unchanged (not

@@ -12,10 +12,9 @@ std::size_t MemberPages::ArchiveStream::read(std::uint8_t* dst, std::size_t max)
   return got;
 }
 
-MemberPages::MemberPages(const std::string& archivePath, archive::PakEntry entry, std::size_t window,
-                         std::uint64_t restartEvery)
+MemberPages::MemberPages(int archiveFd, archive::PakEntry entry, std::size_t window, std::uint64_t restartEvery)
     : m_entry(std::move(entry)), m_restartEvery(std::max<std::uint64_t>(restartEvery, 1)) {
-  m_archive.open(archivePath);  // one that cannot be opened reads as zeros
+  m_archive.openDuplicate(archiveFd);  // one that cannot be kept reads as zeros
   if (!m_entry.isStored()) {
     m_window.resize(window);
     m_block.resize(std::min(window, kAhead));

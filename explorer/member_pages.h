@@ -43,9 +43,10 @@ class MemberPages final : public core::ByteSource {
   static constexpr std::size_t kAhead = 64 << 10;  // decoded at once: one step of the work
   static constexpr std::uint64_t kRestartEvery = 4 << 20;
 
-  // The member `entry` of the archive at `archivePath`, which the caller has
-  // found inside the archive (archive::memberDataInArchive).
-  MemberPages(const std::string& archivePath, archive::PakEntry entry, std::size_t window = kWindow,
+  // The member `entry` of the archive the caller opened as `archiveFd` and
+  // found the member inside (archive::memberDataInArchive). The pages keep a
+  // duplicate of the descriptor: they read that archive, never its name again.
+  MemberPages(int archiveFd, archive::PakEntry entry, std::size_t window = kWindow,
               std::uint64_t restartEvery = kRestartEvery);
   ~MemberPages() override;
 

@@ -48,7 +48,7 @@ DecodedMember decode(const std::string& archivePath, archive::PakEntry entry, co
   const bool large = member.entry.originalSize > 0 &&
                      static_cast<std::uint64_t>(member.entry.originalSize) > MemberPreview::kMaxHeld;
   if (large && archive::memberDataInArchive(member.entry, archiveSize))
-    member.pages = std::make_shared<PagesInBackground>(std::make_unique<MemberPages>(archivePath, member.entry));
+    member.pages = std::make_shared<PagesInBackground>(std::make_unique<MemberPages>(::fileno(archive.get()), member.entry));
   const std::uint64_t held = large ? MemberPreview::kHeadHeld : MemberPreview::kMaxHeld;
   bool writeFailed = false, headGiven = false;
   const archive::MemberDecodeResult result =

@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int fd = memfd_create("archive", 0);
   if (fd < 0) return 0;
   if (::write(fd, data, size) != static_cast<ssize_t>(size)) return ::close(fd), 0;
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
   std::FILE* archive = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
   zen::archive::PakDirectoryReader directory(archive);
   constexpr std::uint64_t kCap = 1 << 16;
@@ -35,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       whole.insert(whole.end(), block.begin(), block.end());
       return whole.size() < kCap;
     });
-    zen::explorer::MemberPages pages(path, entry, 4096, 3000);
+    zen::explorer::MemberPages pages(fd, entry, 4096, 3000);
     // On, far on, back into the window, back before it, ahead past restart
     // points, back to one, the start, past the end.
     const std::uint64_t offsets[] = {0, 256, 9000, 8800, 100, 20000, 6100, 15000, 0, kCap - 256, pages.size()};

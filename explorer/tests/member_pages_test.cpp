@@ -5,6 +5,8 @@
 // restart point before the page, and the pages can be decoded on a thread
 // of their own (PagesInBackground).
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,16 +43,19 @@ Bytes memberBytes(std::size_t size) {
 
 class MemberPages_ : public ::testing::Test {
  protected:
-  // An archive of the member `name` holding `data` (an implode stream of `original` bytes, or stored).
+  // An archive of the member `name` holding `data` (an implode stream of
+  // `original` bytes, or stored), opened as archive().
   archive::PakEntry write(const std::string& name, Bytes data, std::uint32_t original) {
     testsupport::writeFile(path(), archive::buildPak({{name, std::move(data), original}}));
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path().c_str(), "rb"), &std::fclose);
+    file.reset(std::fopen(path().c_str(), "rb"));
     archive::PakDirectoryReader reader(file.get());
     archive::PakEntry entry;
     EXPECT_TRUE(reader.next(entry));
     return entry;
   }
   std::string path() const { return (dir.path() / "a.pak").string(); }
+  int archive() const { return ::fileno(file.get()); }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{nullptr, &std::fclose};
   testsupport::TempDir dir;
 };
 
@@ -68,7 +73,7 @@ TEST_F(MemberPages_, EveryPageReadsAsTheMembersBytesInAnyOrder) {
     const archive::PakEntry entry = write(c.name, c.imploded ? archive::implode(member, 4096) : member,
                                           static_cast<std::uint32_t>(member.size()));
     ASSERT_EQ(entry.isStored(), !c.imploded);
-    MemberPages pages(path(), entry, kWindow, c.restartEvery);
+    MemberPages pages(archive(), entry, kWindow, c.restartEvery);
     ASSERT_EQ(pages.size(), member.size());
     // On page by page, a jump ahead, back inside the window, back before it,
     // the last partial page, and past the end.
@@ -92,7 +97,7 @@ TEST_F(MemberPages_, EveryPageReadsAsTheMembersBytesInAnyOrder) {
 TEST_F(MemberPages_, APageAsLargeAsTheWindowIsRead) {
   const Bytes member = memberBytes(20'000);
   const archive::PakEntry entry = write("imploded.txt", archive::implode(member, 4096), static_cast<std::uint32_t>(member.size()));
-  MemberPages pages(path(), entry, 8192);
+  MemberPages pages(archive(), entry, 8192);
   for (const std::uint64_t offset : {0u, 10'000u}) {  // from the start, and ahead of what is decoded
     Bytes page(8192, 0xEE);
     ASSERT_EQ(pages.read(offset, page), page.size()) << offset;
@@ -119,7 +124,7 @@ TEST_F(MemberPages_, AStreamThatEndsEarlyReadsAsZerosAfterItsEnd) {
     }
     ASSERT_GT(c.decodable, 10'000u);
     const archive::PakEntry entry = write("early.txt", c.stream, static_cast<std::uint32_t>(member.size() + 50'000));
-    MemberPages pages(path(), entry, 8192);
+    MemberPages pages(archive(), entry, 8192);
     // Past the end; the oldest bytes the window keeps and those just before
     // the end; across it; the start again.
     const std::pair<std::uint64_t, std::size_t> reads[] = {{0, 256},
@@ -138,13 +143,25 @@ TEST_F(MemberPages_, AStreamThatEndsEarlyReadsAsZerosAfterItsEnd) {
   }
 }
 
+// The pages read the archive they were given, though its name now holds
+// another file (a save over it, an updater).
+TEST_F(MemberPages_, ReadTheArchiveOpenedThoughItsNameNowHoldsAnother) {
+  const Bytes member = memberBytes(20'000);
+  const archive::PakEntry entry = write("imploded.txt", archive::implode(member, 4096), static_cast<std::uint32_t>(member.size()));
+  testsupport::replaceFile(path(), archive::buildPak({{"imploded.txt", archive::implode(Bytes(20'000, 'n'), 4096), 20'000}}));
+  MemberPages pages(archive(), entry, 8192);
+  Bytes page(256);
+  ASSERT_EQ(pages.read(10'000, page), page.size());
+  EXPECT_TRUE(std::equal(page.begin(), page.end(), member.begin() + 10'000));
+}
+
 // Once the decoder has passed a place, a page anywhere costs at most the
 // decoding from the restart point before it, back or ahead of the decoder.
 TEST_F(MemberPages_, AJumpDecodesFromTheLastRestartPointBeforeThePage) {
   const Bytes member = memberBytes(300'000);
   constexpr std::uint64_t kEvery = 32 << 10;
   const archive::PakEntry entry = write("imploded.txt", archive::implode(member, 4096), static_cast<std::uint32_t>(member.size()));
-  MemberPages pages(path(), entry, 16 << 10, kEvery);
+  MemberPages pages(archive(), entry, 16 << 10, kEvery);
   for (const std::uint64_t offset : {299'900u, 150'000u, 280'000u, 40'000u, 10u}) {
     const std::uint64_t before = pages.decodedBytes();
     Bytes page(256, 0xEE);
@@ -165,7 +182,7 @@ TEST_F(MemberPages_, AJumpDecodesFromTheLastRestartPointBeforeThePage) {
 TEST_F(MemberPages_, InTheBackgroundAPageNotHeldIsDecodedAndReported) {
   const Bytes member = memberBytes(300'000);
   const archive::PakEntry entry = write("imploded.txt", archive::implode(member, 4096), static_cast<std::uint32_t>(member.size()));
-  PagesInBackground pages(std::make_unique<MemberPages>(path(), entry, 16 << 10, 32 << 10));
+  PagesInBackground pages(std::make_unique<MemberPages>(archive(), entry, 16 << 10, 32 << 10));
   std::mutex mutex;
   std::condition_variable reported;
   int reports = 0;
