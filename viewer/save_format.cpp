@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "viewer/model_folder.h"
+
 namespace zen::viewer {
 
 namespace {
@@ -38,9 +40,9 @@ SaveChoice chooseSaveFormat(const std::string& fileName, int filterIndex) {
   if (extension == "obj") return {SaveFormat::WavefrontObj, {}};
   if (extension == "gltf")
     return {filtered, "glTF is written as a binary file only: name it .glb"};
-  for (const char* readOnly : {"msh", "amh", "ply", "stl", "3ds"})
-    if (extension == readOnly)
-      return {filtered, "." + extension + " files are read but not written here: name it .x, .glb or .obj"};
+  // Any other format the folder pane lists is one the viewer reads only.
+  if (isModelFileName(extension.empty() ? std::string() : "." + extension))
+    return {filtered, "." + extension + " files are read but not written here: name it .x, .glb or .obj"};
   return {filtered, {}};
 }
 
