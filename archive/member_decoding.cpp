@@ -58,6 +58,22 @@ MemberDecodeResult decodeMember(std::FILE* archive, std::uint64_t archiveSize, c
   return result;
 }
 
+std::vector<std::uint8_t> decodeMemberHead(std::FILE* archive, std::uint64_t archiveSize, const PakEntry& entry,
+                                           std::size_t n) {
+  std::vector<std::uint8_t> head;
+  if (entry.isStored()) {  // only the head is read, whatever the member's size
+    if (!memberDataInArchive(entry, archiveSize) || std::fseek(archive, entry.offset, SEEK_SET) != 0) return head;
+    head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(n, static_cast<std::uint64_t>(entry.originalSize))));
+    head.resize(std::fread(head.data(), 1, head.size(), archive));
+    return head;
+  }
+  decodeMember(archive, archiveSize, entry, [&](std::span<const std::uint8_t> block) {
+    head.insert(head.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(std::min(block.size(), n - head.size())));
+    return head.size() < n;
+  });
+  return head;
+}
+
 std::string memberDecodeMessage(const MemberDecodeResult& result, const PakEntry& entry, std::uint64_t archiveSize) {
   const std::string original = std::to_string(entry.originalSize);
   switch (result.outcome) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "archive/explode.h"
 #include "archive/pak_directory.h"
@@ -45,6 +46,12 @@ using MemberSink = std::function<bool(std::span<const std::uint8_t>)>;
 // stream is read from its offset on for as long as it goes, as arcex does.
 MemberDecodeResult decodeMember(std::FILE* archive, std::uint64_t archiveSize, const PakEntry& entry,
                                 const MemberSink& sink);
+
+// The first `n` decoded bytes of `entry`, or fewer when the member is
+// shorter or cannot be decoded that far: what telling a member's kind needs,
+// read without decoding the rest.
+std::vector<std::uint8_t> decodeMemberHead(std::FILE* archive, std::uint64_t archiveSize, const PakEntry& entry,
+                                           std::size_t n);
 
 // What went wrong, in words for the user ("" when complete); names no file.
 std::string memberDecodeMessage(const MemberDecodeResult& result, const PakEntry& entry, std::uint64_t archiveSize);

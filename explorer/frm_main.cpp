@@ -25,6 +25,7 @@
 #include "core/vesk_files.h"
 #include "dump/binary_dump.h"
 #include "explorer/file_system_lists.h"
+#include "explorer/member_pane.h"
 #include "explorer/member_split.h"
 #include "explorer/model_preview_pane.h"
 #include "explorer/picture_decoding/qt_picture_decoder.h"
@@ -242,7 +243,8 @@ void frmMain::createControls() {
 
   m_oImg = named(new PreviewViewport(m_fraMain), "oImg", "Preview");
   m_oListView = named(new QtMemberList(m_fraMain), "oListView", "Archive members");
-  m_oListView->hide();  // the picture viewport shows until an archive is opened
+  createMemberFilter();
+  m_memberPane->hide();  // the picture viewport shows until an archive is opened
 
   m_reportPane = std::make_unique<QtReportPane>(*m_tReport);
   m_pageBar = std::make_unique<QtScrollBar>(*m_oVScroll);
@@ -369,7 +371,7 @@ void frmMain::applyRects() {
     place(m_memberSplit, m_rects.oListView);  // the list and the preview side by side
   } else {
     place(m_oImg, m_rects.oImg);
-    place(m_oListView, m_rects.oListView);
+    place(m_memberPane, m_rects.oListView);
   }
 }
 
@@ -469,6 +471,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     showCredit();
     return true;
   }
+  if (watched == m_memberPane && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) showMemberCount();
   if (event->type() == QEvent::KeyPress && watched == m_tReport && reportKeyDown(static_cast<QKeyEvent*>(event)->key()))
     return true;  // the page turned: the pane does not scroll the new page too
   return QMainWindow::eventFilter(watched, event);

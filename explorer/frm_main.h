@@ -60,6 +60,9 @@ class DriveList;
 class ExternalEdits;
 class FileList;
 class FolderList;
+class MemberCategories;
+class MemberFilterBar;
+class MemberPane;
 class MemberPreview;
 struct MemberSource;
 class ModelPreview;
@@ -104,6 +107,11 @@ class frmMain : public QMainWindow {
   PreviewViewport* oImg() const { return m_oImg; }
   QtPicture* oPicture() const;
   QtMemberList* oListView() const { return m_oListView; }
+  // The member list with the bars above it, placed, shown and hidden as one;
+  // the filter bar; the status bar's count of the members shown.
+  MemberPane* memberPane() const { return m_memberPane; }
+  MemberFilterBar* memberFilterBar() const { return m_memberFilter; }
+  QLabel* memberCountPanel() const { return m_memberCount; }
   QFrame* fraMain() const { return m_fraMain; }
   QTabWidget* oSSTab() const { return m_oSSTab; }
   QFrame* fraDocMain() const { return m_fraDocMain; }
@@ -272,6 +280,12 @@ class frmMain : public QMainWindow {
   // Empties the preview picture and the member list.
   void clearFilePanes();
   void connectMemberPreview();
+  // The member list's filter (frm_main_filter.cpp).
+  void createMemberFilter();
+  void findMemberCategories();
+  void showMemberCount();
+  // The line a summary of `chosen` members starts with while a filter is set; "" without one.
+  QString memberFilterNote(int chosen) const;
   void createEditActions();
   void updateEditActions();
   // The member list shows the edit as it stands.
@@ -343,6 +357,12 @@ class frmMain : public QMainWindow {
   QScrollBar* m_oVScroll = nullptr;
   PreviewViewport* m_oImg = nullptr;
   QtMemberList* m_oListView = nullptr;
+  MemberPane* m_memberPane = nullptr;
+  MemberFilterBar* m_memberFilter = nullptr;
+  MemberCategories* m_memberCategories = nullptr;
+  std::uint64_t m_categoriesVersion = 0;  // the rows the categories are being found for
+  QLabel* m_memberCount = nullptr;
+  QAction* m_filterMembers = nullptr;
   FileMenuItems m_mnuSubFile;
   ToolsMenuItems m_mnuSubTools;
   QAction* m_toolbarButtons[4] = {};

@@ -20,6 +20,7 @@
 #include "explorer/file_classification.h"
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
+#include "explorer/member_pane.h"
 #include "explorer/member_preview.h"
 #include "explorer/member_split.h"
 #include "explorer/model_preview.h"
@@ -201,7 +202,7 @@ void frmMain::showSelectedModel(bool activated) {
   }
   // Shown where pictures show; an open archive's member list makes way.
   if (!m_memberSplit->isOpen()) {
-    m_oListView->hide();
+    m_memberPane->hide();
     m_oImg->show();
   }
   m_modelPane->showSelected();
@@ -244,7 +245,7 @@ void frmMain::activateFile() {
       case kStandardPicture: {
         images::CImageFiles& pictures = imageFiles();
         setSaveEnabled(pictures.IsAble2Save());
-        m_oListView->hide();
+        m_memberPane->hide();
         m_oImg->show();
         oPicture()->show();
         // A picture that cannot be drawn leaves the preview empty, not
@@ -257,7 +258,7 @@ void frmMain::activateFile() {
       }
       case kResource: {
         core::CVeskFiles& files = registry();
-        m_oListView->setVisible(!files.HideListView());
+        m_memberPane->setVisible(!files.HideListView());
         m_oImg->setVisible(files.HideListView());
         oPicture()->setVisible(files.HideListView());
         setSaveEnabled(files.IsAble2Save());

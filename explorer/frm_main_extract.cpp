@@ -28,12 +28,14 @@ namespace zen::explorer {
 namespace {
 
 // The entries of the members selected in the list, in the archive's order
-// (every member when `all`).
+// (every member the filter shows when `all`).
 std::vector<archive::PakEntry> selectedMembers(const QtMemberList& list, bool all = false) {
   std::vector<int> rows = list.selectedRows();
   if (all) {
-    rows.resize(static_cast<std::size_t>(list.count()));
-    std::iota(rows.begin(), rows.end(), 0);
+    const MemberTableModel& table = list.table();
+    rows.resize(static_cast<std::size_t>(table.shownCount()));
+    for (int p = 0; p < table.shownCount(); ++p) rows[static_cast<std::size_t>(p)] = table.rowAt(p);
+    std::sort(rows.begin(), rows.end());
   }
   std::vector<archive::PakEntry> members;
   for (int i : rows) {
@@ -50,8 +52,9 @@ std::vector<archive::PakEntry> selectedMembers(const QtMemberList& list, bool al
 void frmMain::extractMembersCommand() {
   if (m_panesFile.empty() || !m_oListView->isVisible() || m_oListView->count() == 0) return;
   std::vector<archive::PakEntry> members = selectedMembers(*m_oListView);
-  if (members.empty()) members = selectedMembers(*m_oListView, true);
-  if (!goOnWithoutChanges("Extract")) return;
+  const bool all = members.empty();
+  if (all) members = selectedMembers(*m_oListView, true);
+  if (members.empty() || !goOnWithoutChanges("Extract")) return;
   const QString folder = askFolder("Extract members into");
   if (folder.isEmpty() || members.empty()) return;
 
@@ -63,7 +66,8 @@ void frmMain::extractMembersCommand() {
         return archive::extractMembers(archivePath, members, to, *stop, [&](std::size_t n) { *done = n; });
       });
   m_oFile->refresh();
-  m_messages->show(summary.text(), "Extract",
+  const QString note = all ? memberFilterNote(static_cast<int>(members.size())) : QString();
+  m_messages->show(toLatin1(note) + summary.text(), "Extract",
                    summary.failed.empty() ? core::MessageIcon::Information : core::MessageIcon::Warning);
 }
 
@@ -77,9 +81,18 @@ void frmMain::exportCommand() {
   const std::string path = archiveOpen ? m_panesFile : fullPath();
   // The selected members only (by name and place: names may repeat), as
   // zenconv exports them from the whole archive.
+  // With none chosen while a filter is set, the members it shows.
   std::set<std::pair<std::string, std::int32_t>> chosen;
-  if (archiveOpen)
-    for (const archive::PakEntry& e : selectedMembers(*m_oListView)) chosen.emplace(e.name, e.offset);
+  QString note;
+  if (archiveOpen) {
+    std::vector<archive::PakEntry> members = selectedMembers(*m_oListView);
+    if (members.empty() && m_oListView->table().filter().active()) {
+      members = selectedMembers(*m_oListView, true);
+      note = memberFilterNote(static_cast<int>(members.size()));
+      if (members.empty()) return;
+    }
+    for (const archive::PakEntry& e : members) chosen.emplace(e.name, e.offset);
+  }
   if (archiveOpen && !goOnWithoutChanges("Export")) return;
   const QString folder = askFolder("Export into");
   if (folder.isEmpty()) return;
@@ -98,7 +111,7 @@ void frmMain::exportCommand() {
         return convert::runExport({path}, options, unused);
       });
   m_oFile->refresh();
-  std::string text = convert::summaryText(summary);
+  std::string text = toLatin1(note) + convert::summaryText(summary);
   while (!text.empty() && text.back() == '\n') text.pop_back();
   m_messages->show(text, "Export", summary.failures.empty() ? core::MessageIcon::Information : core::MessageIcon::Warning);
 }

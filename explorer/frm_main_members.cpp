@@ -24,6 +24,7 @@
 #include "explorer/file_classification.h"
 #include "explorer/frm_main.h"
 #include "explorer/member_pages.h"
+#include "explorer/member_pane.h"
 #include "explorer/pages_in_background.h"
 #include "explorer/member_preview.h"
 #include "explorer/member_split.h"
@@ -41,7 +42,7 @@ namespace zen::explorer {
 
 void frmMain::connectMemberPreview() {
   m_memberPreview = new MemberPreview({m_fileDialog, m_messages, m_reportPane.get()}, this);
-  m_memberSplit = new MemberSplit(m_oListView, m_oImg, m_fraMain);
+  m_memberSplit = new MemberSplit(m_memberPane, m_oImg, m_fraMain);
   connect(m_oListView->selectionModel(), &QItemSelectionModel::currentChanged, this, &frmMain::memberSelected);
   connect(m_memberPreview, &MemberPreview::decoded, this, &frmMain::showDecodedMember);
   connect(m_memberPreview, &MemberPreview::checked, this, [this] {

@@ -96,7 +96,10 @@ void MemberTableModel::clear() {
   beginResetModel();
   m_rows.clear();
   m_changes.clear();
+  m_sorted.clear();
   m_order.clear();
+  m_categories.clear();
+  ++m_rowsVersion;
   endResetModel();
 }
 
@@ -105,6 +108,8 @@ void MemberTableModel::setRows(std::vector<core::MemberRow> rows, std::vector<Ro
   m_rows = std::move(rows);
   m_changes = std::move(changes);
   m_changes.resize(m_rows.size());
+  m_categories.clear();  // the rows are others now: their categories are found again
+  ++m_rowsVersion;
   sortRows();
   endResetModel();
 }
@@ -113,8 +118,44 @@ void MemberTableModel::addRows(std::vector<core::MemberRow> rows) {
   if (rows.empty()) return;
   beginResetModel();
   m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  m_categories.clear();
+  ++m_rowsVersion;
   sortRows();
   endResetModel();
+}
+
+void MemberTableModel::setFilter(MemberFilter filter) {
+  beginResetModel();
+  m_filter = std::move(filter);
+  applyFilter();
+  endResetModel();
+}
+
+void MemberTableModel::setCategories(std::vector<core::FileCategory> categories) {
+  const bool showsOthers = m_filter.category.has_value();
+  if (showsOthers) beginResetModel();
+  m_categories = std::move(categories);
+  if (showsOthers) {
+    applyFilter();
+    endResetModel();
+  }
+}
+
+bool MemberTableModel::passes(int row) const {
+  const auto r = static_cast<std::size_t>(row);
+  if (m_filter.nothing) return false;
+  if (m_filter.category && (r >= m_categories.size() || m_categories[r] != *m_filter.category)) return false;
+  return m_filter.name.matches(m_rows[r].text);
+}
+
+void MemberTableModel::applyFilter() {
+  if (!m_filter.active()) {
+    m_order = m_sorted;
+    return;
+  }
+  m_order.clear();
+  for (int row : m_sorted)
+    if (passes(row)) m_order.push_back(row);
 }
 
 int MemberTableModel::positionOf(int row) const {
@@ -132,7 +173,7 @@ void MemberTableModel::setSortState(core::SortState state) {
   m_sort = state;
   sortRows();
   // Selections and the current row follow their rows to the new positions.
-  std::vector<int> positions(m_rows.size());
+  std::vector<int> positions(m_rows.size(), -1);
   for (std::size_t p = 0; p < m_order.size(); ++p) positions[static_cast<std::size_t>(m_order[p])] = static_cast<int>(p);
   QModelIndexList after;
   after.reserve(before.size());
@@ -143,16 +184,18 @@ void MemberTableModel::setSortState(core::SortState state) {
 }
 
 void MemberTableModel::sortRows() {
-  m_order.resize(m_rows.size());
-  std::iota(m_order.begin(), m_order.end(), 0);
+  m_sorted.resize(m_rows.size());
+  std::iota(m_sorted.begin(), m_sorted.end(), 0);
   const int column = m_sort.column;
-  if (column < 0) return;
-  const bool ascending = m_sort.order == core::SortOrder::Ascending;
-  std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-    const std::string& ka = columnText(m_rows[static_cast<std::size_t>(a)], change(a), column);
-    const std::string& kb = columnText(m_rows[static_cast<std::size_t>(b)], change(b), column);
-    return ascending ? ka < kb : kb < ka;
-  });
+  if (column >= 0) {
+    const bool ascending = m_sort.order == core::SortOrder::Ascending;
+    std::stable_sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) {
+      const std::string& ka = columnText(m_rows[static_cast<std::size_t>(a)], change(a), column);
+      const std::string& kb = columnText(m_rows[static_cast<std::size_t>(b)], change(b), column);
+      return ascending ? ka < kb : kb < ka;
+    });
+  }
+  applyFilter();
 }
 
 }  // namespace zen::explorer

@@ -45,12 +45,13 @@ int QtMemberList::ownWidth(int column) const {
 void QtMemberList::fitSizeColumns() {
   const QFont plain = font();
   for (int column = 0; column < m_model.columnCount(); ++column) {
-    if (!MemberTableModel::isSizeColumn(column) || count() == 0) continue;
+    const int shown = m_model.shownCount();
+    if (!MemberTableModel::isSizeColumn(column) || shown == 0) continue;
     qsizetype longest = 0;
-    for (int position = 0; position < count(); ++position)
+    for (int position = 0; position < shown; ++position)
       longest = std::max(longest, m_model.index(position, column).data().toString().size());
     int widestPosition = -1, widest = -1;
-    for (int position = 0; position < count(); ++position) {
+    for (int position = 0; position < shown; ++position) {
       const QModelIndex index = m_model.index(position, column);
       const QString text = index.data().toString();
       if (text.size() + 1 < longest) continue;
@@ -107,23 +108,35 @@ void QtMemberList::dropEvent(QDropEvent* event) {
 }
 
 void QtMemberList::replaceRows(std::vector<core::MemberRow> rows, std::vector<RowChange> changes) {
-  const int current = currentRow();
-  const std::vector<int> selected = selectedRows();
-  m_model.setRows(std::move(rows), std::move(changes));
-  QItemSelection selection;
-  for (int row : selected)
-    if (row < count()) {
-      const int position = m_model.positionOf(row);
-      selection.select(m_model.index(position, 0), m_model.index(position, m_model.columnCount() - 1));
-    }
-  if (current >= 0 && current < count())
-    selectionModel()->setCurrentIndex(m_model.index(m_model.positionOf(current), 0), QItemSelectionModel::NoUpdate);
-  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  keepingSelection([&] { m_model.setRows(std::move(rows), std::move(changes)); });
   fitSizeColumns();
 }
 
+void QtMemberList::setFilter(MemberFilter filter) {
+  keepingSelection([&] { m_model.setFilter(std::move(filter)); });
+}
+
+void QtMemberList::setCategories(std::vector<core::FileCategory> categories) {
+  keepingSelection([&] { m_model.setCategories(std::move(categories)); });
+}
+
+// The current row and the selected ones stay so, by arrival number, where
+// they are still shown.
+void QtMemberList::keepingSelection(const std::function<void()>& change) {
+  const int current = currentRow();
+  const std::vector<int> selected = selectedRows();
+  change();
+  QItemSelection selection;
+  for (int row : selected)
+    if (const int position = row < count() ? m_model.positionOf(row) : -1; position >= 0)
+      selection.select(m_model.index(position, 0), m_model.index(position, m_model.columnCount() - 1));
+  if (const int position = current >= 0 && current < count() ? m_model.positionOf(current) : -1; position >= 0)
+    selectionModel()->setCurrentIndex(m_model.index(position, 0), QItemSelectionModel::NoUpdate);
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
 void QtMemberList::setCurrentRow(int row) {
-  if (row < 0 || row >= count()) return;
+  if (row < 0 || row >= count() || m_model.positionOf(row) < 0) return;
   const QModelIndex index = m_model.index(m_model.positionOf(row), 0);
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   scrollTo(index);

@@ -8,6 +8,7 @@
 // largest number whole.
 
 #include <QTreeView>
+#include <functional>
 
 #include "core/ports/member_list.h"
 #include "explorer/member_table_model.h"
@@ -28,10 +29,17 @@ class QtMemberList final : public QTreeView, public core::MemberList {
   void setSortState(core::SortState state) override { m_model.setSortState(state); }
 
   MemberTableModel& table() { return m_model; }
+  const MemberTableModel& table() const { return m_model; }
   // Puts `rows` in place of all rows (MemberTableModel::setRows), keeping the
   // current row and the selection by arrival number.
   void replaceRows(std::vector<core::MemberRow> rows, std::vector<RowChange> changes);
-  // Makes row `row` (by arrival number) the current and only selected one.
+  // Shows only the rows `filter` lets through, and the rows' categories it
+  // may ask for (MemberTableModel), keeping the current row and the
+  // selection where they are still shown.
+  void setFilter(MemberFilter filter);
+  void setCategories(std::vector<core::FileCategory> categories);
+  // Makes row `row` (by arrival number) the current and only selected one
+  // (nothing, when the filter hides it).
   void setCurrentRow(int row);
   // The current row by arrival number; -1 when none.
   int currentRow() const;
@@ -52,6 +60,7 @@ class QtMemberList final : public QTreeView, public core::MemberList {
 
  private:
   int ownWidth(int column) const;
+  void keepingSelection(const std::function<void()>& change);
   // Widens the size columns to the widest number they hold.
   void fitSizeColumns();
 

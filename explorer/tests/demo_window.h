@@ -74,7 +74,8 @@ class Window : public ::testing::Test {
   // The names the member list shows, top to bottom.
   std::vector<std::string> shownMembers() {
     std::vector<std::string> names;
-    for (int p = 0; p < window->oListView()->count(); ++p) names.push_back(window->oListView()->displayedRow(p).text);
+    for (int p = 0; p < window->oListView()->table().shownCount(); ++p)
+      names.push_back(window->oListView()->displayedRow(p).text);
     return names;
   }
   void clickHeader(int column) {

@@ -20,6 +20,7 @@
 
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
+#include "explorer/member_pane.h"
 #include "explorer/open_paths.h"
 #include "explorer/preview_viewport.h"
 #include "explorer/qt_member_list.h"
@@ -84,7 +85,7 @@ TEST_F(Window, ResizingKeepsThePreviewPlacesTogetherAndSnapsBelowTheMinimum) {
     EXPECT_GE(toTwips(frame.width()), 7200) << size.width();
     const int inner = toTwips(frame.height() - window->oToolbar()->height() - window->statusBar()->height());
     EXPECT_GE(inner, 5600) << size.height();
-    EXPECT_EQ(window->oListView()->geometry(), window->oImg()->geometry());
+    EXPECT_EQ(window->memberPane()->geometry(), window->oImg()->geometry());
     const QRect report = window->tReport()->geometry(), bar = window->oVScroll()->geometry();
     EXPECT_EQ(window->rects().oVScroll.left + window->rects().oVScroll.width,
               window->rects().tReport.left + window->rects().tReport.width - 30);
