@@ -1,5 +1,5 @@
 // Any bytes as a PAK archive whose members are decoded as the explorer's
-// member preview and decoded save do: each result stays within its entry's
+// member preview, decoded save and member classes do: each result stays within its entry's
 // original size, the sink gets exactly what is counted, and every outcome has
 // words. Members and output are capped, as one input may hold thousands of
 // entries that each decode the rest of the file.
@@ -26,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (entry.originalSize >= 0 && result.produced > static_cast<std::uint64_t>(entry.originalSize)) std::abort();
     const std::string words = zen::archive::memberDecodeMessage(result, entry, directory.fileSize());
     if (words.empty() != (result.ok() || result.outcome == zen::archive::MemberDecodeOutcome::Stopped)) std::abort();
+    // The head the member list's classes are told by: never more than asked
+    // or than the member holds.
+    const std::vector<std::uint8_t> head = zen::archive::decodeMemberHead(archive, directory.fileSize(), entry, 20);
+    if (head.size() > 20 || (entry.originalSize >= 0 && head.size() > static_cast<std::uint64_t>(entry.originalSize)))
+      std::abort();
   }
   std::fclose(archive);
   return 0;
