@@ -56,6 +56,19 @@ bool CBINFile::Show(core::Picture*) {
   return count == kPageSize;
 }
 
+std::uint64_t CBINFile::Size() const {
+  if (m_source) return m_source->size();
+  return m_hFile.isOpen() ? m_hFile.size() : 0;
+}
+
+std::uint64_t CBINFile::PageStart() const { return pageOffset(m_oVScroll.value()); }
+
+void CBINFile::GoTo(std::uint64_t offset) {
+  const std::uint64_t page = offset / kPageSize;
+  m_oVScroll.setValue(page > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(page));
+  Show(nullptr);  // the same page again is shown too
+}
+
 std::string CBINFile::Information() {
   const auto dot = m_sPath.rfind('.');
   return dot == std::string::npos ? std::string() : m_sPath.substr(dot + 1);

@@ -42,6 +42,12 @@ class CBINFile : public core::CVeskFile {
   // Sets the scroll maximum to the last page and puts the page at the bar's
   // position into the report pane, in one step. True when a full page was read.
   bool Show(core::Picture* hDesDC) override;
+  // What is dumped: whether anything is, its size, and where the page shown
+  // starts. GoTo shows the page that holds byte `offset`.
+  bool IsOpen() const { return m_source || m_hFile.isOpen(); }
+  std::uint64_t Size() const;
+  std::uint64_t PageStart() const;
+  void GoTo(std::uint64_t offset);
   // The text after the last "." of the path.
   std::string Information() override;
   bool SaveAs() override { return false; }

@@ -244,6 +244,7 @@ void frmMain::createControls() {
   m_oImg = named(new PreviewViewport(m_fraMain), "oImg", "Preview");
   m_oListView = named(new QtMemberList(m_fraMain), "oListView", "Archive members");
   createMemberFilter();
+  createDumpPlace();
   m_memberPane->hide();  // the picture viewport shows until an archive is opened
 
   m_reportPane = std::make_unique<QtReportPane>(*m_tReport);

@@ -233,6 +233,14 @@ class frmMain : public QMainWindow {
   // Told the new archive's size as a save writes it, on the saving thread (tests).
   void setSaveObserver(std::function<void(std::uint64_t)> observer) { m_saveObserver = std::move(observer); }
   MemberPreview& memberPreview() const { return *m_memberPreview; }
+  // Go to offset (Ctrl+G): the dump's page holding the byte asked, the byte
+  // marked (frm_main_dump_place.cpp); the offset is asked with the question
+  // when one is set (tests), else with an input dialog.
+  void goToOffsetCommand();
+  QAction* goToOffsetAction() const { return m_goToOffset; }
+  void setOffsetQuestion(std::function<QString()> ask) { m_askOffset = std::move(ask); }
+  QLabel* dumpPositionPanel() const { return m_dumpPosition; }
+  std::optional<std::uint64_t> markedOffset() const { return m_markedOffset; }
   // A page key typed in the report pane; true when it turned the dump's page.
   bool reportKeyDown(int key);
   void showCredit();
@@ -280,6 +288,11 @@ class frmMain : public QMainWindow {
   // Empties the preview picture and the member list.
   void clearFilePanes();
   void connectMemberPreview();
+  // The dump's place in the status bar and its marked byte (frm_main_dump_place.cpp).
+  void createDumpPlace();
+  bool dumpShown();
+  void showDumpPlace();
+  void forgetDumpMark();
   // The member list's filter (frm_main_filter.cpp).
   void createMemberFilter();
   void findMemberCategories();
@@ -363,6 +376,10 @@ class frmMain : public QMainWindow {
   std::uint64_t m_categoriesVersion = 0;  // the rows the categories are being found for
   QLabel* m_memberCount = nullptr;
   QAction* m_filterMembers = nullptr;
+  QLabel* m_dumpPosition = nullptr;
+  QAction* m_goToOffset = nullptr;
+  std::function<QString()> m_askOffset;
+  std::optional<std::uint64_t> m_markedOffset;  // the byte Go to offset marked in the file or member dumped
   FileMenuItems m_mnuSubFile;
   ToolsMenuItems m_mnuSubTools;
   QAction* m_toolbarButtons[4] = {};

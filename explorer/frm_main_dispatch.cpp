@@ -117,6 +117,7 @@ void frmMain::selectFile() {
     return;
   }
   m_memberPreview->clear();  // the panes show the file now, not a member
+  forgetDumpMark();
   // The preview and the member list show only the file that is selected.
   const bool panesShowIt = fullPath() == m_panesFile;
   if (!panesShowIt) {

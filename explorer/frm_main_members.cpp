@@ -92,6 +92,7 @@ void frmMain::connectMemberPreview() {
 
 void frmMain::memberSelected() {
   m_modelPane->forget();  // until the new member is decoded, no model is selected
+  forgetDumpMark();
   const QModelIndex current = m_oListView->currentIndex();
   if (!current.isValid() || m_panesFile.empty() || current.row() >= m_oListView->count()) {
     m_memberPreview->clear();
