@@ -16,6 +16,7 @@
 #include "archive/implode.h"
 #include "archive/pak_writer.h"
 #include "search/hit_bytes.h"
+#include "search/hit_export.h"
 #include "testsupport/fixtures.h"
 #include "testsupport/temp_dir.h"
 
@@ -259,6 +260,29 @@ TEST_F(FolderSearchTest, HitBytesAreTheFileOrTheDecodedMember) {
   EXPECT_EQ(problem, "the member is no longer in the archive");
   EXPECT_TRUE(bytesOf("etc-link", {}, problem).empty());
   EXPECT_NE(problem, "");
+}
+
+TEST_F(FolderSearchTest, ExportedHitsGetSafeFreeNamesAndTheirDecodedBytes) {
+  testsupport::TempDir out;
+  testsupport::writeFile(out / "deep.txt", text("already here"));
+  testsupport::writeFile(dir / "evil.pak", archive::buildPak({archive::storedMember("../../escape/evil.txt", text("evil"))}));
+  auto hit = [&](const std::string& path, std::vector<std::string> members, std::string skipped = {}) {
+    return SearchHit{(dir / path).string(), std::move(members), FileCategory::Other, 0, std::nullopt, std::move(skipped)};
+  };
+  const ExportedHits exported = exportHits({hit("data/world.pak", {"inner.pak", "deep.txt"}),
+                                            hit("notes.txt", {}),
+                                            hit("evil.pak", {"../../escape/evil.txt"}),
+                                            hit("data/world.pak", {"gone.txt"}),
+                                            hit("pipe", {}, "a FIFO: not read")},
+                                           out.path().string());
+  EXPECT_EQ(exported.paths, (std::vector<std::string>{(out / "deep (2).txt").string(), (out / "notes.txt").string(),
+                                                      (out / "evil.txt").string()}));
+  EXPECT_EQ(exported.problems, (dir / "data/world.pak").string() + " > gone.txt: the member is no longer in the archive\n");
+  EXPECT_EQ(testsupport::readText(out / "evil.txt"), "evil");
+  EXPECT_EQ(testsupport::readText(out / "deep.txt"), "already here");
+  EXPECT_EQ(testsupport::readText(out / "deep (2).txt"), "hidden treasure");
+  EXPECT_EQ(testsupport::readFile(out / "notes.txt"), testsupport::readFile(dir / "notes.txt"));
+  EXPECT_FALSE(fs::exists(out.path().parent_path() / "escape"));
 }
 
 }  // namespace
