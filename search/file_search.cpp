@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "archive/byte_stream.h"
+#include "archive/explode.h"
 #include "archive/member_decoding.h"
 #include "archive/pak_directory.h"
 #include "core/file_kind.h"
@@ -172,13 +174,21 @@ std::optional<Bytes> FileSearch::memberHead(std::FILE* file, std::uint64_t archi
     }
     return head;
   }
-  result = archive::decodeMember(file, archiveSize, entry, [&](std::span<const std::uint8_t> block) {
-    const std::size_t take = std::min<std::size_t>(block.size(), size - head.size());
-    head.insert(head.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(take));
-    return head.size() < size;
+  // The stream decoded only as far as the head: the decoder fills a block
+  // as large as its limit before handing any of it on.
+  if (std::fseek(file, entry.offset, SEEK_SET) != 0) {
+    result = {MemberDecodeOutcome::CannotRead};
+    return std::nullopt;
+  }
+  archive::FileStream stream(file);
+  const archive::ExplodeResult exploded = archive::explodeStream(stream, size, [&](std::span<const std::uint8_t> block) {
+    head.insert(head.end(), block.begin(), block.end());
+    return true;
   });
-  if (head.size() < size) return std::nullopt;
-  return head;
+  if (head.size() == size) return head;
+  result = {exploded.error != archive::ExplodeError::None ? MemberDecodeOutcome::DecodeError : MemberDecodeOutcome::Short,
+            head.size(), exploded.error};
+  return std::nullopt;
 }
 
 bool FileSearch::searchMember(std::FILE* file, std::uint64_t archiveSize, const PakEntry& entry,

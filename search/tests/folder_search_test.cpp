@@ -216,6 +216,20 @@ TEST_F(FolderSearchTest, HostileNestingIsStoppedAndNamed) {
             limited.end());
 }
 
+TEST_F(FolderSearchTest, DamagedMembersAreNamedWhenTheirNameIsAsked) {
+  testsupport::writeFile(dir / "bad.pak", archive::buildPak({{"bad.bin", text("\xff\xff\xff\xff"), 100},
+                                                             {"outside.bin", {}, 0}}));
+  Bytes outside = testsupport::readFile(dir / "bad.pak");
+  outside[archive::kPakHeaderSize + 4 + 7 + 16 + 11] = 0x7F;  // outside.bin's offset far past the end
+  testsupport::writeFile(dir / "bad.pak", outside);
+  const std::vector<std::string> lines = search(query("*.bin"));
+  const auto starts = [&](const std::string& prefix) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+  };
+  EXPECT_EQ(starts("bad.pak|bad.bin|other|100||damaged member: "), 1);
+  EXPECT_EQ(starts("bad.pak|outside.bin|other|0||damaged member: Its directory entry lies"), 1);
+}
+
 TEST_F(FolderSearchTest, UnreadableFoldersAreNamed) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   fs::create_directories(dir / "locked" / "inside");
