@@ -35,7 +35,7 @@ struct SearchLimits {
   // Bytes decoded from archives nested in one file, in all (every member
   // counts at least kNestedMemberCost): a file whose nested archives name
   // their members over and over stops here.
-  std::uint64_t nestedWork = 1ull << 30;
+  std::uint64_t nestedWork = 4ull << 30;
   // Worker threads; 0 for one per usable core.
   unsigned threads = 0;
   // Levels of folders below the root walked.
