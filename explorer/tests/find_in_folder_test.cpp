@@ -149,5 +149,22 @@ TEST_F(FindInFolderTest, ExtractFoundWritesTheDecodedMembers) {
   EXPECT_EQ(testsupport::readText(out / "notes.txt"), "nothing to see");
 }
 
+// Stop in the middle: the run ends as stopped, and nothing it found after
+// Stop reaches the window.
+TEST_F(FindInFolderTest, StopEndsTheRunAndNoResultArrivesAfterIt) {
+  for (int i = 0; i < 500; ++i) testsupport::writeFile(dir / "game" / ("file" + std::to_string(i) + ".txt"), text("x"));
+  FindInFolder* find = openSearch();
+  ASSERT_NE(find, nullptr);
+  find->nameField()->setText("*.txt");
+  QTest::mouseClick(find->findButton(), Qt::LeftButton);
+  EXPECT_FALSE(find->findButton()->isEnabled());
+  EXPECT_TRUE(find->stopButton()->isEnabled());
+  QTest::mouseClick(find->stopButton(), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return find->findButton()->isEnabled(); }, 10000));
+  EXPECT_EQ(find->hits().rowCount(), 0);
+  EXPECT_TRUE(find->statusLine()->text().endsWith("(stopped)")) << find->statusLine()->text().toStdString();
+  EXPECT_FALSE(find->stopButton()->isEnabled());
+}
+
 }  // namespace
 }  // namespace zen::explorer
