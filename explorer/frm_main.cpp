@@ -157,6 +157,9 @@ void frmMain::createMenus() {
   QMenu* file = menuBar()->addMenu("&File");
   file->setObjectName("mnuFile");
   for (QAction* a : m_mnuSubFile.inOrder()) file->addAction(a);
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  edit->setObjectName("mnuEdit");
+  createSearchActions(edit);
   QMenu* tools = menuBar()->addMenu("&Tools");
   tools->setObjectName("mnuTools");
   for (QAction* a : m_mnuSubTools.inOrder()) tools->addAction(a);

@@ -2,7 +2,7 @@
 // frmMain, ZentharRipper's main window: drive, folder and file lists, the
 // report pane with its page bar, the preview (a picture viewport and the
 // archive member list sharing one place), a toolbar, a status bar and the
-// File and Tools menus.
+// File, Edit and Tools menus (Edit > Find in folder: frm_main_search.cpp).
 //
 // Its work is split by topic: frm_main.cpp builds and lays out the window and
 // walks the file system, frm_main_dispatch.cpp decides what a selected file
@@ -52,6 +52,9 @@ class CBINFile;
 namespace zen::images {
 class CImageFiles;
 }  // namespace zen::images
+namespace zen::search {
+struct SearchHit;
+}  // namespace zen::search
 
 namespace zen::explorer {
 
@@ -59,6 +62,7 @@ class cWavPlayer;
 class DriveList;
 class ExternalEdits;
 class FileList;
+class FindInFolder;
 class FolderList;
 class MemberCategories;
 class MemberFilterBar;
@@ -245,6 +249,12 @@ class frmMain : public QMainWindow {
   bool reportKeyDown(int key);
   void showCredit();
 
+  // ---- Edit > Find in folder (frm_main_search.cpp): the search window, made
+  // when first opened; a result it activates is shown in the lists.
+  void findInFolderCommand();
+  FindInFolder* findInFolderWindow() const { return m_findInFolder; }
+  void showSearchHit(const search::SearchHit& hit);
+
   // ---- drives, folders and folder shortcuts
   void driveChange(const QString& root);
   void folderToolbarClick(int index);  // 1-based
@@ -260,6 +270,7 @@ class frmMain : public QMainWindow {
  private:
   void createActions();
   void createMenus();
+  void createSearchActions(QMenu* edit);
   void createToolBars();
   void createStatusBar();
   void createControls();
@@ -417,6 +428,7 @@ class frmMain : public QMainWindow {
   std::unique_ptr<core::CVeskFiles> m_registry;
   std::unique_ptr<images::CImageFiles> m_imageFiles;
   std::unique_ptr<dump::CBINFile> m_binFile;
+  FindInFolder* m_findInFolder = nullptr;
 };
 
 }  // namespace zen::explorer

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -33,6 +35,7 @@ void frmMain::createDumpPlace() {
   m_goToOffset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   m_goToOffset->setShortcutContext(Qt::WindowShortcut);
   addAction(m_goToOffset);
+  if (QMenu* edit = menuBar()->findChild<QMenu*>("mnuEdit")) edit->addAction(m_goToOffset);
   connect(m_goToOffset, &QAction::triggered, this, &frmMain::goToOffsetCommand);
 }
 

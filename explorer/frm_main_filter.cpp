@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 
 #include "explorer/frm_main.h"
@@ -34,6 +36,7 @@ void frmMain::createMemberFilter() {
   m_filterMembers->setShortcut(QKeySequence::Find);
   m_filterMembers->setShortcutContext(Qt::WindowShortcut);
   addAction(m_filterMembers);
+  if (QMenu* edit = menuBar()->findChild<QMenu*>("mnuEdit")) edit->addAction(m_filterMembers);
   connect(m_filterMembers, &QAction::triggered, this, [this] {
     if (m_memberPane->isVisible()) m_memberFilter->focusName();
   });
