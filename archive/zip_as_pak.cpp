@@ -17,6 +17,10 @@ namespace {
 
 ZipAsPak refused(std::string problem) { return {{}, std::move(problem)}; }
 
+std::string sizeText(std::uint64_t bytes) {
+  return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
 ZipAsPak zipAsPak(std::FILE* zip, std::uint64_t budget) {
@@ -33,7 +37,7 @@ ZipAsPak zipAsPak(std::FILE* zip, std::uint64_t budget) {
       if (entry.name.empty() || entry.name.size() > kPakMaxNameLength)
         return refused("a member's name is empty or longer than " + std::to_string(kPakMaxNameLength) + " bytes");
       total += kPakEntryFixedSize + entry.name.size() + entry.uncompressedSize;
-      if (total > budget) return refused("its members are larger than the " + std::to_string(budget >> 20) + " MiB allowed");
+      if (total > budget) return refused("its members are larger than the " + sizeText(budget) + " allowed");
       members.push_back(std::move(entry));
     }
     if (directory.error() != DirectoryError::None) return refused(directoryErrorText(directory.error()));

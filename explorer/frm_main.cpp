@@ -264,6 +264,7 @@ void frmMain::createControls() {
   connect(m_oListView, &QtMemberList::enterPressed, this, &frmMain::saveSelectedMember);
   connect(m_oListView->header(), &QHeaderView::sectionClicked, this, [this](int section) { sortMembers(section + 1); });
   connectMemberPreview();
+  connectNesting();
 
   applyRects();
   resize(toPixels(9135), toPixels(7830) + menuBar()->sizeHint().height());
@@ -365,11 +366,12 @@ void frmMain::applyRects() {
   place(m_tReport, m_rects.tReport);
   place(m_oVScroll, m_rects.oVScroll);
   m_oVScroll->raise();
+  const TwipRect list = belowArchivePathBar(m_rects.oListView);
   if (m_memberSplit && m_memberSplit->isOpen()) {
-    place(m_memberSplit, m_rects.oListView);  // the list and the preview side by side
+    place(m_memberSplit, list);  // the list and the preview side by side
   } else {
     place(m_oImg, m_rects.oImg);
-    place(m_oListView, m_rects.oListView);
+    place(m_oListView, list);
   }
 }
 

@@ -130,6 +130,7 @@ void frmMain::showMemberPreview() {
     m_panels[0]->setText(QString("The member is too large to preview (over %1 MiB)").arg(MemberPreview::kMaxHeld >> 20));
     return;
   }
+  if (openNestedArchive()) return;  // an archive inside the archive lists its members
   const FileClass found = m_memberPreview->classify();
   if (upperExtension(member.entry.name) == "WAV") {
     m_sound->playWav(path, member.entry.name);
@@ -168,7 +169,7 @@ void frmMain::showMemberPreview() {
         break;
       case kResource: {
         core::CVeskFiles& files = m_memberPreview->registry();
-        if (!files.HideListView()) break;  // an archive inside an archive is not opened
+        if (!files.HideListView()) break;  // an archive: opened above when it can be
         openPreview();
         if (files.Height() > 0) {
           picture->move(m_oImg->contentsRect().topLeft());

@@ -79,7 +79,7 @@ TEST(ZipAsPak, RefusesWithAReason) {
     EXPECT_TRUE(made.pak.empty()) << c.what;
     EXPECT_NE(made.problem, "") << c.what;
   }
-  EXPECT_NE(convert(zip, 4000).problem.find("MiB allowed"), std::string::npos);
+  EXPECT_NE(convert(zip, 4000).problem.find("larger than the 4000 bytes allowed"), std::string::npos);
 }
 
 }  // namespace
