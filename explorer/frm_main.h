@@ -375,6 +375,7 @@ class frmMain : public QMainWindow {
   MemberPreview* m_memberPreview = nullptr;  // the selected member, decoded
   MemberSplit* m_memberSplit = nullptr;      // the member list beside the preview
   ArchiveNesting m_nesting;                  // the archives open inside the loose one
+  bool m_quickViewAsked = false;             // the preview shown was asked for, not following the cursor
   ArchivePathBar* m_archivePathBar = nullptr;
   QAction* m_archiveUp = nullptr;
   QAction* m_quickViewMember = nullptr;

@@ -90,6 +90,7 @@ void frmMain::connectMemberPreview() {
 }
 
 void frmMain::memberSelected() {
+  m_quickViewAsked = false;
   m_modelPane->forget();  // until the new member is decoded, no model is selected
   const QModelIndex current = m_oListView->currentIndex();
   if (!current.isValid() || m_panesFile.empty() || current.row() >= m_oListView->count()) {
@@ -117,6 +118,7 @@ void frmMain::memberSelected() {
 
 void frmMain::previewMember() {
   if (!m_oListView->isVisible() || !m_oListView->currentIndex().isValid()) return;
+  m_quickViewAsked = true;
   if (m_memberPreview->ready()) showMemberPreview();
   else m_memberPreview->setPreviewWanted(true);  // shown as soon as it is decoded
 }
@@ -130,7 +132,9 @@ void frmMain::showMemberPreview() {
     m_panels[0]->setText(QString("The member is too large to preview (over %1 MiB)").arg(MemberPreview::kMaxHeld >> 20));
     return;
   }
-  if (openNestedArchive()) return;  // an archive inside the archive lists its members
+  // An archive inside the archive lists its members when asked, never while
+  // the preview follows the cursor.
+  if (m_quickViewAsked && openNestedArchive()) return;
   const FileClass found = m_memberPreview->classify();
   if (upperExtension(member.entry.name) == "WAV") {
     m_sound->playWav(path, member.entry.name);

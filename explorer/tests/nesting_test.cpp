@@ -15,6 +15,7 @@
 #include "dump/dump_text.h"
 #include "explorer/archive_path_bar.h"
 #include "explorer/member_preview.h"
+#include "explorer/member_split.h"
 #include "explorer/tests/demo_window.h"
 
 namespace zen::explorer {
@@ -43,19 +44,23 @@ class Nesting : public Window {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
     return decoded.count() > 0 || decoded.wait(10000);
   }
+  QString currentMember() {
+    const int row = window->oListView()->currentRow();
+    return row < 0 ? QString() : QString::fromStdString(window->oListView()->row(row).text);
+  }
   // Quick view of the member, as Space in the member list.
   bool quickView(const std::string& name) {
-    if (!clickMember(name)) return false;
+    if (currentMember().toStdString() == name) {  // the cursor is on it: once it is decoded
+      if (!QTest::qWaitFor([&] { return window->memberPreview().ready(); }, 10000)) return false;
+    } else if (!clickMember(name)) {
+      return false;
+    }
     QTest::keyClick(window->oListView(), Qt::Key_Space);
     return true;
   }
   QString pathBar() {
     ArchivePathBar* bar = window->archivePathBar();
     return bar->isVisible() ? bar->text() : QString();
-  }
-  QString currentMember() {
-    const int row = window->oListView()->currentRow();
-    return row < 0 ? QString() : QString::fromStdString(window->oListView()->row(row).text);
   }
   // The first line of the report pane, and of the dump of `bytes`.
   QString reportLine() { return report().section('\n', 0, 0); }
@@ -148,8 +153,15 @@ TEST_F(Nesting, AZipWrapperInsideAPak) {
   const Bytes stream = archive::implode(note, 1024);
   const Bytes zip = archive::buildZipWrapper("note.txt", stream, 4000, archive::explodedCrc32(stream, 4000));
   fs::create_directories(demo / "nest");
-  testsupport::writeFile(demo / "nest" / "box.pak", archive::buildPak({archive::storedMember("note.txt.zip", zip)}));
+  testsupport::writeFile(demo / "nest" / "box.pak",
+                         archive::buildPak({archive::storedMember("note.txt.zip", zip),
+                                            archive::storedMember("rose.btm", testsupport::readFile(testsupport::fixture("game/rose.btm")))}));
   openArchive(demo / "nest" / "box.pak");
+  // While the preview follows the cursor, an archive is not opened: only when asked.
+  ASSERT_TRUE(quickView("rose.btm"));
+  ASSERT_TRUE(window->memberSplit()->isOpen());
+  ASSERT_TRUE(clickMember("note.txt.zip"));
+  EXPECT_EQ(window->archiveNesting().depth(), 0);
   ASSERT_TRUE(quickView("note.txt.zip"));
   EXPECT_EQ(pathBar(), "box.pak \u203A note.txt.zip");
   EXPECT_EQ(shownMembers(), std::vector<std::string>{"note.txt"});
