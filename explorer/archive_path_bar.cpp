@@ -23,6 +23,7 @@ void ArchivePathBar::setChain(const QStringList& names) {
     if (depth > 0) m_layout->addWidget(new QLabel("\u203A", this));
     if (depth + 1 == names.size()) {  // the archive listed: no way to go
       auto* here = new QLabel(names[depth], this);
+      here->setTextFormat(Qt::PlainText);  // a member's name is never markup
       here->setObjectName("archivePathHere");
       m_layout->addWidget(here);
       break;

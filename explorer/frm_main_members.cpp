@@ -76,6 +76,7 @@ void frmMain::connectMemberPreview() {
   connect(m_oListView, &QWidget::customContextMenuRequested, this, [this, saveMember](const QPoint& at) {
     QMenu menu(m_oListView);
     menu.addAction(m_quickViewMember);
+    if (m_archiveUp->isEnabled()) menu.addAction(m_archiveUp);
     saveMember->setEnabled(m_toolbarButtons[2]->isEnabled());
     menu.addAction(saveMember);
     menu.addAction(m_extractMembers);

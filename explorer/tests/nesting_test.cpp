@@ -168,6 +168,16 @@ TEST_F(Nesting, AZipWrapperInsideAPak) {
   ASSERT_TRUE(clickMember("note.txt"));
   EXPECT_EQ(reportLine(), dumpLine(note));
   EXPECT_EQ(extractAll("x_zip"), (std::map<std::string, Bytes>{{"note.txt", note}}));
+  // Export reads the level as it reads a loose archive: the member, exported as it is.
+  const fs::path exported = dir.path() / "exported";
+  window->setFolderChooser([&] { return qpath(exported); });
+  window->exportAction()->trigger();
+  ASSERT_FALSE(messages.messages.empty());
+  EXPECT_EQ(messages.messages.back().text, "0 converted, 1 copied, 0 failed");
+  int found = 0;
+  for (const auto& e : fs::recursive_directory_iterator(exported))
+    found += e.path().filename() == "note.txt" && testsupport::readFile(e.path()) == note;
+  EXPECT_EQ(found, 1);
 
   const std::size_t before = messages.messages.size();
   window->archiveActions().remove->trigger();
