@@ -208,5 +208,20 @@ TEST_F(Nesting, TooDeepANestingIsRefused) {
   EXPECT_EQ(currentMember(), "level7.pak");
 }
 
+// A ZIP whose directory says its member decodes to 1.5 GiB: refused before
+// anything is decoded, said in the status bar; the archive stays listed.
+TEST_F(Nesting, AZipThatWouldDecodeTooLargeIsRefused) {
+  const Bytes stream = archive::implode(text('z', 5000), 1024);
+  const Bytes bomb = archive::buildZipWrapper("huge.bin", stream, std::uint32_t{3} << 29, 0);
+  fs::create_directories(demo / "nest");
+  testsupport::writeFile(demo / "nest" / "zipbomb.pak", archive::buildPak({archive::storedMember("huge.bin.zip", bomb)}));
+  openArchive(demo / "nest" / "zipbomb.pak");
+  ASSERT_TRUE(quickView("huge.bin.zip"));
+  EXPECT_EQ(window->archiveNesting().depth(), 0);
+  EXPECT_TRUE(panel(1).startsWith("huge.bin.zip is not opened: its members are larger than the ")) << panel(1).toStdString();
+  EXPECT_EQ(shownMembers(), std::vector<std::string>{"huge.bin.zip"});
+  EXPECT_FALSE(window->archivePathBar()->isVisible());
+}
+
 }  // namespace
 }  // namespace zen::explorer
