@@ -51,9 +51,16 @@ void ArchiveNesting::start(std::string path, std::string name) {
   m_levels.clear();
   m_rootPath = std::move(path);
   m_rootName = std::move(name);
+  m_rootSize = 0;
+  m_root = SharedFd(core::openRegularFile(m_rootPath, &m_rootSize));
 }
 
-void ArchiveNesting::clear() { start({}, {}); }
+void ArchiveNesting::clear() {
+  m_levels.clear();
+  m_rootPath.clear();
+  m_rootName.clear();
+  m_root = {};
+}
 
 std::string ArchiveNesting::listedPath() const {
   return m_levels.empty() ? m_rootPath : m_levels.back().listed.procPath();
@@ -81,9 +88,7 @@ bool ArchiveNesting::isNestableArchive(int fd, const std::string& name) {
 std::optional<std::string> ArchiveNesting::sameAsAncestor(int fd, std::uint64_t size) const {
   for (const Level& level : m_levels)
     if (level.size == size && sameBytes(fd, level.bytes.get(), size)) return level.entry.name;
-  std::uint64_t rootSize = 0;
-  const SharedFd root(core::openRegularFile(m_rootPath, &rootSize));
-  if (root.get() >= 0 && rootSize == size && sameBytes(fd, root.get(), size)) return m_rootName;
+  if (m_root.get() >= 0 && m_rootSize == size && sameBytes(fd, m_root.get(), size)) return m_rootName;
   return std::nullopt;
 }
 

@@ -30,6 +30,8 @@ class ArchiveNesting {
   explicit ArchiveNesting(std::uint64_t budget = kDefaultBudget) : m_budget(budget) {}
 
   // Begins at the loose archive `path`, shown as `name`; no level is open.
+  // The archive is opened now: a member is compared with the file opened,
+  // never with what the name holds later.
   void start(std::string path, std::string name);
   // Forgets the loose archive and every level.
   void clear();
@@ -68,6 +70,8 @@ class ArchiveNesting {
 
   std::uint64_t m_budget;
   std::string m_rootPath, m_rootName;
+  SharedFd m_root;  // the loose archive as opened when the first level opened
+  std::uint64_t m_rootSize = 0;
   std::vector<Level> m_levels;
 };
 
