@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "archive/member_decoding.h"
 #include "archive/pak_directory.h"
 #include "archive/path_helpers.h"
+#include "archive/zip_as_pak.h"
 #include "convert/conversion_output.h"
 #include "core/file_kind.h"
 #include "core/open_file_reader.h"
@@ -94,8 +96,13 @@ class TaskQueue {
     if (m_tasks.empty()) return std::nullopt;
     Task task = std::move(m_tasks.front());
     m_tasks.pop_front();
-    m_notFull.notify_one();
+    m_notFull.notify_all();
     return task;
+  }
+  // Returns once the workers have taken every task.
+  void waitUntilEmpty() {
+    std::unique_lock lock(m_mutex);
+    m_notFull.wait(lock, [&] { return m_tasks.empty(); });
   }
   void close() {
     std::lock_guard lock(m_mutex);
@@ -127,6 +134,36 @@ std::string archiveFolderName(const fs::path& archive) {
   const std::string name = archive.filename().string();
   if (name.size() > 4 && (name.ends_with(".pak") || name.ends_with(".PAK"))) return name.substr(0, name.size() - 4);
   return name + ".d";
+}
+
+// An archive a nested archive is inside, from the loose one down.
+struct Ancestor {
+  SharedFile file;
+  std::uint64_t size = 0;
+  std::string name;
+};
+using Ancestry = std::vector<Ancestor>;
+
+// A new empty file in memory, for a nested archive decoded whole.
+SharedFile memoryFile() {
+  const int fd = ::memfd_create("nested archive", MFD_CLOEXEC);
+  std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "w+b");
+  if (fd >= 0 && !file) ::close(fd);
+  return file ? SharedFile(file, std::fclose) : SharedFile();
+}
+
+// Whether the two open files hold the same `size` bytes.
+bool sameBytes(int a, int b, std::uint64_t size) {
+  std::vector<std::uint8_t> left(std::size_t{64} << 10), right(left.size());
+  for (std::uint64_t at = 0; at < size;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left.size(), size - at));
+    if (::pread(a, left.data(), want, static_cast<off_t>(at)) != static_cast<ssize_t>(want) ||
+        ::pread(b, right.data(), want, static_cast<off_t>(at)) != static_cast<ssize_t>(want) ||
+        !std::equal(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(want), right.begin()))
+      return false;
+    at += want;
+  }
+  return true;
 }
 
 class Exporter {
@@ -269,9 +306,13 @@ class Exporter {
     add({label, outputBase, path, false, 0, size, size, 0, nullptr, std::move(in)});
   }
 
-  void archive(const SharedFile& in, const fs::path& path, const fs::path& outputBase, const std::string& label) {
+  // `above` are the archives this one is inside (none for a loose archive).
+  void archive(const SharedFile& in, const fs::path& path, const fs::path& outputBase, const std::string& label,
+               const Ancestry& above = {}) {
     if (std::fseek(in.get(), 0, SEEK_SET) != 0) return fail(label, "cannot be read");
     archive::PakDirectoryReader reader(in.get());
+    Ancestry ancestry = above;
+    ancestry.push_back({in, reader.fileSize(), path.filename().string()});
     const fs::path folder = outputBase.parent_path() / archiveFolderName(path);
     if (!makeFolder(folder, label)) return;
     auto names = std::make_shared<std::set<std::string>>();
@@ -305,7 +346,7 @@ class Exporter {
         // A mesh waits for the whole list of names, to find the bitmaps its textures name.
         if (namedAsMesh(entry.name))
           meshes.push_back(std::move(task));
-        else
+        else if (!m_options.recursive || !nestedArchive(task, entry.name, folder, ancestry))
           add(std::move(task));
       }
     }
@@ -316,6 +357,60 @@ class Exporter {
     if (reader.truncated())
       fail(label, "the directory ends early, after " + std::to_string(reader.entriesRead()) + " of " +
                       std::to_string(reader.header().entryCount) + " members");
+  }
+
+  // A member that is itself an archive (a PAK by its header, or a ZIP file),
+  // decoded into memory and exported as a folder of its members. False when
+  // it is none, or when it is refused (the summary says why), for it to be
+  // exported as the file it is.
+  bool nestedArchive(const Task& task, const std::string& name, const fs::path& folder, const Ancestry& ancestry) {
+    std::vector<std::uint8_t> head;
+    decodeTask(task, [&](std::span<const std::uint8_t> block) {
+      const std::size_t take = std::min(block.size(), core::kClassifyHeadSize - head.size());
+      head.insert(head.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(take));
+      return head.size() < core::kClassifyHeadSize;
+    });
+    const bool zip = archive::startsAsZip(head);
+    if (!zip && core::classifyFile(head, name).kind != core::FileKind::Archive) return false;
+    const auto refuse = [&](const std::string& why) {
+      fail(task.label, "exported as it is, not as a folder: " + why);
+      return false;
+    };
+    if (static_cast<int>(ancestry.size()) > kMaxNesting)
+      return refuse("archives nest deeper than " + std::to_string(kMaxNesting) + " here");
+    std::uint64_t held = 0;  // by the archives on the way down, the loose one apart
+    for (std::size_t i = 1; i < ancestry.size(); ++i) held += ancestry[i].size;
+    const std::uint64_t room = kNestedArchiveBudget - std::min(kNestedArchiveBudget, held);
+    if (task.size > room)
+      return refuse("with the archives it is inside it would hold more than " +
+                    std::to_string(kNestedArchiveBudget >> 20) + " MiB in memory");
+    SharedFile bytes = memoryFile();
+    if (!bytes) return refuse("no memory for it");
+    bool written = true;
+    const archive::MemberDecodeResult decoded = decodeTask(task, [&](std::span<const std::uint8_t> block) {
+      return written = std::fwrite(block.data(), 1, block.size(), bytes.get()) == block.size();
+    });
+    // A member that does not decode is exported as it is, and its copy says why.
+    if (decoded.outcome != archive::MemberDecodeOutcome::Complete || !written || std::fflush(bytes.get()) != 0)
+      return false;
+    for (const Ancestor& above : ancestry)
+      if (above.size == task.size && sameBytes(::fileno(above.file.get()), ::fileno(bytes.get()), task.size))
+        return refuse("it holds the same bytes as " + above.name + ", which it is inside");
+    SharedFile listed = bytes;
+    if (zip) {  // its members as a PAK in memory
+      const core::StdioFile reader = core::readerOfOpenFile(::fileno(bytes.get()));
+      if (!reader) return refuse("it cannot be read again");
+      const archive::ZipAsPak made = archive::zipAsPak(reader.get(), room - task.size);
+      if (!made.problem.empty()) return refuse(made.problem);
+      listed = memoryFile();
+      if (!listed || std::fwrite(made.pak.data(), 1, made.pak.size(), listed.get()) != made.pak.size() ||
+          std::fflush(listed.get()) != 0)
+        return refuse("no memory for its members");
+    }
+    archive(listed, fs::path(name), folder / name, task.label, ancestry);
+    // Its members are exported before the next archive is held in memory.
+    m_queue.waitUntilEmpty();
+    return true;
   }
 
   void add(Task task) {

@@ -52,7 +52,17 @@ struct ExportOptions {
   // For a program that exports chosen members: an archive's members that
   // this refuses are passed over without a word (when empty, all are taken).
   std::function<bool(const archive::PakEntry&)> chosenMembers;
+  // Export an archive member that is itself an archive (a PAK, or a ZIP
+  // file) as a folder of its own members (--recursive), decoded in memory:
+  // no deeper than kMaxNesting archives inside the loose one, and those on
+  // the way down holding no more than kNestedArchiveBudget bytes together.
+  // One refused (too deep, too large, or holding the same bytes as an
+  // archive it is inside) is a failure, and is copied as it is.
+  bool recursive = false;
 };
+
+inline constexpr int kMaxNesting = 8;
+inline constexpr std::uint64_t kNestedArchiveBudget = std::uint64_t{512} << 20;
 
 struct Failure {
   std::string item;  // "zn/world.pak: valley.btm", or the path given

@@ -24,6 +24,7 @@
 
 #include "core/ports/dialogs.h"
 #include "explorer/archive_editing.h"
+#include "explorer/archive_nesting.h"
 #include "explorer/file_classification.h"
 #include "explorer/memory_file.h"
 #include "explorer/settings.h"
@@ -60,6 +61,7 @@ namespace zen::explorer {
 
 class cWavPlayer;
 class DriveList;
+class ArchivePathBar;
 class ExternalEdits;
 class FileList;
 class FindInFolder;
@@ -194,6 +196,13 @@ class frmMain : public QMainWindow {
   // The Gyrolume that command starts; the one beside this program unless set (tests).
   void setViewerProgram(const QString& program);
   MemberSplit* memberSplit() const { return m_memberSplit; }
+  // Archives inside archives (frm_main_nesting.cpp): quick view of a member
+  // that is an archive lists its members; the path bar and "back" (Backspace,
+  // Alt+Up in the member list) go up again.
+  const ArchiveNesting& archiveNesting() const { return m_nesting; }
+  ArchivePathBar* archivePathBar() const { return m_archivePathBar; }
+  QAction* archiveUpAction() const { return m_archiveUp; }
+  void goUpToArchive(int depth);  // 0: the loose archive
 
   // ---- editing the open archive (frm_main_editing.cpp): changes are staged
   // and marked in the member list until Save archive writes them.
@@ -310,6 +319,16 @@ class frmMain : public QMainWindow {
   void showMemberCount();
   // The line a summary of `chosen` members starts with while a filter is set; "" without one.
   QString memberFilterNote(int chosen) const;
+  // Archives inside archives (frm_main_nesting.cpp).
+  void connectNesting();
+  // Opens the decoded current member as a level when it is an archive; false
+  // when it is none (quick view then shows it as it shows any member).
+  bool openNestedArchive();
+  void showArchiveLevel();
+  // Closes every level and hides the path bar.
+  void dropNesting();
+  // True, saying why, while the archive shown is inside another.
+  bool refuseNestedEdit();
   void createEditActions();
   void updateEditActions();
   // The member list shows the edit as it stands.
@@ -401,6 +420,10 @@ class frmMain : public QMainWindow {
   ModelPreviewPane* m_modelPane = nullptr;
   MemberPreview* m_memberPreview = nullptr;  // the selected member, decoded
   MemberSplit* m_memberSplit = nullptr;      // the member list beside the preview
+  ArchiveNesting m_nesting;                  // the archives open inside the loose one
+  bool m_quickViewAsked = false;             // the preview shown was asked for, not following the cursor
+  ArchivePathBar* m_archivePathBar = nullptr;
+  QAction* m_archiveUp = nullptr;
   QAction* m_quickViewMember = nullptr;
   QAction* m_extractMembers = nullptr;
   QAction* m_export = nullptr;

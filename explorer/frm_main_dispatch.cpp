@@ -173,6 +173,7 @@ void frmMain::clearFilePanes() {
   oPicture()->resize(0, 0);
   m_oImg->layoutScrollBars();
   m_oListView->clear();
+  dropNesting();
   m_editing.end();  // the archive's changes went with leaveArchive()
   updateEditActions();
 }
@@ -218,6 +219,10 @@ void frmMain::fileKeyPress(int code) {
 void frmMain::activateFile() {
   const std::string name = m_oFile->nativeFileName();
   if (name.empty()) return;
+  if (m_nesting.nested()) {  // the loose archive again, not the one inside it
+    m_panesFile.clear();
+    selectFile();
+  }
   const std::string path = fullPath();
   if (upperExtension(name) == "WAV") {
     m_sound->playWav(path, path);

@@ -136,7 +136,7 @@ void frmMain::setEditQuestions(EditQuestions questions) {
 }
 
 void frmMain::updateEditActions() {
-  const bool open = m_editing.active();
+  const bool open = m_editing.active() || m_nesting.nested();  // inside an archive they say why they cannot
   for (QAction* a : {m_archiveActions.replace, m_archiveActions.add, m_archiveActions.remove, m_archiveActions.rename,
                      m_editExternally})
     a->setEnabled(open);
@@ -150,7 +150,7 @@ void frmMain::beginArchiveEdit(const std::string& path) {
 }
 
 bool frmMain::canEdit() {
-  if (!m_editing.active() || m_panesFile.empty()) return false;
+  if (refuseNestedEdit() || !m_editing.active() || m_panesFile.empty()) return false;
   if (m_editing.problem().empty()) return true;
   m_messages->show(m_editing.problem(), "Archive", core::MessageIcon::Warning);
   return false;

@@ -77,6 +77,7 @@ void frmMain::connectMemberPreview() {
   connect(m_oListView, &QWidget::customContextMenuRequested, this, [this, saveMember](const QPoint& at) {
     QMenu menu(m_oListView);
     menu.addAction(m_quickViewMember);
+    if (m_archiveUp->isEnabled()) menu.addAction(m_archiveUp);
     saveMember->setEnabled(m_toolbarButtons[2]->isEnabled());
     menu.addAction(saveMember);
     menu.addAction(m_extractMembers);
@@ -91,6 +92,7 @@ void frmMain::connectMemberPreview() {
 }
 
 void frmMain::memberSelected() {
+  m_quickViewAsked = false;
   m_modelPane->forget();  // until the new member is decoded, no model is selected
   forgetDumpMark();
   const QModelIndex current = m_oListView->currentIndex();
@@ -119,6 +121,7 @@ void frmMain::memberSelected() {
 
 void frmMain::previewMember() {
   if (!m_oListView->isVisible() || !m_oListView->currentIndex().isValid()) return;
+  m_quickViewAsked = true;
   if (m_memberPreview->ready()) showMemberPreview();
   else m_memberPreview->setPreviewWanted(true);  // shown as soon as it is decoded
 }
@@ -132,6 +135,9 @@ void frmMain::showMemberPreview() {
     m_panels[0]->setText(QString("The member is too large to preview (over %1 MiB)").arg(MemberPreview::kMaxHeld >> 20));
     return;
   }
+  // An archive inside the archive lists its members when asked, never while
+  // the preview follows the cursor.
+  if (m_quickViewAsked && openNestedArchive()) return;
   const FileClass found = m_memberPreview->classify();
   if (upperExtension(member.entry.name) == "WAV") {
     m_sound->playWav(path, member.entry.name);
@@ -170,7 +176,7 @@ void frmMain::showMemberPreview() {
         break;
       case kResource: {
         core::CVeskFiles& files = m_memberPreview->registry();
-        if (!files.HideListView()) break;  // an archive inside an archive is not opened
+        if (!files.HideListView()) break;  // an archive: opened above when it can be
         openPreview();
         if (files.Height() > 0) {
           picture->move(m_oImg->contentsRect().topLeft());

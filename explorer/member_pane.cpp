@@ -16,4 +16,6 @@ MemberPane::MemberPane(QtMemberList* list, QWidget* parent) : QWidget(parent), m
 
 void MemberPane::addBar(QWidget* bar) { m_layout->insertWidget(m_layout->count() - 1, bar); }
 
+void MemberPane::addBarOnTop(QWidget* bar) { m_layout->insertWidget(0, bar); }
+
 }  // namespace zen::explorer

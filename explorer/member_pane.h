@@ -17,8 +17,9 @@ class MemberPane final : public QWidget {
   // Takes `list` in, below the bars.
   MemberPane(QtMemberList* list, QWidget* parent);
 
-  // Puts `bar` above the list, below the bars put before it.
+  // Puts `bar` above the list, below the bars put before it; or above them all.
   void addBar(QWidget* bar);
+  void addBarOnTop(QWidget* bar);
 
  private:
   QVBoxLayout* m_layout;

@@ -15,7 +15,8 @@ const std::string& usageText() {
       "zenconv - the game's data to standard formats and back\n"
       "\n"
       "usage:\n"
-      "  zenconv export [-o DIR] [-q] [-j N [--force-jobs]] [--shared] PATH...\n"
+      "  zenconv export [-o DIR] [-q] [-j N [--force-jobs]] [--shared] [--recursive]\n"
+      "                PATH...\n"
       "    Every PATH (a game file, a PAK archive, or a folder, walked recursively)\n"
       "    to standard files under DIR (default: the current folder), keeping the\n"
       "    folders; an archive becomes a folder named after it (world.pak: world/).\n"
@@ -33,6 +34,9 @@ const std::string& usageText() {
       "          processor; each holds one resource)   --force-jobs  allow N above it\n"
       "    --shared  also export archive members whose data are an earlier member's\n"
       "              or overlap them (by default they are reported, not written)\n"
+      "    --recursive  an archive inside an archive (a PAK, or a ZIP file such as\n"
+      "                 the explorer saves) becomes a folder of its members too, up\n"
+      "                 to 8 deep and 512 MiB held; one refused is copied as it is\n"
       "\n"
       "  zenconv import [-o DIR | --into ARCHIVE] [-q] [--palette FILE.plt] [--dither]\n"
       "                 [--amh] FILE|FOLDER...\n"
@@ -119,6 +123,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       exportOptions.forceWorkers = true;
     } else if (exporting && a == "--shared") {
       exportOptions.sharedData = true;
+    } else if (exporting && a == "--recursive") {
+      exportOptions.recursive = true;
     } else if (exporting && a == "-j") {
       if (!value(v) || v.find_first_not_of("0123456789") != std::string::npos || v.empty() || v.size() > 3 ||
           std::stoi(v) < 1)
