@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <chrono>
@@ -230,11 +232,35 @@ TEST_F(FolderSearchTest, DamagedMembersAreNamedWhenTheirNameIsAsked) {
   EXPECT_EQ(starts("bad.pak|outside.bin|other|0||damaged member: Its directory entry lies"), 1);
 }
 
+// Root reads every folder while its capabilities override permissions: the
+// thread that searches (and the workers it starts) go without them until
+// the object is gone. Capabilities are each thread's own.
+class WithoutPermissionOverrides {
+ public:
+  WithoutPermissionOverrides() {
+    if (::syscall(SYS_capget, &m_header, m_saved) != 0) return;
+    __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    m_dropped = ::syscall(SYS_capset, &m_header, reduced) == 0;
+  }
+  ~WithoutPermissionOverrides() {
+    if (m_dropped) ::syscall(SYS_capset, &m_header, m_saved);
+  }
+
+ private:
+  __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct m_saved[2]{};
+  bool m_dropped = false;
+};
+
 TEST_F(FolderSearchTest, UnreadableFoldersAreNamed) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   fs::create_directories(dir / "locked" / "inside");
   fs::permissions(dir / "locked", fs::perms::none);
-  const std::vector<std::string> lines = search(query("inside"));
+  std::vector<std::string> lines;
+  {
+    WithoutPermissionOverrides asAnyUser;
+    lines = search(query("inside"));
+  }
   fs::permissions(dir / "locked", fs::perms::owner_all);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "locked||other|0||folder cannot be read: Permission denied"), lines.end());
 }
