@@ -8,7 +8,7 @@
 
 namespace zen::mesh {
 
-bool MeshFileReader::open(const std::filesystem::path& path) {
+bool MeshFileReader::open(const std::filesystem::path& path, std::optional<MeshKind> trustedKind) {
   close();
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
@@ -22,6 +22,10 @@ bool MeshFileReader::open(const std::filesystem::path& path) {
     return false;
   }
   m_headers = readMeshHeaders(m_file);
+  if (trustedKind && m_headers.headerRead) {
+    m_headers.header[kMagicField] = core::kResourceMagic;
+    m_headers.header[kClassField] = classIdOf(*trustedKind);
+  }
   m_problem = meshHeadersProblem(m_headers);
   return isValid();
 }
