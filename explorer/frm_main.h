@@ -67,6 +67,8 @@ class ModelPreviewPane;
 class MemberSplit;
 class PreviewViewport;
 class QtMemberList;
+class ResourceScanDialog;
+enum class OpenAsKind;
 class QtPicture;
 class QtPictureDecoder;
 class ScriptRunner;
@@ -225,6 +227,15 @@ class frmMain : public QMainWindow {
   // Told the new archive's size as a save writes it, on the saving thread (tests).
   void setSaveObserver(std::function<void(std::uint64_t)> observer) { m_saveObserver = std::move(observer); }
   MemberPreview& memberPreview() const { return *m_memberPreview; }
+  // File > Open as and Tools > Scan for resources (frm_main_open_as.cpp):
+  // the selected file, or the member decoded under the member list's cursor,
+  // shown by the chosen handler whatever its header says, or searched for
+  // the resources inside it.
+  void openAsCommand(OpenAsKind kind);
+  void scanForResourcesCommand();
+  QMenu* openAsMenu() const { return m_openAsMenu; }
+  QAction* scanForResourcesAction() const { return m_scanForResources; }
+  ResourceScanDialog* resourceScanDialog() const { return m_scanDialog; }
   // A page key typed in the report pane; true when it turned the dump's page.
   bool reportKeyDown(int key);
   void showCredit();
@@ -272,6 +283,13 @@ class frmMain : public QMainWindow {
   // Empties the preview picture and the member list.
   void clearFilePanes();
   void connectMemberPreview();
+  void createOpenAsCommands();
+  void updateOpenAsCommands();
+  struct OpenAsTarget;
+  std::optional<OpenAsTarget> openAsTarget() const;
+  void showAs(OpenAsKind kind, const OpenAsTarget& target);
+  bool showResourceAs(OpenAsKind kind, const OpenAsTarget& target);
+  bool showPictureAs(OpenAsKind kind, const OpenAsTarget& target);
   void createEditActions();
   void updateEditActions();
   // The member list shows the edit as it stands.
@@ -372,6 +390,10 @@ class frmMain : public QMainWindow {
   // its turn.
   bool m_editBusy = false;
   std::function<QString()> m_chooseFolder;
+  QMenu* m_openAsMenu = nullptr;
+  QAction* m_scanForResources = nullptr;
+  ResourceScanDialog* m_scanDialog = nullptr;
+  SharedFd m_openAsHeld;  // the bytes of a scanned resource on show
   void showMemberPreview();
   std::unique_ptr<core::ReportPane> m_reportPane;
   std::unique_ptr<core::ScrollBar> m_pageBar;
