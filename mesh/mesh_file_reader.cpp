@@ -22,10 +22,7 @@ bool MeshFileReader::open(const std::filesystem::path& path, std::optional<MeshK
     return false;
   }
   m_headers = readMeshHeaders(m_file);
-  if (trustedKind && m_headers.headerRead) {
-    m_headers.header[kMagicField] = core::kResourceMagic;
-    m_headers.header[kClassField] = classIdOf(*trustedKind);
-  }
+  if (trustedKind) trustMeshClass(m_headers, *trustedKind);
   m_problem = meshHeadersProblem(m_headers);
   return isValid();
 }
