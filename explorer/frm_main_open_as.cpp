@@ -11,6 +11,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <array>
+#include <fstream>
+#include <string_view>
 
 #include "core/vesk_files.h"
 #include "dump/binary_dump.h"
@@ -47,6 +50,13 @@ namespace {
 QString latin(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 bool isMeshKind(OpenAsKind kind) { return kind == OpenAsKind::Mesh || kind == OpenAsKind::AnimatedMesh; }
+
+// A `.x` model starts "xof ": the model reader's own first check.
+bool startsAsXModel(const std::string& path) {
+  std::array<char, 4> head{};
+  std::ifstream(path, std::ios::binary).read(head.data(), head.size());
+  return std::string_view(head.data(), head.size()) == "xof ";
+}
 
 }  // namespace
 
@@ -111,8 +121,12 @@ void frmMain::showAs(OpenAsKind kind, const OpenAsTarget& target) {
         else m_panels[0]->setText("The file has no sound effect header the decoder accepts");
         break;
       case OpenAsKind::XModel:
+        if (!startsAsXModel(target.path)) {
+          m_panels[0]->setText("The file does not start as a .x model does (\"xof \")");
+          break;
+        }
         previewModel(target.path, target.name, target.file, true);
-        shown = true;
+        shown = m_modelPane->shows(target.path);  // else the pane has said why not
         break;
       case OpenAsKind::Text:
         m_oVScroll->hide();

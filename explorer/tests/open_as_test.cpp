@@ -128,6 +128,28 @@ TEST_F(OpenAs, ATextAsABitmapIsRefusedAndTheWindowKeepsItsView) {
   EXPECT_EQ(report(), shown);
 }
 
+// Every handler whose own checks a text fails refuses it with its reason,
+// and the text stays shown.
+TEST_F(OpenAs, EachHandlerRefusesATextWithItsReason) {
+  openFolder("loose");
+  ASSERT_TRUE(doubleClick("notes.txt"));
+  const QString shown = report();
+  struct Refusal {
+    OpenAsKind kind;
+    const char* says;
+  };
+  for (const Refusal& r : {Refusal{OpenAsKind::PlanarBitmap, "The pixel block is cut short"},
+                           Refusal{OpenAsKind::Mesh, "section header"},
+                           Refusal{OpenAsKind::AnimatedMesh, "section header"},
+                           Refusal{OpenAsKind::SoundEffect, "no sound effect header"},
+                           Refusal{OpenAsKind::StandardPicture, "no BMP, GIF, JPEG or PNG picture"},
+                           Refusal{OpenAsKind::XModel, "does not start as a .x model"}}) {
+    ASSERT_TRUE(openAs(r.kind));
+    EXPECT_TRUE(panel(1).contains(r.says)) << r.says << ": " << panel(1).toStdString();
+    EXPECT_EQ(report(), shown) << r.says;
+  }
+}
+
 TEST_F(OpenAs, AMemberOpensAsAHandlerBesideTheMemberList) {
   openFolder("zn");
   ASSERT_TRUE(doubleClick("valley.btm"));
