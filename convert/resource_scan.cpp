@@ -96,7 +96,8 @@ std::optional<std::uint64_t> claimedLength(core::ByteSource& data, std::uint64_t
 ResourceScan scanForResources(core::ByteSource& data, const ScanProgress& progress, std::size_t blockSize) {
   ResourceScan scan;
   const std::uint64_t total = data.size();
-  blockSize = std::max(blockSize, kOverlap + 1);
+  // No block larger than the data: small data takes a small buffer.
+  blockSize = static_cast<std::size_t>(std::clamp<std::uint64_t>(total, kOverlap + 1, std::max(blockSize, kOverlap + 1)));
   // The buffer holds the carried bytes of the block before, then the block.
   std::vector<std::uint8_t> buffer(kOverlap + blockSize);
   std::size_t carried = 0;

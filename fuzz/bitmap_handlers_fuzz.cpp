@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/output_file.h"
+#include "core/resource_header.h"
 #include "images/palette_file.h"
 #include "images/planar_bitmap_file.h"
 

@@ -11,6 +11,7 @@
 
 #include "archive/pak_file.h"
 #include "core/output_file.h"
+#include "core/resource_header.h"
 #include "testsupport/port_fakes.h"
 
 namespace {
