@@ -185,6 +185,7 @@ bool frmMain::showResourceAs(OpenAsKind kind, const OpenAsTarget& target) {
     m_panesFile = target.path;
     m_selectionKind = isMeshKind(kind) ? kMeshOrNothing : kResource;
     setSaveEnabled(files.IsAble2Save());
+    setArcexEnabled(false);  // the extraction script wants an archive by its header
   }
   m_oVScroll->hide();
   if (isMeshKind(kind)) {
