@@ -94,15 +94,22 @@ bool CPAKFile::Initialize(const std::string& lpPathName, core::Picture* hDesDC, 
   m_lMagic = m_lClassId = m_lEntryCount = 0;
   if (!m_hFile) return false;
 
-  // The registry has checked the magic; the handler wants its class and all
-  // 20 header bytes.
+  // The registry has checked the magic; the handler wants its class (unless
+  // Open as chose it) and all 20 header bytes.
   const PakDirectoryReader directory(m_hFile.get());
   if (!directory.headerComplete()) return false;
   m_lMagic = static_cast<std::int32_t>(directory.header().magic);
   m_lClassId = static_cast<std::int32_t>(directory.header().classId);
   m_lEntryCount = static_cast<std::int32_t>(directory.header().entryCount);
-  m_bValid = static_cast<std::uint32_t>(m_lClassId) == core::class_id::kPak;
+  m_bValid = m_bTrustClass || static_cast<std::uint32_t>(m_lClassId) == core::class_id::kPak;
   return m_bValid;
+}
+
+std::string CPAKFile::Refusal() {
+  if (m_bValid) return {};
+  if (!m_hFile) return "The archive cannot be opened";
+  return m_lClassId == 0 && m_lMagic == 0 ? "The file is shorter than a PAK header (20 bytes)"
+                                          : "The header names no PAK archive";
 }
 
 std::string CPAKFile::Information() { return m_bValid ? "DCL Imploding Packed File" : ""; }

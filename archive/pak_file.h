@@ -41,6 +41,9 @@ class CPAKFile final : public core::CVeskFile {
   bool Show(core::Picture* hDesDC) override;
   std::int32_t Width() override { return -1; }
   std::int32_t Height() override { return -1; }
+  // Open as: the header's class is not checked; the header must still be whole.
+  void TrustCallerClass(std::uint32_t) override { m_bTrustClass = true; }
+  std::string Refusal() override;
 
  private:
   using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
@@ -57,6 +60,7 @@ class CPAKFile final : public core::CVeskFile {
   std::string m_sPath;
   bool m_bValid = false;  // the whole 20-byte header was read and names a PAK archive
   bool m_bShown = false;  // the whole directory is in the member list
+  bool m_bTrustClass = false;  // Open as chose this handler: the class is not checked
   std::int32_t m_lMagic = 0;
   std::int32_t m_lClassId = 0;
   std::int32_t m_lEntryCount = 0;

@@ -29,6 +29,16 @@ class CVeskFile {
   // Size in pixels of the picture Show paints, or -1 when it paints none.
   virtual std::int32_t Width() = 0;
   virtual std::int32_t Height() = 0;
+
+  // Open as: told before Initialize that the user has chosen this handler for
+  // the file as class `classId`, whatever its header's magic and class say.
+  // The handler then skips that identity check, and only that one: every
+  // other check of its reader stays. A handler that never checks them itself
+  // needs nothing.
+  virtual void TrustCallerClass(std::uint32_t /*classId*/) {}
+  // Why the last Initialize or Show refused the file, in a sentence for the
+  // status bar; empty when it did not refuse or cannot say more.
+  virtual std::string Refusal() { return {}; }
 };
 
 }  // namespace zen::core

@@ -39,11 +39,7 @@ void CVeskFiles::forgetIdentity() {
   m_sExtension.clear();
 }
 
-bool CVeskFiles::Initialize(const std::string& lpPathName, Picture* hDesDC, MemberList* oLv) {
-  // The same file again is answered from memory, unless a save or an edit
-  // has made it another file since.
-  if (lpPathName == m_sPath && fileStamp(lpPathName) == m_stamp) return m_bLastResult;
-
+bool CVeskFiles::openAndReadHeader(const std::string& lpPathName) {
   m_sPath = lpPathName;
   m_oFile.reset();
   closeFile();
@@ -66,20 +62,21 @@ bool CVeskFiles::Initialize(const std::string& lpPathName, Picture* hDesDC, Memb
 
   m_lMagic = static_cast<std::int32_t>(readU32le(header));
   m_lClassId = static_cast<std::int32_t>(readU32le(header + 4));
-  m_bKnownClass = true;
-  m_bIsVesk = static_cast<std::uint32_t>(m_lMagic) == kResourceMagic;
+  return true;
+}
 
-  HandlerClass handlerClass = HandlerClass::None;
-  if (const ResourceClass* row = findClass(static_cast<std::uint32_t>(m_lClassId))) {
-    m_sName = row->name;
-    m_sExtension = row->extension;
-    m_bAble2Show = row->able2Show;
-    m_bAble2Save = row->able2Save;
-    handlerClass = row->handler;
-  } else {
-    m_bKnownClass = false;
-  }
+void CVeskFiles::takeRow(const ResourceClass* row, HandlerClass& handlerClass) {
+  m_bKnownClass = row != nullptr;
+  if (!row) return;
+  m_sName = row->name;
+  m_sExtension = row->extension;
+  m_bAble2Show = row->able2Show;
+  m_bAble2Save = row->able2Save;
+  handlerClass = row->handler;
+}
 
+bool CVeskFiles::initializeHandler(const std::string& lpPathName, HandlerClass handlerClass, Picture* hDesDC,
+                                   MemberList* oLv, std::optional<std::uint32_t> trustedClass) {
   if (m_bIsVesk && handlerClass != HandlerClass::None) {
     if (auto factory = m_factories.find(handlerClass); factory != m_factories.end()) m_oFile = factory->second();
   }
@@ -87,6 +84,7 @@ bool CVeskFiles::Initialize(const std::string& lpPathName, Picture* hDesDC, Memb
   bool result = m_bIsVesk;
   if (m_oFile) {
     try {
+      if (trustedClass) m_oFile->TrustCallerClass(*trustedClass);
       result = m_oFile->Initialize(lpPathName, hDesDC, oLv);
     } catch (...) {  // a handler that raises has not recognised the file
       result = false;
@@ -96,7 +94,45 @@ bool CVeskFiles::Initialize(const std::string& lpPathName, Picture* hDesDC, Memb
   return result;
 }
 
+bool CVeskFiles::Initialize(const std::string& lpPathName, Picture* hDesDC, MemberList* oLv) {
+  // The same file again is answered from memory, unless a save or an edit
+  // has made it another file since, or Open as read it as another class.
+  if (lpPathName == m_sPath && !m_trustedClass && fileStamp(lpPathName) == m_stamp) return m_bLastResult;
+  m_trustedClass.reset();
+  if (!openAndReadHeader(lpPathName)) return false;
+
+  m_bIsVesk = static_cast<std::uint32_t>(m_lMagic) == kResourceMagic;
+  HandlerClass handlerClass = HandlerClass::None;
+  takeRow(findClass(static_cast<std::uint32_t>(m_lClassId)), handlerClass);
+  return initializeHandler(lpPathName, handlerClass, hDesDC, oLv, std::nullopt);
+}
+
+bool CVeskFiles::InitializeAs(const std::string& lpPathName, std::uint32_t classId, Picture* hDesDC,
+                              MemberList* oLv) {
+  if (lpPathName == m_sPath && m_trustedClass == classId && fileStamp(lpPathName) == m_stamp) return m_bLastResult;
+  m_trustedClass = classId;
+  if (!openAndReadHeader(lpPathName)) return false;
+
+  // The chosen class stands for the header's: the file is named, shown and
+  // saved as one of that class.
+  m_lMagic = static_cast<std::int32_t>(kResourceMagic);
+  m_lClassId = static_cast<std::int32_t>(classId);
+  HandlerClass handlerClass = HandlerClass::None;
+  takeRow(findClass(classId), handlerClass);
+  m_bIsVesk = handlerClass != HandlerClass::None;
+  return initializeHandler(lpPathName, handlerClass, hDesDC, oLv, classId);
+}
+
+std::string CVeskFiles::Refusal() {
+  if (m_oFile)
+    if (std::string why = m_oFile->Refusal(); !why.empty()) return why;
+  if (m_hFile < 0) return "The file cannot be opened";
+  if (!m_oFile) return "The file is too short for a resource header, or its class has no handler";
+  return "The handler does not recognise the file";
+}
+
 void CVeskFiles::Forget() {
+  m_trustedClass.reset();
   m_oFile.reset();
   closeFile();
   forgetIdentity();

@@ -35,6 +35,14 @@ class CVeskFiles {
   std::int32_t Height();
   std::int32_t Width();
   bool Initialize(const std::string& lpPathName, Picture* hDesDC, MemberList* oLv);
+  // Open as: as Initialize, but the file is taken to be of class `classId`
+  // (a row of the class table with a handler) whatever its header's magic
+  // and class say; the handler skips only that identity check. False for a
+  // class without a handler, and when the handler refuses the bytes
+  // (Refusal() says why).
+  bool InitializeAs(const std::string& lpPathName, std::uint32_t classId, Picture* hDesDC, MemberList* oLv);
+  // Why the handler refused the file; a generic sentence when it cannot say.
+  std::string Refusal();
   // Releases the handler and the file and forgets the path, so that the next
   // Initialize reads the file again even under the same name (after a
   // refresh, or a save over the selected file).
@@ -51,10 +59,17 @@ class CVeskFiles {
  private:
   void closeFile();
   void forgetIdentity();
+  // Opens the path afresh and reads its header; false when it has none.
+  bool openAndReadHeader(const std::string& lpPathName);
+  // Creates the handler of the row found and runs its Initialize.
+  bool initializeHandler(const std::string& lpPathName, HandlerClass handlerClass, Picture* hDesDC,
+                         MemberList* oLv, std::optional<std::uint32_t> trustedClass);
+  void takeRow(const ResourceClass* row, HandlerClass& handlerClass);
 
   int m_hFile = -1;  // the registry's own read handle on the current file; -1 when none
   std::string m_sPath;
   std::optional<FileStamp> m_stamp;  // what the path named when it was read
+  std::optional<std::uint32_t> m_trustedClass;  // the class Open as chose; none when the header decided
   bool m_bIsVesk = false;
   bool m_bLastResult = false;
   bool m_bAble2Show = false;

@@ -76,6 +76,8 @@ class ModelPreviewPane;
 class MemberSplit;
 class PreviewViewport;
 class QtMemberList;
+class ResourceScanDialog;
+enum class OpenAsKind;
 class QtPicture;
 class QtPictureDecoder;
 class ScriptRunner;
@@ -254,6 +256,15 @@ class frmMain : public QMainWindow {
   void setOffsetQuestion(std::function<QString()> ask) { m_askOffset = std::move(ask); }
   QLabel* dumpPositionPanel() const { return m_dumpPosition; }
   std::optional<std::uint64_t> markedOffset() const { return m_markedOffset; }
+  // File > Open as and Tools > Scan for resources (frm_main_open_as.cpp):
+  // the selected file, or the member decoded under the member list's cursor,
+  // shown by the chosen handler whatever its header says, or searched for
+  // the resources inside it.
+  void openAsCommand(OpenAsKind kind);
+  void scanForResourcesCommand();
+  QMenu* openAsMenu() const { return m_openAsMenu; }
+  QAction* scanForResourcesAction() const { return m_scanForResources; }
+  ResourceScanDialog* resourceScanDialog() const { return m_scanDialog; }
   // A page key typed in the report pane; true when it turned the dump's page.
   bool reportKeyDown(int key);
   void showCredit();
@@ -329,6 +340,13 @@ class frmMain : public QMainWindow {
   void dropNesting();
   // True, saying why, while the archive shown is inside another.
   bool refuseNestedEdit();
+  void createOpenAsCommands();
+  void updateOpenAsCommands();
+  struct OpenAsTarget;
+  std::optional<OpenAsTarget> openAsTarget() const;
+  void showAs(OpenAsKind kind, const OpenAsTarget& target);
+  bool showResourceAs(OpenAsKind kind, const OpenAsTarget& target);
+  bool showPictureAs(OpenAsKind kind, const OpenAsTarget& target);
   void createEditActions();
   void updateEditActions();
   // The member list shows the edit as it stands.
@@ -443,6 +461,10 @@ class frmMain : public QMainWindow {
   // its turn.
   bool m_editBusy = false;
   std::function<QString()> m_chooseFolder;
+  QMenu* m_openAsMenu = nullptr;
+  QAction* m_scanForResources = nullptr;
+  ResourceScanDialog* m_scanDialog = nullptr;
+  SharedFd m_openAsHeld;  // the bytes of a scanned resource on show
   void showMemberPreview();
   std::unique_ptr<core::ReportPane> m_reportPane;
   std::unique_ptr<core::ScrollBar> m_pageBar;

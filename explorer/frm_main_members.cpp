@@ -71,6 +71,7 @@ void frmMain::connectMemberPreview() {
     tools->insertAction(m_mnuSubTools.separator, m_extractMembers);
     tools->insertAction(m_mnuSubTools.separator, m_export);
   }
+  createOpenAsCommands();
   auto* saveMember = new QAction("&Save member as ...", this);
   connect(saveMember, &QAction::triggered, this, &frmMain::saveSelectedMember);
   m_oListView->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -1,11 +1,13 @@
 // Any bytes as the file of the explorer's planar bitmap and palette handlers:
-// initialise, describe, show twice and save without a dialog.
+// initialise, describe, show twice and save without a dialog; the bitmap
+// handler also as Open as runs it, its magic and class not checked.
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "core/output_file.h"
+#include "core/resource_header.h"
 #include "images/palette_file.h"
 #include "images/planar_bitmap_file.h"
 
@@ -42,12 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A small allocation limit: a 56-byte file may claim 2^26 pixels.
   zen::images::ReadOptions reading = zen::images::kExplorerReading;
   reading.maxPicturePixels = 1 << 16;
-  zen::images::CBtm btm{zen::core::HandlerServices{}, reading};
-  if (btm.Initialize(inputPath(), &picture, nullptr)) {
-    (void)btm.Information();
-    (void)btm.Show(&picture);
-    (void)btm.Show(&picture);
-    (void)btm.SaveAs();
+  for (bool openAs : {false, true}) {
+    zen::images::CBtm btm{zen::core::HandlerServices{}, reading};
+    if (openAs) btm.TrustCallerClass(zen::core::class_id::kPlanarBitmap);
+    if (btm.Initialize(inputPath(), &picture, nullptr)) {
+      (void)btm.Information();
+      (void)btm.Show(&picture);
+      (void)btm.Show(&picture);
+      (void)btm.SaveAs();
+    } else {
+      (void)btm.Refusal();
+    }
   }
   zen::images::CPLTFile plt;
   if (plt.Initialize(inputPath(), &picture, nullptr)) {

@@ -11,6 +11,7 @@
 
 #include "archive/pak_file.h"
 #include "core/output_file.h"
+#include "core/resource_header.h"
 #include "testsupport/port_fakes.h"
 
 namespace {
@@ -48,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zen::testsupport::ScriptedMessageBoxes messages;
   zen::testsupport::MemoryMemberList list;
   zen::archive::CPAKFile pak{zen::core::HandlerServices{&dialog, &messages, nullptr}};
+  // Half the inputs as Open as reads them: the class not checked.
+  if (size > 0 && data[size - 1] % 2) pak.TrustCallerClass(zen::core::class_id::kPak);
   pak.Initialize(archive, nullptr, &list);
+  (void)pak.Refusal();
   pak.Show(nullptr);
   const std::string out = folder() + "/out";
   for (int i = 0; i < std::min(list.count(), 2); ++i) {

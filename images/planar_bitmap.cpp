@@ -67,7 +67,7 @@ BitmapLayout readBitmapLayout(core::ByteSource& file, const ReadOptions& options
   file.read(0, head);
   layout.header = readBitmapHeader(head);
   const BitmapHeader& header = layout.header;
-  if (!header.isPlanarBitmap()) return layout;
+  if (!options.trustIdentity && !header.isPlanarBitmap()) return layout;
 
   const std::uint64_t pixelBytes = pixelBytesPresent(file, header);
   if (pixelBytes < header.dataSize && options.shortPixelBlock == ShortPixelBlock::Refuse) {

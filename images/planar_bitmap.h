@@ -98,6 +98,9 @@ struct ReadOptions {
   // only the pixels the file holds.) By default the largest picture of all
   // (picture_limits.h).
   std::uint64_t maxPicturePixels = kMaxPicturePixels;
+  // Open as: the caller has chosen this reader whatever the header's magic
+  // and class say, so they are not checked; every other check stays.
+  bool trustIdentity = false;
 };
 
 // The explorer's preview: the palette block decides, the picture is width × height.

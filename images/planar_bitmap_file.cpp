@@ -19,6 +19,22 @@ bool nameTaken(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
+// Why a reading of the header refuses the file, for the status bar.
+std::string refusalOf(ReadStatus status, const BitmapHeader& header, std::uint64_t fileSize) {
+  switch (status) {
+    case ReadStatus::NotPlanarBitmap:
+      return "The header names no planar bitmap (resource magic and class)";
+    case ReadStatus::PixelBlockTruncated:
+      return "The pixel block is cut short: the header announces " + std::to_string(header.dataSize) +
+             " bytes after its 56, the file holds " + std::to_string(fileSize) + " in all";
+    case ReadStatus::BadSize:
+      return "The picture size " + std::to_string(static_cast<std::int32_t>(header.width)) + "x" +
+             std::to_string(static_cast<std::int32_t>(header.height)) + " is not one the preview can draw";
+    case ReadStatus::Ok: break;
+  }
+  return {};
+}
+
 }  // namespace
 
 CBtm::CBtm(core::HandlerServices services, ReadOptions reading) : m_oServices(services), m_reading(reading) {}
@@ -35,6 +51,7 @@ bool CBtm::Initialize(const std::string& lpPathName, core::Picture* hDesDC, core
   m_bBuilt = false;
   m_bPalette = false;
   m_bLastResult = false;
+  m_sRefusal.clear();
   m_sPath = lpPathName;
   m_oHeader = {};
   m_hFile.reset();
@@ -43,12 +60,30 @@ bool CBtm::Initialize(const std::string& lpPathName, core::Picture* hDesDC, core
   if (!file->isOpen()) return false;
   // The whole header must be there: a short one is refused, not padded.
   std::array<std::uint8_t, kBitmapHeaderSize> head;
-  if (file->read(0, head) < head.size()) return false;
+  if (file->read(0, head) < head.size()) {
+    m_sRefusal = "The file is shorter than a planar bitmap header (56 bytes)";
+    return false;
+  }
   m_oHeader = readBitmapHeader(head);
-  if (!m_oHeader.isPlanarBitmap()) return false;
+  if (!m_reading.trustIdentity && !m_oHeader.isPlanarBitmap()) {
+    m_sRefusal = refusalOf(ReadStatus::NotPlanarBitmap, m_oHeader, file->size());
+    return false;
+  }
+  if (m_reading.trustIdentity) {
+    const ReadStatus status = readBitmapLayout(*file, m_reading).status;
+    if (status != ReadStatus::Ok) {
+      m_sRefusal = refusalOf(status, m_oHeader, file->size());
+      return false;
+    }
+  }
   m_hFile = std::move(file);  // stays open for Show
   m_bLastResult = true;
   return true;
+}
+
+void CBtm::TrustCallerClass(std::uint32_t) {
+  m_reading.trustIdentity = true;
+  m_sPath.clear();  // the next Initialize reads the file again
 }
 
 std::string CBtm::Information() {
@@ -66,7 +101,10 @@ bool CBtm::build() {
   // (a data size below width × height × bytes per pixel) are 0. Sizes go
   // through the reader's limit before anything is allocated.
   const BitmapLayout layout = readBitmapLayout(*m_hFile, m_reading);
-  if (layout.status != ReadStatus::Ok) return false;
+  if (layout.status != ReadStatus::Ok) {
+    m_sRefusal = refusalOf(layout.status, layout.header, m_hFile->size());
+    return false;
+  }
   if (!m_oDib.Create(static_cast<std::int32_t>(layout.header.width), static_cast<std::int32_t>(layout.header.height)))
     return false;
   m_bPalette = layout.hasPalette;

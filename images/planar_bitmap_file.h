@@ -48,6 +48,11 @@ class CBtm final : public core::CVeskFile {
   // The header's width and height; 0 before Initialize.
   std::int32_t Width() override;
   std::int32_t Height() override;
+  // Open as: the header's magic and class are not checked; the header must
+  // then also give a picture the preview can draw, so that a refusal comes
+  // from Initialize, before anything is shown.
+  void TrustCallerClass(std::uint32_t classId) override;
+  std::string Refusal() override { return m_sRefusal; }
 
   // The picture half: the bitmap built from the colour plane, its colour
   // table and its colour-table effects. Empty until built.
@@ -69,6 +74,7 @@ class CBtm final : public core::CVeskFile {
   std::unique_ptr<core::FileSource> m_hFile;
   std::string m_sPath;
   bool m_bLastResult = false;  // what Initialize answered for m_sPath
+  std::string m_sRefusal;      // why Initialize or the last build refused the file
   bool m_bBuilt = false;
   bool m_bPalette = false;
   BitmapHeader m_oHeader;

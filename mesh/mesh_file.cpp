@@ -30,9 +30,14 @@ bool CMeshFile::Initialize(const std::string& lpPathName, core::Picture* hDesDC,
   m_sExtension = lpPathName.rfind('.') == std::string::npos ? std::string() : afterLast(lpPathName, '.');
   m_hDesDC = hDesDC;
   m_oLv = oLv;
-  m_bValid = m_file.open(lpPathName);  // a file that cannot be opened leaves it closed
+  m_bValid = m_file.open(lpPathName, m_trustedKind);  // a file that cannot be opened leaves it closed
   if (m_bValid) m_sPath = lpPathName;
   return m_bValid;
+}
+
+void CMeshFile::TrustCallerClass(std::uint32_t classId) {
+  m_trustedKind = classId == core::class_id::kAMesh ? MeshKind::Amh : MeshKind::Msh;
+  m_sPath.clear();  // the next Initialize reads the file again
 }
 
 std::string CMeshFile::Information() { return m_bValid ? "Mesh File" : ""; }

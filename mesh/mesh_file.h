@@ -6,6 +6,7 @@
 // failed.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/ports/handler_services.h"
@@ -25,6 +26,10 @@ class CMeshFile final : public core::CVeskFile {
   bool Show(core::Picture* hDesDC) override;
   std::int32_t Width() override { return -1; }
   std::int32_t Height() override { return -1; }
+  // Open as: the mesh header's magic and class are taken to be those of
+  // `classId` (a mesh or an animated mesh); the section header is checked as ever.
+  void TrustCallerClass(std::uint32_t classId) override;
+  std::string Refusal() override { return m_bValid ? std::string() : m_file.problem(); }
 
  private:
   // Loads the body unless a load already succeeded; true when it is loaded.
@@ -38,6 +43,7 @@ class CMeshFile final : public core::CVeskFile {
   core::Picture* m_hDesDC = nullptr;  // kept; nothing is drawn
   core::MemberList* m_oLv = nullptr;  // kept; nothing is listed
   bool m_bValid = false;
+  std::optional<MeshKind> m_trustedKind;  // the kind Open as chose; none when the header decides
   bool m_bLoaded = false;
   MeshBody m_body;  // the last load, complete or not
 };

@@ -8,7 +8,7 @@
 
 namespace zen::mesh {
 
-bool MeshFileReader::open(const std::filesystem::path& path) {
+bool MeshFileReader::open(const std::filesystem::path& path, std::optional<MeshKind> trustedKind) {
   close();
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
@@ -22,6 +22,7 @@ bool MeshFileReader::open(const std::filesystem::path& path) {
     return false;
   }
   m_headers = readMeshHeaders(m_file);
+  if (trustedKind) trustMeshClass(m_headers, *trustedKind);
   m_problem = meshHeadersProblem(m_headers);
   return isValid();
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "mesh/mesh_format.h"
@@ -16,7 +17,9 @@ class MeshFileReader {
  public:
   // Closes any open file, opens `path` read-only and reads the two headers.
   // Returns isValid(). A file that cannot be opened leaves the reader closed.
-  bool open(const std::filesystem::path& path);
+  // With `trustedKind` (Open as), the mesh header's magic and class are taken
+  // to be that kind's whatever the file holds; the section header is checked.
+  bool open(const std::filesystem::path& path, std::optional<MeshKind> trustedKind = std::nullopt);
   void close();
 
   bool isOpen() const { return m_file.is_open(); }

@@ -74,4 +74,13 @@ std::string meshHeadersProblem(const MeshHeaders& headers);
 
 inline bool isValidMesh(const MeshHeaders& headers) { return meshHeadersProblem(headers).empty(); }
 
+// Open as: the mesh header's magic and class become those of `kind`, whatever
+// the file holds, when the header was read whole; the section header is
+// left to be checked as ever.
+inline void trustMeshClass(MeshHeaders& headers, MeshKind kind) {
+  if (!headers.headerRead) return;
+  headers.header[kMagicField] = core::kResourceMagic;
+  headers.header[kClassField] = classIdOf(kind);
+}
+
 }  // namespace zen::mesh
