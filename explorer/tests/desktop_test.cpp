@@ -110,7 +110,9 @@ void expectCaptionsFit(QWidget* form) {
     if (w->parent() && qobject_cast<QStatusBar*>(w->parentWidget())) continue;  // panels show what they are given
     if (w->property("text").toString().isEmpty()) continue;
     EXPECT_TRUE(captionFits(w, form));
-    if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy()) {
+    // (A hidden bar, such as the member list's filter before an archive is
+    // shown, has not been laid out yet.)
+    if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy() && label->isVisibleTo(form)) {
       EXPECT_LE(label->geometry().right(), label->buddy()->geometry().left()) << w->objectName().toStdString();
     }
   }
