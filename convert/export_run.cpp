@@ -248,7 +248,10 @@ class Exporter {
         }
       }
     } else if (fs::is_regular_file(status)) {
-      file(path, m_options.outputDir / path.filename(), given);
+      // A name shown in place of the path's is a file's name, never a way out.
+      const fs::path shown = fs::path(m_options.shownAs).filename();
+      if (shown.empty() || shown == "." || shown == "..") file(path, m_options.outputDir / path.filename(), given);
+      else file(path, m_options.outputDir / shown, m_options.shownAs);
     } else {
       fail(given, "is neither a file nor a folder");
     }
@@ -299,7 +302,7 @@ class Exporter {
     if (!opened) return fail(label, "cannot be opened");
     SharedFile in(opened.release(), std::fclose);
     const std::size_t got = std::fread(head, 1, sizeof head, in.get());
-    if (core::classifyFile(std::span(head, got), path.filename().string()).kind == core::FileKind::Archive)
+    if (core::classifyFile(std::span(head, got), outputBase.filename().string()).kind == core::FileKind::Archive)
       return archive(in, path, outputBase, label);
     struct stat info {};
     const std::uint64_t size = ::fstat(::fileno(in.get()), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
@@ -312,8 +315,8 @@ class Exporter {
     if (std::fseek(in.get(), 0, SEEK_SET) != 0) return fail(label, "cannot be read");
     archive::PakDirectoryReader reader(in.get());
     Ancestry ancestry = above;
-    ancestry.push_back({in, reader.fileSize(), path.filename().string()});
-    const fs::path folder = outputBase.parent_path() / archiveFolderName(path);
+    ancestry.push_back({in, reader.fileSize(), outputBase.filename().string()});
+    const fs::path folder = outputBase.parent_path() / archiveFolderName(outputBase);
     if (!makeFolder(folder, label)) return;
     auto names = std::make_shared<std::set<std::string>>();
     std::vector<Task> meshes;

@@ -59,6 +59,10 @@ struct ExportOptions {
   // One refused (too deep, too large, or holding the same bytes as an
   // archive it is inside) is a failure, and is copied as it is.
   bool recursive = false;
+  // For a program that exports a file it holds by another path (an archive
+  // inside an archive, in memory): the name a single file given is written
+  // and reported under, in place of its path's.
+  std::string shownAs;
 };
 
 inline constexpr int kMaxNesting = 8;

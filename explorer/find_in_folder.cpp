@@ -64,6 +64,7 @@ FindInFolder::FindInFolder(QWidget* parent) : QDialog(parent) {
   m_progress->setRange(0, 1);
   m_progress->setValue(0);
   m_status = described(new QLabel(this), "lblFindStatus", "What the search found");
+  m_status->setTextFormat(Qt::PlainText);
   m_results = named(new QTreeView(this), "lvwFound", "Results");
   m_results->setModel(&m_hits);
   m_results->setRootIsDecorated(false);

@@ -182,6 +182,7 @@ void frmMain::createStatusBar() {
   for (int p = 0; p < 2; ++p) {
     m_panels[p] = described(new QLabel(bar), p ? "panel2" : "panel1", p ? "Extension" : "File kind");
     m_panels[p]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    m_panels[p]->setTextFormat(Qt::PlainText);  // names from files are never read as markup
     m_panels[p]->installEventFilter(this);  // a click shows the credit
   }
   m_panels[1]->setMinimumWidth(toPixels(1200));  // narrow, but never narrower than its text
@@ -189,6 +190,7 @@ void frmMain::createStatusBar() {
   // is its tooltip and what a screen reader reads.
   m_fileNamePanel = described(new QLabel(bar), "panelName", "File name");
   m_fileNamePanel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  m_fileNamePanel->setTextFormat(Qt::PlainText);
   m_fileNamePanel->setMinimumWidth(1);
   m_fileNamePanel->setMaximumWidth(toPixels(2400));
   m_fileNamePanel->installEventFilter(this);

@@ -18,6 +18,7 @@
 #include "archive/member_extraction.h"
 #include "archive/pak_file.h"
 #include "convert/export_run.h"
+#include "explorer/archive_nesting.h"
 #include "explorer/file_system_lists.h"
 #include "explorer/frm_main.h"
 #include "explorer/progress_run.h"
@@ -98,11 +99,16 @@ void frmMain::exportCommand() {
   if (folder.isEmpty()) return;
   auto stop = std::make_shared<std::atomic<bool>>(false);
   auto done = std::make_shared<std::atomic<std::uint64_t>>(0);
+  // An archive inside another is exported under its member's name, not the
+  // in-memory file's.
+  const std::string shownAs =
+      archiveOpen && m_nesting.nested() ? archive::proposedFileName(m_nesting.chain().back()) : std::string();
   const convert::RunSummary summary = runWithProgress<convert::RunSummary>(
       this, "Export", "Exporting ...", static_cast<int>(chosen.size()), stop, [done] { return done->load(); },
-      [path, to = toPath(folder), stop, done, chosen = std::move(chosen)] {
+      [path, to = toPath(folder), stop, done, chosen = std::move(chosen), shownAs] {
         convert::ExportOptions options;
         options.outputDir = to;
+        options.shownAs = shownAs;
         options.stop = stop.get();
         options.filesDone = done.get();
         if (!chosen.empty())

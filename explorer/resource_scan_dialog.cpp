@@ -58,6 +58,7 @@ ResourceScanDialog::ResourceScanDialog(core::HandlerServices services, QWidget* 
   m_progress->setAccessibleName("Scan progress");
   m_progress->setRange(0, kProgressSteps);
   m_status = new QLabel(this);
+  m_status->setTextFormat(Qt::PlainText);
   m_status->setAccessibleName("Scan status");
 
   m_preview = new QPushButton("&Preview", this);

@@ -174,10 +174,9 @@ TEST_F(Nesting, AZipWrapperInsideAPak) {
   window->exportAction()->trigger();
   ASSERT_FALSE(messages.messages.empty());
   EXPECT_EQ(messages.messages.back().text, "0 converted, 1 copied, 0 failed");
-  int found = 0;
-  for (const auto& e : fs::recursive_directory_iterator(exported))
-    found += e.path().filename() == "note.txt" && testsupport::readFile(e.path()) == note;
-  EXPECT_EQ(found, 1);
+  // Under the member's name, not the in-memory file's.
+  ASSERT_TRUE(fs::exists(exported / "note.txt.zip.d" / "note.txt"));
+  EXPECT_EQ(testsupport::readFile(exported / "note.txt.zip.d" / "note.txt"), note);
 
   const std::size_t before = messages.messages.size();
   window->archiveActions().remove->trigger();
