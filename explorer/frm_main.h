@@ -274,6 +274,8 @@ class frmMain : public QMainWindow {
   void findInFolderCommand();
   FindInFolder* findInFolderWindow() const { return m_findInFolder; }
   void showSearchHit(const search::SearchHit& hit);
+  // Makes the member named `name` current, clearing a filter that hides it; false when there is none.
+  bool selectMemberNamed(const std::string& name);
 
   // ---- drives, folders and folder shortcuts
   void driveChange(const QString& root);
@@ -474,6 +476,9 @@ class frmMain : public QMainWindow {
   std::unique_ptr<images::CImageFiles> m_imageFiles;
   std::unique_ptr<dump::CBINFile> m_binFile;
   FindInFolder* m_findInFolder = nullptr;
+  // The members of a search hit's chain still to open, innermost last.
+  std::vector<std::string> m_hitMembersLeft;
+  void followSearchHit();
 };
 
 }  // namespace zen::explorer

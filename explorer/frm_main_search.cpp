@@ -8,6 +8,8 @@
 #include "explorer/file_system_lists.h"
 #include "explorer/find_in_folder.h"
 #include "explorer/frm_main.h"
+#include "explorer/member_filter_bar.h"
+#include "explorer/member_preview.h"
 #include "explorer/qt_member_list.h"
 
 namespace zen::explorer {
@@ -24,6 +26,7 @@ void frmMain::findInFolderCommand() {
   if (!m_findInFolder) {
     m_findInFolder = new FindInFolder(this);
     connect(m_findInFolder, &FindInFolder::hitActivated, this, &frmMain::showSearchHit);
+    connect(m_memberPreview, &MemberPreview::decoded, this, &frmMain::followSearchHit);
   }
   if (!m_findInFolder->run().running()) m_findInFolder->setFolder(m_oDir->nativePath());
   m_findInFolder->show();
@@ -43,13 +46,33 @@ void frmMain::showSearchHit(const search::SearchHit& hit) {
   selectFile();
   if (hit.members.empty()) return;
   activateFile();  // the archive's members fill the member list
-  // The outermost member is selected; a member of a nested archive is shown
-  // by its archive until the window opens archives inside archives.
-  for (int row = 0; row < m_oListView->count(); ++row)
-    if (m_oListView->row(row).text == hit.members.front()) {
-      m_oListView->setCurrentRow(row);
-      break;
-    }
+  // The outermost member is selected; each archive on the way to a member
+  // inside it is opened, as quick view opens it, once it is decoded.
+  m_hitMembersLeft.assign(hit.members.begin() + 1, hit.members.end());
+  if (!selectMemberNamed(hit.members.front())) m_hitMembersLeft.clear();
+}
+
+bool frmMain::selectMemberNamed(const std::string& name) {
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int row = 0; row < m_oListView->count(); ++row)
+      if (m_oListView->row(row).text == name && m_oListView->table().positionOf(row) >= 0) {
+        m_oListView->setCurrentRow(row);
+        return true;
+      }
+    if (!m_oListView->table().filter().active()) break;
+    m_memberFilter->clear();  // the member the user asked for is never hidden
+  }
+  return false;
+}
+
+// After a member of a hit's chain is decoded: it is an archive, opened, and
+// the next member of the chain is selected in it.
+void frmMain::followSearchHit() {
+  if (m_hitMembersLeft.empty()) return;
+  const std::string next = m_hitMembersLeft.front();
+  m_hitMembersLeft.erase(m_hitMembersLeft.begin());
+  const int depth = m_nesting.depth();
+  if (!openNestedArchive() || m_nesting.depth() != depth + 1 || !selectMemberNamed(next)) m_hitMembersLeft.clear();
 }
 
 }  // namespace zen::explorer

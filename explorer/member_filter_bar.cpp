@@ -59,6 +59,11 @@ QString MemberFilterBar::description() const {
   return parts.join(", ");
 }
 
+void MemberFilterBar::clear() {
+  m_name->clear();
+  m_class->setCurrentIndex(0);
+}
+
 void MemberFilterBar::focusName() {
   m_name->setFocus(Qt::ShortcutFocusReason);
   m_name->selectAll();

@@ -25,6 +25,8 @@ class MemberFilterBar final : public QWidget {
   MemberFilter filter() const;
   // The text for the status bar and the summaries: `"*.btm", pictures`.
   QString description() const;
+  // Lets every member through again.
+  void clear();
   // Takes the keyboard with the typed text selected (Ctrl+F).
   void focusName();
 

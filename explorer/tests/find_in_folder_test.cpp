@@ -17,7 +17,9 @@
 
 #include "archive/pak_writer.h"
 #include "explorer/file_system_lists.h"
+#include "explorer/archive_nesting.h"
 #include "explorer/find_in_folder.h"
+#include "explorer/member_filter_bar.h"
 #include "explorer/frm_main.h"
 #include "explorer/qt_member_list.h"
 #include "testsupport/fixtures.h"
@@ -120,10 +122,18 @@ TEST_F(FindInFolderTest, ContentAndNestedResultsShowTheirArchiveAndBadInputIsTol
   ASSERT_NE(find, nullptr);
   ASSERT_EQ(search(find, "", "74 72 65 61 73 75 72 65", true), (std::vector<QString>{"maps/world.pak | inner.pak \u203A deep.txt"}));
   EXPECT_EQ(find->resultsView()->model()->index(0, SearchHitsModel::Offset).data().toString(), "7");
+  // The archive inside the archive opens, its member selected; a filter
+  // that would hide a member on the way gives way.
+  window->oFile()->setCurrentNativeFile("world.pak");
+  window->selectFile();
+  window->activateFile();
+  window->memberFilterBar()->nameBox()->setText("*.msh");
   activate(find, 0);
   EXPECT_EQ(window->oFile()->nativeFileName(), "world.pak");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->archiveNesting().depth() == 1; }));
+  EXPECT_EQ(window->archiveNesting().chain(), (std::vector<std::string>{"world.pak", "inner.pak"}));
   ASSERT_GE(window->oListView()->currentRow(), 0);
-  EXPECT_EQ(window->oListView()->row(window->oListView()->currentRow()).text, "inner.pak");
+  EXPECT_EQ(window->oListView()->row(window->oListView()->currentRow()).text, "deep.txt");
 
   // A loose file goes to its folder and is selected.
   ASSERT_EQ(search(find, "notes"), (std::vector<QString>{"notes.txt | "}));
