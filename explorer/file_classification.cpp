@@ -31,8 +31,8 @@ bool isTextExtension(const std::string& upper) {
   return false;
 }
 
-// The first bytes of the file at `path` that core::classifyFile reads;
-// none when it cannot be read.
+}  // namespace
+
 std::vector<std::uint8_t> fileHead(const std::string& path) {
   std::vector<std::uint8_t> head(core::kClassifyHeadSize);
   const int fd = core::openRegularFile(path);
@@ -41,8 +41,6 @@ std::vector<std::uint8_t> fileHead(const std::string& path) {
   head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
   return head;
 }
-
-}  // namespace
 
 std::string upperExtension(const std::string& fileName) { return upper(archive::GetExtension(fileName)); }
 

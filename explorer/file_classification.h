@@ -6,6 +6,7 @@
 // files and decoded archive members are told apart by the same rules.
 
 #include <string>
+#include <vector>
 
 #include "core/file_kind.h"
 
@@ -35,6 +36,10 @@ struct FileClass {
 
 // The extension of a file name, upper-cased ("" when it has none).
 std::string upperExtension(const std::string& fileName);
+
+// The first bytes of the file at `path` that core::classifyFile reads;
+// none when it cannot be read.
+std::vector<std::uint8_t> fileHead(const std::string& path);
 
 // Classifies the file at `path`, whose name (for its extension) is
 // `fileName`. Failures are quiet: the steps go on with what they have.

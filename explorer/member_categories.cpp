@@ -7,20 +7,9 @@
 #include "archive/member_decoding.h"
 #include "core/file_kind.h"
 #include "core/regular_file.h"
+#include "explorer/file_classification.h"
 
 namespace zen::explorer {
-namespace {
-
-std::vector<std::uint8_t> fileHead(const std::string& path) {
-  std::vector<std::uint8_t> head(core::kClassifyHeadSize);
-  const int fd = core::openRegularFile(path);
-  const ssize_t got = fd < 0 ? -1 : ::pread(fd, head.data(), head.size(), 0);
-  if (fd >= 0) ::close(fd);
-  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  return head;
-}
-
-}  // namespace
 
 std::vector<core::FileCategory> findCategories(const std::string& archivePath, const std::vector<CategorySource>& rows,
                                                const std::atomic<bool>& stop) {
