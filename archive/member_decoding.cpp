@@ -58,20 +58,29 @@ MemberDecodeResult decodeMember(std::FILE* archive, std::uint64_t archiveSize, c
   return result;
 }
 
-std::vector<std::uint8_t> decodeMemberHead(std::FILE* archive, std::uint64_t archiveSize, const PakEntry& entry,
-                                           std::size_t n) {
-  std::vector<std::uint8_t> head;
-  if (entry.isStored()) {  // only the head is read, whatever the member's size
-    if (!memberDataInArchive(entry, archiveSize) || std::fseek(archive, entry.offset, SEEK_SET) != 0) return head;
-    head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(n, static_cast<std::uint64_t>(entry.originalSize))));
-    head.resize(std::fread(head.data(), 1, head.size(), archive));
-    return head;
+MemberDecodeResult decodeMemberHead(std::FILE* archive, std::uint64_t archiveSize, const PakEntry& entry,
+                                    std::size_t n, std::vector<std::uint8_t>& head) {
+  head.clear();
+  if (!memberDataInArchive(entry, archiveSize)) return {MemberDecodeOutcome::OutsideArchive};
+  const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(n, static_cast<std::uint64_t>(entry.originalSize)));
+  if (size == 0) return {};
+  if (std::fseek(archive, entry.offset, SEEK_SET) != 0) return {MemberDecodeOutcome::CannotRead};
+  if (entry.isStored()) {  // read directly: copying would read a whole block of the member
+    head.resize(size);
+    head.resize(std::fread(head.data(), 1, size, archive));
+    if (head.size() != size) return {MemberDecodeOutcome::CannotRead, head.size()};
+    return {MemberDecodeOutcome::Complete, size};
   }
-  decodeMember(archive, archiveSize, entry, [&](std::span<const std::uint8_t> block) {
-    head.insert(head.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(std::min(block.size(), n - head.size())));
-    return head.size() < n;
+  // Decoded with the head's size as the limit: the decoder fills a block as
+  // large as its limit before handing any of it on.
+  FileStream source(archive);
+  const ExplodeResult exploded = explodeStream(source, size, [&](std::span<const std::uint8_t> block) {
+    head.insert(head.end(), block.begin(), block.end());
+    return true;
   });
-  return head;
+  if (head.size() == size) return {MemberDecodeOutcome::Complete, size};
+  return {exploded.error != ExplodeError::None ? MemberDecodeOutcome::DecodeError : MemberDecodeOutcome::Short,
+          head.size(), exploded.error};
 }
 
 std::string memberDecodeMessage(const MemberDecodeResult& result, const PakEntry& entry, std::uint64_t archiveSize) {

@@ -47,11 +47,12 @@ using MemberSink = std::function<bool(std::span<const std::uint8_t>)>;
 MemberDecodeResult decodeMember(std::FILE* archive, std::uint64_t archiveSize, const PakEntry& entry,
                                 const MemberSink& sink);
 
-// The first `n` decoded bytes of `entry`, or fewer when the member is
-// shorter or cannot be decoded that far: what telling a member's kind needs,
-// read without decoding the rest.
-std::vector<std::uint8_t> decodeMemberHead(std::FILE* archive, std::uint64_t archiveSize, const PakEntry& entry,
-                                           std::size_t n);
+// The first `n` decoded bytes of `entry` into `head` (all of it when it is
+// shorter): what telling a member's kind needs. Only that much is read or
+// decoded, whatever the member's size. Complete when `head` holds them all;
+// else what went wrong, `head` keeping what came before.
+MemberDecodeResult decodeMemberHead(std::FILE* archive, std::uint64_t archiveSize, const PakEntry& entry,
+                                    std::size_t n, std::vector<std::uint8_t>& head);
 
 // What went wrong, in words for the user ("" when complete); names no file.
 std::string memberDecodeMessage(const MemberDecodeResult& result, const PakEntry& entry, std::uint64_t archiveSize);

@@ -22,7 +22,7 @@ std::vector<core::FileCategory> findCategories(const std::string& archivePath, c
     const CategorySource& row = rows[i];
     std::vector<std::uint8_t> head;
     if (!row.file.empty()) head = fileHead(row.file);
-    else if (row.entry && archive) head = archive::decodeMemberHead(archive.get(), archiveSize, *row.entry, core::kClassifyHeadSize);
+    else if (row.entry && archive) archive::decodeMemberHead(archive.get(), archiveSize, *row.entry, core::kClassifyHeadSize, head);
     else continue;
     categories[i] = core::fileCategory(head, row.name);
   }

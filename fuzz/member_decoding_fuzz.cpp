@@ -28,9 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (words.empty() != (result.ok() || result.outcome == zen::archive::MemberDecodeOutcome::Stopped)) std::abort();
     // The head the member list's classes are told by: never more than asked
     // or than the member holds.
-    const std::vector<std::uint8_t> head = zen::archive::decodeMemberHead(archive, directory.fileSize(), entry, 20);
+    std::vector<std::uint8_t> head;
+    const auto headResult = zen::archive::decodeMemberHead(archive, directory.fileSize(), entry, 20, head);
     if (head.size() > 20 || (entry.originalSize >= 0 && head.size() > static_cast<std::uint64_t>(entry.originalSize)))
       std::abort();
+    if (headResult.produced != head.size()) std::abort();
   }
   std::fclose(archive);
   return 0;

@@ -75,8 +75,6 @@ class FileSearch {
   void searchArchive(std::FILE* file, std::vector<std::string>& chain, std::uint64_t size);
   // False when the archive's search must end (the nested work is used up).
   bool searchMember(std::FILE* file, std::uint64_t archiveSize, const PakEntry& entry, std::vector<std::string>& chain);
-  std::optional<Bytes> memberHead(std::FILE* file, std::uint64_t archiveSize, const PakEntry& entry,
-                                  MemberDecodeResult& result);
   void scanMember(std::FILE* file, std::uint64_t archiveSize, const PakEntry& entry,
                   const std::vector<std::string>& chain, FileCategory category);
   void searchNested(std::FILE* file, std::uint64_t archiveSize, const PakEntry& entry,
@@ -156,41 +154,6 @@ bool FileSearch::chargeNestedWork(std::uint64_t bytes, const std::vector<std::st
   return false;
 }
 
-std::optional<Bytes> FileSearch::memberHead(std::FILE* file, std::uint64_t archiveSize, const PakEntry& entry,
-                                            MemberDecodeResult& result) {
-  Bytes head;
-  if (!archive::memberDataInArchive(entry, archiveSize)) {
-    result = {MemberDecodeOutcome::OutsideArchive};
-    return std::nullopt;
-  }
-  const auto size = std::min<std::uint64_t>(core::kClassifyHeadSize, static_cast<std::uint64_t>(entry.originalSize));
-  if (size == 0) return head;
-  if (entry.isStored()) {
-    // Read directly: copying a stored member would read a whole block of it.
-    head.resize(size);
-    if (std::fseek(file, entry.offset, SEEK_SET) != 0 || std::fread(head.data(), 1, head.size(), file) != head.size()) {
-      result = {MemberDecodeOutcome::CannotRead};
-      return std::nullopt;
-    }
-    return head;
-  }
-  // The stream decoded only as far as the head: the decoder fills a block
-  // as large as its limit before handing any of it on.
-  if (std::fseek(file, entry.offset, SEEK_SET) != 0) {
-    result = {MemberDecodeOutcome::CannotRead};
-    return std::nullopt;
-  }
-  archive::FileStream stream(file);
-  const archive::ExplodeResult exploded = archive::explodeStream(stream, size, [&](std::span<const std::uint8_t> block) {
-    head.insert(head.end(), block.begin(), block.end());
-    return true;
-  });
-  if (head.size() == size) return head;
-  result = {exploded.error != archive::ExplodeError::None ? MemberDecodeOutcome::DecodeError : MemberDecodeOutcome::Short,
-            head.size(), exploded.error};
-  return std::nullopt;
-}
-
 bool FileSearch::searchMember(std::FILE* file, std::uint64_t archiveSize, const PakEntry& entry,
                               std::vector<std::string>& chain) {
   const bool nested = !chain.empty();
@@ -198,16 +161,16 @@ bool FileSearch::searchMember(std::FILE* file, std::uint64_t archiveSize, const 
   chain.push_back(entry.name);
   const bool nameOk = m_query.nameMatches(entry.name);
   const auto size = static_cast<std::uint64_t>(std::max(entry.originalSize, 0));
-  MemberDecodeResult result;
-  const std::optional<Bytes> head = memberHead(file, archiveSize, entry, result);
-  if (!head) {
+  Bytes head;
+  const MemberDecodeResult result = archive::decodeMemberHead(file, archiveSize, entry, core::kClassifyHeadSize, head);
+  if (!result.ok()) {
     if (nameOk) skip(chain, FileCategory::Other, size, "damaged member: " + memberDecodeMessage(result, entry, archiveSize));
     chain.pop_back();
     return true;
   }
-  const FileCategory category = core::fileCategory(*head, entry.name);
+  const FileCategory category = core::fileCategory(head, entry.name);
   const bool wanted = nameOk && m_query.categoryMatches(category);
-  if (category == FileCategory::Archive && !core::isZipHead(*head)) {
+  if (category == FileCategory::Archive && !core::isZipHead(head)) {
     if (wanted && !m_query.content) report(chain, category, size);
     searchNested(file, archiveSize, entry, chain);
   } else if (wanted && m_query.content) {
