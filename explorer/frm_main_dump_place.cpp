@@ -1,19 +1,10 @@
 // Where the dump is: the status bar names the offsets of the page shown and
 // the size of the file or member dumped; Go to offset (Ctrl+G) shows the
 // page that holds the byte asked for and marks the byte, in the hex and the
-// character column, until another file or member is chosen. The page keys
-// turn the dump's page wherever the focus is, unless the control there uses
-// them.
+// character column, until another file or member is chosen.
 
-#include <QAbstractScrollArea>
-#include <QAbstractSlider>
-#include <QAbstractSpinBox>
 #include <QAction>
-#include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QInputDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -77,26 +68,6 @@ void frmMain::showDumpPlace() {
 }
 
 void frmMain::forgetDumpMark() { m_markedOffset.reset(); }
-
-namespace {
-
-// Controls that move with the page keys themselves: a list at its first row
-// lets Home go by, and it must not turn the dump then.
-bool usesPageKeys(const QWidget* focus) {
-  return qobject_cast<const QAbstractScrollArea*>(focus) || qobject_cast<const QLineEdit*>(focus) ||
-         qobject_cast<const QAbstractSpinBox*>(focus) || qobject_cast<const QComboBox*>(focus) ||
-         qobject_cast<const QAbstractSlider*>(focus);
-}
-
-}  // namespace
-
-// A key reaches the window when the control with the focus has no use for it.
-void frmMain::keyPressEvent(QKeyEvent* event) {
-  if (event->modifiers() == Qt::NoModifier && !usesPageKeys(QApplication::focusWidget()) && dumpShown() &&
-      reportKeyDown(event->key()))
-    return event->accept();
-  QMainWindow::keyPressEvent(event);
-}
 
 void frmMain::goToOffsetCommand() {
   if (!dumpShown()) return;

@@ -3,7 +3,6 @@
 
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QToolBar>
 
 #include "explorer/member_preview.h"
 #include "explorer/tests/demo_window.h"
@@ -73,23 +72,6 @@ TEST_F(DumpPlace, TheStatusBarFollowsThePagesAndGoToMarksTheByte) {
   EXPECT_FALSE(window->markedOffset());
   EXPECT_TRUE(marks().isEmpty());
   EXPECT_TRUE(place().startsWith(QString::fromUtf8("0x00000000\u20130x000000FF of "))) << place().toStdString();
-}
-
-// The page keys reach the dump from a control that has no use for them (a
-// toolbar button), not from the file list, which moves with them.
-TEST_F(DumpPlace, PageKeysTurnTheDumpWhereverTheFocusLeavesThemUnused) {
-  ASSERT_TRUE(click("big.bin"));
-  QWidget* button = window->oFolderTbar()->widgetForAction(window->folderButton(1));
-  ASSERT_NE(button, nullptr);
-  button->setFocusPolicy(Qt::StrongFocus);
-  button->setFocus();
-  QTest::keyClick(button, Qt::Key_PageDown);
-  EXPECT_EQ(place(), QString::fromUtf8("0x00000100\u20130x000001FF of 5,000 bytes"));
-  QTest::keyClick(button, Qt::Key_End);
-  EXPECT_EQ(place(), QString::fromUtf8("0x00001300\u20130x00001387 of 5,000 bytes"));
-  window->oFile()->setFocus();
-  QTest::keyClick(window->oFile(), Qt::Key_Home);
-  EXPECT_EQ(place(), QString::fromUtf8("0x00001300\u20130x00001387 of 5,000 bytes")) << "the list moved, not the dump";
 }
 
 TEST_F(DumpPlace, AMemberIsPlacedByItsDecodedBytes) {
